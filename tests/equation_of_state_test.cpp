@@ -1,0 +1,128 @@
+#include <cmath>
+#include <limits>
+
+#include "check.hpp"
+#include "seawater.h"
+
+namespace {
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+struct Case {
+  double S, T, P, expected;
+};
+
+TEST(Density, CheckValues) {
+  const Case cases[] = {
+      {0, 25, 0, 997.0479575},      {35, 0, 0, 1028.106331},     {35, 25, 0, 1023.343058},
+      {35, 25, 10000, 1062.538172}, {35, 0, 10000, 1070.958384}, {40, 40, 10000, 1059.820377},
+      {35, 25, -100, 1022.911308},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "density(" << c.S << ", " << c.T << ", " << c.P << ")");
+    EXPECT_CLOSE(density(c.S, c.T, c.P), c.expected, check::ten_digits);
+  }
+  // Pure water at 0 degC, surface: the zeroth coefficient, exactly.
+  EXPECT_EQ(density(0, 0, 0), 999.842594);
+}
+
+TEST(Density, NegativePressureExtrapolates) {
+  EXPECT_LT(density(35, 25, -100), density(35, 25, 0));
+}
+
+TEST(AnomalyRoute, CheckValues) {
+  const Case anomaly[] = {
+      {0, 0, 0, 2.749539368e-05},
+      {35, 25, 0, 4.527371936e-06},
+      {35, 25, 10000, 7.399560185e-06},
+  };
+  for (const Case &c : anomaly) {
+    SCOPED_TRACE(testing::Message()
+                 << "volumeAnomaly(" << c.S << ", " << c.T << ", " << c.P << ")");
+    EXPECT_CLOSE(volumeAnomaly(c.S, c.T, c.P), c.expected, check::ten_digits);
+  }
+  const Case vol[] = {
+      {0, 0, 0, 1.000157462e-03},
+      {35, 25, 0, 9.771894401e-04},
+      {35, 25, 10000, 9.411426879e-04},
+  };
+  for (const Case &c : vol) {
+    SCOPED_TRACE(testing::Message() << "volume(" << c.S << ", " << c.T << ", " << c.P << ")");
+    EXPECT_CLOSE(volume(c.S, c.T, c.P), c.expected, check::ten_digits);
+  }
+  const Case sigma[] = {
+      {35, 25, 0, 23.34305848},
+      {35, 25, 10000, 62.53816982},
+      {35, 0, 10000, 70.95838189},
+  };
+  for (const Case &c : sigma) {
+    SCOPED_TRACE(testing::Message() << "densitySigma(" << c.S << ", " << c.T << ", " << c.P << ")");
+    EXPECT_CLOSE(densitySigma(c.S, c.T, c.P), c.expected, check::ten_digits);
+  }
+  // -28.263737 + 28.106331
+  EXPECT_NEAR(densitySigma(0, 0, 0), -0.157406, 1e-14);
+}
+
+TEST(AnomalyRoute, StandardOceanAgainstItselfIsZero) {
+  EXPECT_NEAR(volumeAnomaly(35, 0, 0), 0.0, 1e-12);
+  EXPECT_NEAR(volumeAnomaly(35, 0, 10000), 0.0, 1e-12);
+}
+
+TEST(AnomalyRoute, NonPositivePressureGivesTheSurfaceValueExactly) {
+  for (double P : {-100.0, -0.0, -1e-300}) {
+    SCOPED_TRACE(P);
+    EXPECT_EQ(volumeAnomaly(35, 25, P), volumeAnomaly(35, 25, 0));
+    EXPECT_EQ(volume(35, 25, P), volume(35, 25, 0));
+    EXPECT_EQ(densitySigma(35, 25, P), densitySigma(35, 25, 0));
+  }
+}
+
+TEST(AnomalyRoute, VolumeLessAnomalyIsTheStandardOcean) {
+  // V35(0) = 1/1028.1063 at the surface, V35(p) below it.
+  EXPECT_CLOSE(volume(20, 10, 0) - volumeAnomaly(20, 10, 0), 1.0 / 1028.1063, 1e-12);
+  EXPECT_CLOSE(volume(35, 25, -5) - volumeAnomaly(35, 25, -5), 9.726620681e-04, check::ten_digits);
+  EXPECT_CLOSE(volume(35, 25, 10000) - volumeAnomaly(35, 25, 10000), 9.337431277e-04,
+               check::ten_digits);
+  // V35(p) depends on pressure alone.
+  EXPECT_CLOSE(volume(5, 30, 10000) - volumeAnomaly(5, 30, 10000), 9.337431277e-04, 1e-9);
+}
+
+TEST(AnomalyRoute, SigmaIsTheInverseVolumeLessItsReference) {
+  // 1028.1063 - 28.106331 = 999.999969
+  for (double S : {0.0, 20.0, 35.0, 42.0})
+    for (double T : {-2.0, 10.0, 40.0})
+      for (double P : {0.0, 2500.0, 10000.0}) {
+        SCOPED_TRACE(testing::Message() << S << ", " << T << ", " << P);
+        EXPECT_NEAR(densitySigma(S, T, P), 1.0 / volume(S, T, P) - 999.999969, 1e-10);
+      }
+}
+
+TEST(AnomalyRoute, AgreesWithTheDirectRoute) {
+  // At the surface the routes differ only by rounding; under pressure by the
+  // small offsets between their reference values.
+  for (double S : {0.0, 35.0, 42.0})
+    for (double T : {-2.0, 15.0, 40.0}) {
+      SCOPED_TRACE(testing::Message() << S << ", " << T);
+      EXPECT_NEAR(densitySigma(S, T, 0), density(S, T, 0) - 1000.0, 1e-13);
+      for (double P : {1000.0, 5000.0, 10000.0}) {
+        const double lower = density(S, T, P) - 1000.0 - densitySigma(S, T, P);
+        EXPECT_GT(lower, 0.0);
+        EXPECT_LT(lower, 2.5e-6);
+      }
+    }
+  EXPECT_NEAR(density(35, 25, 10000) - 1000.0 - densitySigma(35, 25, 10000), 1.938e-06, 1e-9);
+  EXPECT_NEAR(density(35, 0, 10000) - 1000.0 - densitySigma(35, 0, 10000), 2.185e-06, 1e-9);
+}
+
+TEST(EquationOfState, NegativeSalinityAndNaNGiveNaN) {
+  using Fn = double (*)(double, double, double);
+  for (Fn f : {Fn{density}, Fn{densitySigma}, Fn{volume}, Fn{volumeAnomaly}}) {
+    EXPECT_TRUE(std::isnan(f(-1, 10, 0)));
+    EXPECT_TRUE(std::isnan(f(-1, 10, 1000)));
+    EXPECT_TRUE(std::isnan(f(kNaN, 10, 1000)));
+    EXPECT_TRUE(std::isnan(f(35, kNaN, 1000)));
+    EXPECT_TRUE(std::isnan(f(35, 10, kNaN)));
+  }
+}
+
+}  // namespace
