@@ -1,0 +1,337 @@
+// End-to-end tests of the seawater command: run the built binary on small
+// files and compare with the library called directly.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "check.hpp"
+#include "seawater.h"
+
+#ifndef SEAWATER_TOOL
+#error "SEAWATER_TOOL must name the built binary"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+std::string slurp(const fs::path &p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void spit(const fs::path &p, const std::string &text) {
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+std::string quote(const std::string &s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+class Tool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("seawater_tool_test_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path file(const std::string &name, const std::string &text) {
+    const fs::path p = dir_ / name;
+    spit(p, text);
+    return p;
+  }
+
+  // Runs the tool with `args` (already shell-quoted where needed) and `input`
+  // on standard input. SEAWATER_TEST_WRAPPER (for instance valgrind) is put
+  // in front of the binary.
+  Outcome run(const std::string &args, const std::string &input = "") {
+    const fs::path in = file("stdin.txt", input);
+    const char *wrapper = std::getenv("SEAWATER_TEST_WRAPPER");
+    const std::string cmd = "cd " + quote(dir_.string()) + " && " +
+                            (wrapper ? std::string(wrapper) + " " : "") + quote(SEAWATER_TOOL) +
+                            " " + args + " < stdin.txt > stdout.txt 2> stderr.txt";
+    const int raw = std::system(cmd.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir_ / "stdout.txt"),
+            slurp(dir_ / "stderr.txt")};
+  }
+
+  fs::path dir_;
+};
+
+std::vector<std::vector<std::string>> parse_csv(const std::string &text) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> fields;
+    std::stringstream ss(line);
+    for (std::string f; std::getline(ss, f, ',');) fields.push_back(f);
+    if (!line.empty() && line.back() == ',') fields.emplace_back();
+    rows.push_back(fields);
+  }
+  return rows;
+}
+
+double number(const std::string &s) { return std::strtod(s.c_str(), nullptr); }
+
+TEST_F(Tool, OutputColumnsAgreeWithTheLibrary) {
+  const auto cast = file("cast.csv",
+                         "pressure,temperature,conductivity,latitude\n"
+                         "0,24.5,54.1,30\n"
+                         "500,8.25,36.2,-45\n"
+                         "4000,1.6,32.03,89.9\n");
+  const Outcome r = run("profile " + quote(cast.string()));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const auto rows = parse_csv(r.out);
+  ASSERT_EQ(rows.size(), 4u);
+  const std::vector<std::string> header = {
+      "pressure",          "temperature",    "conductivity",  "latitude",
+      "salinity",          "density",        "sigma",         "specific_volume_anomaly",
+      "sound_speed",       "freezing_point", "specific_heat", "adiabatic_gradient",
+      "oxygen_saturation", "depth"};
+  EXPECT_EQ(rows[0], header);
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    const auto &f = rows[i];
+    ASSERT_EQ(f.size(), header.size());
+    const double P = number(f[0]), T = number(f[1]), C = number(f[2]), lat = number(f[3]);
+    const double S = salinity(C, T, P);
+    // Shortest round-trip output: the doubles come back bit for bit.
+    const double expected[] = {S,
+                               density(S, T, P),
+                               densitySigma(S, T, P),
+                               volumeAnomaly(S, T, P),
+                               soundVelocity(S, T, P),
+                               fusionTemperature(S, P),
+                               specificHeat(S, T, P),
+                               adiabaticTemperatureGradient(S, T, P),
+                               saturationO2(S, T),
+                               depth(P, lat)};
+    for (std::size_t k = 0; k < std::size(expected); ++k)
+      EXPECT_EQ(number(f[4 + k]), expected[k]) << header[4 + k] << " on row " << i;
+  }
+}
+
+TEST_F(Tool, SalinityThroughConductivityAndBack) {
+  std::string text = "Temperature,PRESSURE,conductivity\n";
+  std::vector<double> given;
+  for (double S = 2.0; S <= 41.0; S += 3.0)
+    for (double T : {-1.5, 12.0, 30.0})
+      for (double P : {0.0, 3000.0}) {
+        given.push_back(S);
+        char line[128];
+        std::snprintf(line, sizeof line, "%.17g,%.17g,%.17g\n", T, P, conductivity(S, T, P));
+        text += line;
+      }
+  const Outcome r = run("profile - --precision 12", text);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto rows = parse_csv(r.out);
+  ASSERT_EQ(rows.size(), given.size() + 1);
+  EXPECT_EQ(rows[0][3], "salinity");
+  for (std::size_t i = 0; i < given.size(); ++i)
+    EXPECT_NEAR(number(rows[i + 1][3]), given[i], 1e-4) << "row " << i + 1;
+  EXPECT_NE(r.err.find("depth left out"), std::string::npos);
+}
+
+TEST_F(Tool, SalinityInputAndLatitudeOption) {
+  const Outcome r = run("profile --latitude 30 --precision 10",
+                        "pressure,temperature,salinity,name\n10000,25,35,deep\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto rows = parse_csv(r.out);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].size(), 4u + 9u);  // no salinity column added; depth present
+  EXPECT_EQ(rows[1][3], "deep");
+  EXPECT_EQ(rows[1][4], "1062.538172");
+  EXPECT_EQ(rows[1][5], "62.53816982");
+  EXPECT_EQ(rows[1].back(), "9712.653072");
+}
+
+TEST_F(Tool, AcceptsBlankLinesCrlfAndByteOrderMark) {
+  const std::string plain = "pressure,temperature,salinity\n0,10,35\n100,5,34\n";
+  const Outcome a = run("profile --latitude 0", plain);
+  const Outcome b =
+      run("profile --latitude 0",
+          "\xEF\xBB\xBFpressure,temperature,salinity\r\n\r\n0,10,35\r\n  \r\n100,5,34");
+  ASSERT_EQ(a.status, 0) << a.err;
+  ASSERT_EQ(b.status, 0) << b.err;
+  EXPECT_EQ(a.out, b.out);
+}
+
+TEST_F(Tool, OutputFileAppearsOnlyOnSuccess) {
+  const auto good = file("good.csv", "pressure,temperature,salinity\n0,10,35\n");
+  const auto bad = file("bad.csv", "pressure,temperature,salinity\n0,10,35\n5,x,35\n");
+  Outcome r = run("profile good.csv --output out.csv");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  const std::string written = slurp(dir_ / "out.csv");
+  EXPECT_EQ(written.rfind("pressure,temperature,salinity,density", 0), 0u);
+
+  r = run("profile bad.csv --output out.csv");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(slurp(dir_ / "out.csv"), written);  // the old file intact
+  r = run("profile bad.csv --output new.csv");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_FALSE(fs::exists(dir_ / "new.csv"));
+  for (const auto &entry : fs::directory_iterator(dir_))
+    EXPECT_EQ(entry.path().filename().string().find("new.csv."), std::string::npos)
+        << "temporary left behind: " << entry.path();
+}
+
+struct BadCase {
+  const char *name;
+  const char *args;  // after "profile"; input.csv holds `input`
+  const char *input;
+  const char *message;  // expected standard error, less the "seawater: " prefix
+};
+
+TEST_F(Tool, BadInputGivesAPositionedMessageAndStatusTwo) {
+  const BadCase cases[] = {
+      {"missing file", "nothere.csv", nullptr,
+       "nothere.csv: cannot open: No such file or directory"},
+      {"empty file", "input.csv", "", "input.csv: empty input, expected a header row"},
+      {"blank file", "input.csv", "\n\n  \n", "input.csv: empty input, expected a header row"},
+      {"no required columns", "input.csv", "depth,temp\n1,2\n",
+       "input.csv: line 1: header needs the columns pressure, temperature and one of "
+       "conductivity or salinity; found: \"depth\", \"temp\""},
+      {"both", "input.csv", "pressure,temperature,salinity,conductivity\n1,2,3,4\n",
+       "input.csv: line 1: both conductivity and salinity given; need exactly one of them; "
+       "found: \"pressure\", \"temperature\", \"salinity\", \"conductivity\""},
+      {"neither", "input.csv", "pressure,temperature\n1,2\n",
+       "input.csv: line 1: header needs the columns pressure, temperature and one of "
+       "conductivity or salinity; found: \"pressure\", \"temperature\""},
+      {"not a number", "input.csv",
+       "pressure,temperature,salinity\n0,1,35\n1,2,35\n2,3,35\n3,\"12,5x\",35\n",
+       "input.csv: line 5, column temperature: \"12,5x\" is not a number; 3 rows written "
+       "before it"},
+      {"too few fields", "input.csv", "pressure,temperature,salinity\n0,1\n",
+       "input.csv: line 2: 2 fields, the header has 3"},
+      {"too many fields", "input.csv", "pressure,temperature,salinity\n0,1,2,3\n",
+       "input.csv: line 2: 4 fields, the header has 3"},
+      {"latitude outside", "input.csv", "pressure,temperature,salinity,latitude\n0,1,35,91\n",
+       "input.csv: line 2, column latitude: latitude 91 is outside [-90, 90]"},
+      {"empty field", "input.csv", "pressure,temperature,salinity\n0,,35\n",
+       "input.csv: line 2, column temperature: empty field, expected a number"},
+      {"out of range", "input.csv", "pressure,temperature,salinity\n1e999,1,35\n",
+       "input.csv: line 2, column pressure: \"1e999\" is out of the range of a double"},
+      {"option latitude outside", "input.csv --latitude 95",
+       "pressure,temperature,salinity\n0,1,35\n", "--latitude: 95 is outside [-90, 90]"},
+      {"latitude twice", "input.csv --latitude 5",
+       "pressure,temperature,salinity,latitude\n0,1,35,5\n",
+       "input.csv: line 1, column latitude: the file has a latitude column and --latitude was "
+       "given; use one"},
+      {"unterminated quote", "input.csv", "pressure,temperature,salinity\n0,\"1,35\n",
+       "input.csv: line 2: unterminated quoted field"},
+  };
+  for (const BadCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.input) file("input.csv", c.input);
+    const Outcome r = run(std::string("profile ") + c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, std::string("seawater: ") + c.message + "\n");
+    // Header errors write nothing; a bad row leaves the rows before it,
+    // the header included, on standard output.
+    const std::string message = c.message;
+    const std::size_t rows = parse_csv(r.out).size();
+    if (message.find("line 1") != std::string::npos || message.find("line") == std::string::npos)
+      EXPECT_EQ(rows, 0u);
+    else
+      EXPECT_EQ(rows, std::string(c.name) == "not a number" ? 4u : 1u);
+    fs::remove(dir_ / "input.csv");
+  }
+}
+
+TEST_F(Tool, NumberForms) {
+  // Accepted forms read as C reads them: each row equals its plain spelling.
+  const Outcome odd = run("profile",
+                          "pressure,temperature,salinity\n"
+                          "+5,.5,35.\n"
+                          "-0, 10 ,1.5e1\n"
+                          "0,NaN,35\n");
+  const Outcome plain = run("profile",
+                            "pressure,temperature,salinity\n"
+                            "5,0.5,35\n"
+                            "-0.0,10,15\n"
+                            "0,nan,35\n");
+  ASSERT_EQ(odd.status, 0) << odd.err;
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  const auto a = parse_csv(odd.out), b = parse_csv(plain.out);
+  ASSERT_EQ(a.size(), 4u);
+  ASSERT_EQ(b.size(), 4u);
+  for (std::size_t i = 1; i < 4; ++i)
+    EXPECT_EQ(std::vector<std::string>(a[i].begin() + 3, a[i].end()),
+              std::vector<std::string>(b[i].begin() + 3, b[i].end()))
+        << "row " << i;
+  EXPECT_EQ(a[3][3], "nan");
+  for (const char *bad : {"0x1p3", "1,5", "five", "--5", "+-5", "1e", "\"\"", "\"  \""}) {
+    const Outcome r =
+        run("profile", std::string("pressure,temperature,salinity\n0,") + bad + ",35\n");
+    EXPECT_EQ(r.status, 2) << bad;
+    EXPECT_NE(r.err.find("line 2"), std::string::npos) << bad << ": " << r.err;
+  }
+}
+
+TEST_F(Tool, Eval) {
+  struct Case {
+    const char *args, *out;
+  } cases[] = {
+      {"density 35 25 10000", "1062.538172\n"},
+      {"salinity 42.914 15 0", "34.99999992\n"},
+      {"depth -100 30", "-99.34355177\n"},
+      {"polynome 2 1 2 3", "17\n"},
+      {"polynome_neg 2 1 2 3", "2.75\n"},
+      {"polynome 2", "0\n"},
+      {"soundVelocity -1 10 0", "nan\n"},
+      {"--precision 17 specificHeat 0 0 0", "4217.3999999999996\n"},
+  };
+  for (const Case &c : cases) {
+    const Outcome r = run(std::string("eval ") + c.args);
+    EXPECT_EQ(r.status, 0) << c.args << ": " << r.err;
+    EXPECT_EQ(r.out, c.out) << c.args;
+  }
+  const Outcome list = run("eval --list");
+  ASSERT_EQ(list.status, 0);
+  std::ifstream names(SEAWATER_EXPORTS_LIST);
+  for (std::string name; std::getline(names, name);)
+    EXPECT_NE(list.out.find("  " + name + " "), std::string::npos) << name;
+  for (const char *bad : {"density 1 2", "density 1 2 3 4", "nothing 1", "density a b c", ""}) {
+    const Outcome r = run(std::string("eval ") + bad);
+    EXPECT_EQ(r.status, 2) << bad;
+    EXPECT_EQ(r.out, "") << bad;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << bad << ": " << r.err;
+  }
+}
+
+TEST_F(Tool, UsageErrors) {
+  for (const char *args : {"", "profile --precision 0", "profile --bogus", "frobnicate"}) {
+    const Outcome r = run(args);
+    EXPECT_EQ(r.status, 2) << args;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << args << ": " << r.err;
+  }
+  const Outcome help = run("profile --help");
+  EXPECT_EQ(help.status, 0);
+  for (const char *column : {"density", "sigma", "depth(P, latitude)", "saturationO2(S, T)"})
+    EXPECT_NE(help.out.find(column), std::string::npos) << column;
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+#include "csv.hpp"
+
+#include <cerrno>
+#include <cstring>
+
+namespace seawater::tool {
+
+LineReader::LineReader(std::FILE *in) : in_(in), buf_(std::size_t{1} << 16) {}
+
+bool LineReader::fill() {
+  if (begin_ > 0) {
+    std::memmove(buf_.data(), buf_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  if (end_ == buf_.size()) {
+    if (buf_.size() >= max_line) {
+      error_ = "line longer than " + std::to_string(max_line >> 20) + " MiB";
+      return false;
+    }
+    buf_.resize(buf_.size() * 2);
+  }
+  const std::size_t got = std::fread(buf_.data() + end_, 1, buf_.size() - end_, in_);
+  end_ += got;
+  if (got == 0) {
+    if (std::ferror(in_)) {
+      error_ = std::string("read error: ") + std::strerror(errno);
+      return false;
+    }
+    eof_ = true;
+  }
+  return true;
+}
+
+bool LineReader::next(std::string_view &line) {
+  std::size_t scanned = begin_;
+  for (;;) {
+    const char *start = buf_.data() + scanned;
+    const auto *nl = static_cast<const char *>(std::memchr(start, '\n', end_ - scanned));
+    if (nl != nullptr) {
+      const std::size_t stop = static_cast<std::size_t>(nl - buf_.data());
+      std::size_t len = stop - begin_;
+      if (len > 0 && buf_[stop - 1] == '\r') --len;
+      line = std::string_view(buf_.data() + begin_, len);
+      begin_ = stop + 1;
+      ++line_number_;
+      return true;
+    }
+    if (eof_) {
+      if (begin_ == end_) return false;
+      std::size_t len = end_ - begin_;
+      if (buf_[end_ - 1] == '\r') --len;
+      line = std::string_view(buf_.data() + begin_, len);
+      begin_ = end_;
+      ++line_number_;
+      return true;
+    }
+    const std::size_t offset = end_ - begin_;
+    if (!fill()) {
+      ++line_number_;  // the error belongs to the line being read
+      return false;
+    }
+    scanned = begin_ + offset;
+  }
+}
+
+std::optional<std::string> split_fields(std::string_view line, std::vector<Field> &fields,
+                                        std::deque<std::string> &storage) {
+  fields.clear();
+  std::size_t used = 0;
+  std::size_t i = 0;
+  for (;;) {
+    const std::size_t start = i;
+    if (i < line.size() && line[i] == '"') {
+      // Quoted field.
+      std::string *text = nullptr;
+      if (used == storage.size()) storage.emplace_back();
+      text = &storage[used++];
+      text->clear();
+      ++i;
+      bool closed = false;
+      while (i < line.size()) {
+        if (line[i] == '"') {
+          if (i + 1 < line.size() && line[i + 1] == '"') {
+            *text += '"';
+            i += 2;
+            continue;
+          }
+          closed = true;
+          ++i;
+          break;
+        }
+        *text += line[i++];
+      }
+      if (!closed) return std::string("unterminated quoted field");
+      if (i < line.size() && line[i] != ',')
+        return std::string("text after the closing quote of a field");
+      fields.push_back({line.substr(start, i - start), *text});
+    } else {
+      const std::size_t comma = line.find(',', i);
+      i = comma == std::string_view::npos ? line.size() : comma;
+      const std::string_view f = line.substr(start, i - start);
+      fields.push_back({f, f});
+    }
+    if (i >= line.size()) break;
+    ++i;  // the comma
+  }
+  return std::nullopt;
+}
+
+}  // namespace seawater::tool

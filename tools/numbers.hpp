@@ -1,0 +1,33 @@
+// Reading and writing numbers in the tool's text formats.
+#ifndef SEAWATER_TOOLS_NUMBERS_HPP
+#define SEAWATER_TOOLS_NUMBERS_HPP
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace seawater::tool {
+
+// Parses a whole field as a double. Accepted: optional surrounding spaces or
+// tabs, an optional sign (+ or -), decimal digits with an optional point and
+// exponent (12, -0, .5, 5., 1.5e3), and nan or inf/infinity in any case.
+// Rejected: an empty field, hexadecimal, a value beyond the double range
+// (1e999), and anything left over after the number. Values below the
+// smallest double round to a subnormal or zero, as in C.
+// Returns the reason on failure.
+std::optional<std::string> parse_number(std::string_view field, double &value);
+
+// Appends v in the shortest form that reads back as the same double
+// (precision 0), or with that many significant digits; NaN as "nan".
+void append_number(std::string &out, double v, int precision);
+// The same into [first, last), which must hold at least 32 characters;
+// returns the end of what was written.
+char *format_number(char *first, char *last, double v, int precision);
+
+// A field fit to quote in a one-line message: control bytes and non-ASCII
+// escaped as \xNN, cut after 40 characters.
+std::string printable(std::string_view field);
+
+}  // namespace seawater::tool
+
+#endif
