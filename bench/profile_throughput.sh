@@ -9,6 +9,7 @@ trap 'rm -rf "$dir"' EXIT
 here=$(dirname "$0")
 for rows in 1000000 200000; do
   python3 "$here/make_large_cast.py" "$rows" > "$dir/cast.csv"
+  sync
   best=
   for _ in 1 2 3; do
     /usr/bin/time -f "%e %M" -o "$dir/time" "$tool" profile "$dir/cast.csv" --latitude 30 > /dev/null

@@ -1,14 +1,16 @@
 #!/bin/sh
 # Installs what the build needs ("build") or what the whole test suite needs
-# ("test") from Debian 12's packages. Run as root.
+# ("test"), or the benchmarks ("bench") from Debian 12's packages. Run as root.
 set -eu
 what=${1:-build}
 build="g++ cmake make pkg-config libcli11-dev"
 test="$build binutils googletest libgtest-dev"
+bench="$build libbenchmark-dev python3"
 case "$what" in
 build) pkgs=$build ;;
 test) pkgs=$test ;;
-*) echo "usage: $0 build|test" >&2; exit 2 ;;
+bench) pkgs=$bench ;;
+*) echo "usage: $0 build|test|bench" >&2; exit 2 ;;
 esac
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -q

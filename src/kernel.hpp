@@ -57,29 +57,59 @@ inline double poly_slope(double x, const double (&c)[N]) {
   return detail::horner_slope(x, c, std::make_index_sequence<N - 2>{});
 }
 
-// Run-time forms behind the exported functions. size is in bytes, eight per
-// coefficient; a size below one coefficient is the empty sum and the table is
-// not read.
-inline double poly_bytes(double x, const double *table, int size) {
-  if (size < 8) return 0.0;
-  int i = size / 8 - 1;
-  double r = table[i];
-  while (i > 0) {
-    --i;
-    r = r * x + table[i];
+namespace detail {
+// Horner over the first N coefficients of a caller's table, unrolled.
+template <std::size_t N, bool Neg, std::size_t... I>
+inline double horner_ptr(double x, const double *c, std::index_sequence<I...>) {
+  double r = c[N - 1];
+  if constexpr (Neg) {
+    ((r = r / x + c[N - 2 - I]), ...);
+  } else {
+    ((r = r * x + c[N - 2 - I]), ...);
   }
   return r;
 }
 
-inline double poly_neg_bytes(double x, const double *table, int size) {
+template <bool Neg>
+inline double poly_runtime(double x, const double *table, int size) {
   if (size < 8) return 0.0;
-  int i = size / 8 - 1;
+  const int n = size / 8;
+  // The library's own sizes, unrolled: the same steps as the loop below.
+  switch (n) {
+    case 1:
+      return table[0];
+    case 2:
+      return horner_ptr<2, Neg>(x, table, std::make_index_sequence<1>{});
+    case 3:
+      return horner_ptr<3, Neg>(x, table, std::make_index_sequence<2>{});
+    case 4:
+      return horner_ptr<4, Neg>(x, table, std::make_index_sequence<3>{});
+    case 5:
+      return horner_ptr<5, Neg>(x, table, std::make_index_sequence<4>{});
+    case 6:
+      return horner_ptr<6, Neg>(x, table, std::make_index_sequence<5>{});
+    default:
+      break;
+  }
+  int i = n - 1;
   double r = table[i];
   while (i > 0) {
     --i;
-    r = r / x + table[i];
+    r = Neg ? r / x + table[i] : r * x + table[i];
   }
   return r;
+}
+}  // namespace detail
+
+// Run-time forms behind the exported functions. size is in bytes, eight per
+// coefficient (a remainder is ignored); a size below one coefficient is the
+// empty sum and the table is not read. With one coefficient x is not read.
+inline double poly_bytes(double x, const double *table, int size) {
+  return detail::poly_runtime<false>(x, table, size);
+}
+
+inline double poly_neg_bytes(double x, const double *table, int size) {
+  return detail::poly_runtime<true>(x, table, size);
 }
 
 }  // namespace seawater::kernel

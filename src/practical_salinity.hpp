@@ -84,19 +84,30 @@ inline double salinity(double C, double T, double P) {
   return high_salinity(Rt, T);
 }
 
-// Conductivity (mS/cm) whose PSS-78 salinity is S at T (degC), P (dbar):
-// Newton on sal for x = sqrt(Rt), then the pressure and temperature
-// corrections undone in closed form as the root of q R^2 + b R - c = 0.
-inline double conductivity(double S, double T, double P) {
-  if (!(S > 0.02)) return 0.0;
-  const double dT = T - 15.0;
-  double x = std::sqrt(S / 35.0);
-  double Sx = sal(x, dT);
-  for (int i = 0; i <= 9; ++i) {
-    x = (S - Sx) / dsal(x, dT) + x;
-    Sx = sal(x, dT);
-    if (std::fabs(Sx - S) < 0.0001) break;
-  }
+// Conductivity from salinity, in pieces that the scalar function below and
+// the lane-parallel batch form (batch.hpp) share.
+
+// Lower bound of the inversion: at or below 0.02 (or NaN) the result is 0.
+inline bool conductivity_defined(double S) { return S > 0.02; }
+
+// Start of the Newton iteration on x = sqrt(Rt): the ratio of S to 35.
+inline double newton_start(double S) { return std::sqrt(S / 35.0); }
+
+// One Newton step on sal(x, dT) = S, from x whose salinity is Sx.
+inline double newton_step(double S, double Sx, double x, double dT) {
+  return (S - Sx) / dsal(x, dT) + x;
+}
+
+// The iteration stops once the salinity is within 0.0001 (NaN never is).
+inline bool newton_converged(double Sx, double S) { return std::fabs(Sx - S) < 0.0001; }
+
+// Steps run at most, each followed by the tolerance test: at least one.
+constexpr int newton_steps = 10;
+
+// Undoes the temperature and pressure corrections for the root x: the
+// root of q R^2 + b R - c = 0, where Rt = x^2 = R / (Rp rT), and returns
+// the conductivity R * 42.914 in mS/cm.
+inline double conductivity_from_root(double x, double T, double P) {
   const double rT = poly(T, PSS78_C);
   const double u = rT * (x * x);
   const double q = PSS78_D[3] * T + PSS78_D[2];
@@ -106,6 +117,20 @@ inline double conductivity(double S, double T, double P) {
   const double discriminant = b * b + (q * 4.0) * c;
   const double R = (std::sqrt(std::fabs(discriminant)) - b) * 0.5 / q;
   return R * STANDARD_CONDUCTIVITY[0];
+}
+
+// Conductivity (mS/cm) whose PSS-78 salinity is S at T (degC), P (dbar).
+inline double conductivity(double S, double T, double P) {
+  if (!conductivity_defined(S)) return 0.0;
+  const double dT = T - 15.0;
+  double x = newton_start(S);
+  double Sx = sal(x, dT);
+  for (int i = 0; i < newton_steps; ++i) {
+    x = newton_step(S, Sx, x, dT);
+    Sx = sal(x, dT);
+    if (newton_converged(Sx, S)) break;
+  }
+  return conductivity_from_root(x, T, P);
 }
 
 }  // namespace pss78

@@ -1,0 +1,92 @@
+// Loops applying a formula over arrays, written so that GCC vectorizes them
+// (with -fno-trapping-math to if-convert the formulas' branches; the results
+// are the same doubles as element by element). The benchmarks and the
+// Python package's inner loops use these.
+#ifndef SEAWATER_BATCH_HPP
+#define SEAWATER_BATCH_HPP
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "catalog.hpp"
+#include "formulas.hpp"
+
+namespace seawater::batch {
+
+using Loop = void (*)(const double *a, const double *b, const double *c, double *out,
+                      std::size_t n);
+
+// out[i] = F(a[i], b[i][, c[i]]) for a function of the catalog.
+template <double (*F)(const double *), std::size_t Arity>
+inline void apply(const double *__restrict a, const double *__restrict b,
+                  const double *__restrict c, double *__restrict out, std::size_t n) {
+  static_assert(Arity == 2 || Arity == 3);
+  for (std::size_t i = 0; i < n; ++i) {
+    if constexpr (Arity == 2) {
+      const double args[2] = {a[i], b[i]};
+      out[i] = F(args);
+    } else {
+      const double args[3] = {a[i], b[i], c[i]};
+      out[i] = F(args);
+    }
+  }
+}
+
+// Conductivity, a block of elements at a time: every element runs the scalar
+// function's Newton steps and is frozen at the step where it meets the
+// tolerance; the block goes on while any element has not. Each pass over the
+// block is a plain loop with selects, which GCC vectorizes. The same doubles
+// as pss78::conductivity, element by element.
+inline void conductivity(const double *__restrict S, const double *__restrict T,
+                         const double *__restrict P, double *__restrict out, std::size_t n) {
+  using namespace pss78;
+  constexpr std::size_t B = 256;
+  double dT[B], x[B], Sx[B];
+  std::int64_t active[B];  // as wide as a double, so the passes vectorize
+  for (std::size_t start = 0; start < n; start += B) {
+    const std::size_t m = n - start < B ? n - start : B;
+    const double *s = S + start;
+    const double *t = T + start;
+    const double *p = P + start;
+    double *o = out + start;
+    for (std::size_t k = 0; k < m; ++k) {
+      dT[k] = t[k] - 15.0;
+      x[k] = newton_start(s[k]);
+      Sx[k] = sal(x[k], dT[k]);
+      active[k] = conductivity_defined(s[k]);
+    }
+    for (int i = 0; i < newton_steps; ++i) {
+      std::int64_t remaining = 0;
+      for (std::size_t k = 0; k < m; ++k) {
+        const double xn = newton_step(s[k], Sx[k], x[k], dT[k]);
+        const double sn = sal(xn, dT[k]);
+        x[k] = active[k] ? xn : x[k];
+        Sx[k] = active[k] ? sn : Sx[k];
+        active[k] = active[k] & !newton_converged(sn, s[k]);
+        remaining += active[k];
+      }
+      if (remaining == 0) break;
+    }
+    for (std::size_t k = 0; k < m; ++k) {
+      const double c = conductivity_from_root(x[k], t[k], p[k]);
+      o[k] = conductivity_defined(s[k]) ? c : 0.0;
+    }
+  }
+}
+
+// The loop for catalog entry I: element by element, or for conductivity in
+// vector builds, its block form.
+template <std::size_t I, bool Vector>
+constexpr Loop loop_for() {
+  constexpr const catalog::Function &f = catalog::functions[I];
+  if constexpr (Vector && std::string_view(f.name) == "conductivity") {
+    return &conductivity;
+  } else {
+    return &apply<f.call, f.arity>;
+  }
+}
+
+}  // namespace seawater::batch
+
+#endif
