@@ -4,7 +4,9 @@
 set -eu
 what=${1:-build}
 build="g++ cmake make pkg-config libcli11-dev"
-test="$build binutils googletest libgtest-dev"
+python="python3 python3-dev python3-venv python3-pip python3-setuptools python3-numpy python3-pytest
+  python3-xarray python3-dask python3-distributed python3-matplotlib"
+test="$build binutils googletest libgtest-dev $python"
 bench="$build libbenchmark-dev python3"
 case "$what" in
 build) pkgs=$build ;;

@@ -1,4 +1,6 @@
-// Loops applying a formula over arrays, written so that GCC vectorizes them
+// Loops applying a formula over arrays, written so that GCC vectorizes them.
+// They are always inlined, so that a caller built for a wider vector unit
+// (a target_clones clone, say) gets them built for it too
 // (with -fno-trapping-math to if-convert the formulas' branches; the results
 // are the same doubles as element by element). The benchmarks and the
 // Python package's inner loops use these.
@@ -19,8 +21,9 @@ using Loop = void (*)(const double *a, const double *b, const double *c, double 
 
 // out[i] = F(a[i], b[i][, c[i]]) for a function of the catalog.
 template <double (*F)(const double *), std::size_t Arity>
-inline void apply(const double *__restrict a, const double *__restrict b,
-                  const double *__restrict c, double *__restrict out, std::size_t n) {
+[[gnu::always_inline]] inline void apply(const double *__restrict a, const double *__restrict b,
+                                         const double *__restrict c, double *__restrict out,
+                                         std::size_t n) {
   static_assert(Arity == 2 || Arity == 3);
   for (std::size_t i = 0; i < n; ++i) {
     if constexpr (Arity == 2) {
@@ -38,8 +41,10 @@ inline void apply(const double *__restrict a, const double *__restrict b,
 // tolerance; the block goes on while any element has not. Each pass over the
 // block is a plain loop with selects, which GCC vectorizes. The same doubles
 // as pss78::conductivity, element by element.
-inline void conductivity(const double *__restrict S, const double *__restrict T,
-                         const double *__restrict P, double *__restrict out, std::size_t n) {
+[[gnu::always_inline]] inline void conductivity(const double *__restrict S,
+                                                const double *__restrict T,
+                                                const double *__restrict P, double *__restrict out,
+                                                std::size_t n) {
   using namespace pss78;
   constexpr std::size_t B = 256;
   double dT[B], x[B], Sx[B];

@@ -1,0 +1,216 @@
+// NumPy ufuncs over the library's inline formulas. One table, the library's
+// catalog, drives the registration of every ufunc; the kernel's two
+// functions are generalized ufuncs over a coefficient array.
+//
+// The inner loops are built for baseline x86-64 and, through target_clones,
+// for AVX2, chosen at load time. Contraction stays off, so both give the
+// same doubles as the shared library.
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+#define NPY_NO_DEPRECATED_API NPY_1_7_API_VERSION
+#include <numpy/arrayobject.h>
+#include <numpy/ufuncobject.h>
+
+#include <climits>
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "batch.hpp"
+#include "catalog.hpp"
+#include "seawater.h"
+
+namespace {
+
+namespace catalog = seawater::catalog;
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define EOS80_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define EOS80_CLONES
+#endif
+
+template <std::size_t I>
+EOS80_CLONES void ufunc_loop(char **args, const npy_intp *dimensions, const npy_intp *steps,
+                             void *) {
+  constexpr const catalog::Function &f = catalog::functions[I];
+  constexpr std::size_t arity = f.arity;
+  const npy_intp n = dimensions[0];
+  char *out = args[arity];
+  bool contiguous = steps[arity] == sizeof(double);
+  bool aliased = false;
+  for (std::size_t k = 0; k < arity; ++k) {
+    contiguous = contiguous && steps[k] == sizeof(double);
+    aliased = aliased || args[k] == out;
+  }
+  if (contiguous && !aliased && n > 0) {
+    const double *a = reinterpret_cast<const double *>(args[0]);
+    const double *b = reinterpret_cast<const double *>(args[1]);
+    const double *c = arity == 3 ? reinterpret_cast<const double *>(args[2]) : nullptr;
+    seawater::batch::loop_for<I, true>()(a, b, c, reinterpret_cast<double *>(out),
+                                         static_cast<std::size_t>(n));
+    return;
+  }
+  for (npy_intp i = 0; i < n; ++i) {
+    double v[3] = {0.0, 0.0, 0.0};
+    for (std::size_t k = 0; k < arity; ++k)
+      v[k] = *reinterpret_cast<const double *>(args[k] + i * steps[k]);
+    *reinterpret_cast<double *>(out + i * steps[arity]) = f.call(v);
+  }
+}
+
+// One table for many contiguous x, the common case of a broadcast table: with
+// the size known at compile time the kernel unrolls and the loop vectorizes.
+template <bool Neg, int N>
+[[gnu::always_inline]] inline void same_table(const double *__restrict x,
+                                              const double *__restrict t, double *__restrict out,
+                                              npy_intp n) {
+  double c[N];  // a local copy: its coefficients stay in registers
+  for (int k = 0; k < N; ++k) c[k] = t[k];
+  for (npy_intp i = 0; i < n; ++i)
+    out[i] = Neg ? seawater::kernel::poly_neg_bytes(x[i], c, N * 8)
+                 : seawater::kernel::poly_bytes(x[i], c, N * 8);
+}
+
+template <bool Neg, int... N>
+[[gnu::always_inline]] inline bool same_table_for(int m, const double *x, const double *t,
+                                                  double *out, npy_intp n,
+                                                  std::integer_sequence<int, N...>) {
+  return ((m == N && (same_table<Neg, N>(x, t, out, n), true)) || ...);
+}
+
+// (),(n)->(): x, then the coefficients, lowest power first.
+template <bool Neg>
+EOS80_CLONES void kernel_loop(char **args, const npy_intp *dimensions, const npy_intp *steps,
+                              void *) {
+  const npy_intp outer = dimensions[0];
+  const npy_intp m = dimensions[1];
+  // The kernel takes the table's size in bytes as an int; a longer table
+  // than that can describe gives NaN rather than a truncated sum.
+  const bool too_long = m > INT_MAX / 8;
+  if (!too_long && steps[1] == 0 && steps[3] == sizeof(double) && steps[0] == sizeof(double) &&
+      steps[2] == sizeof(double) && args[0] != args[2] &&
+      same_table_for<Neg>(static_cast<int>(m), reinterpret_cast<const double *>(args[0]),
+                          reinterpret_cast<const double *>(args[1]),
+                          reinterpret_cast<double *>(args[2]), outer,
+                          std::integer_sequence<int, 2, 3, 4, 5, 6>{}))
+    return;
+  std::vector<double> table;
+  for (npy_intp i = 0; i < outer; ++i) {
+    const double x = *reinterpret_cast<const double *>(args[0] + i * steps[0]);
+    double *out = reinterpret_cast<double *>(args[2] + i * steps[2]);
+    if (too_long) {
+      *out = NPY_NAN;
+      continue;
+    }
+    const char *coefficients = args[1] + i * steps[1];
+    const double *t = reinterpret_cast<const double *>(coefficients);
+    if (steps[3] != sizeof(double)) {
+      table.resize(static_cast<std::size_t>(m));
+      for (npy_intp k = 0; k < m; ++k)
+        table[static_cast<std::size_t>(k)] =
+            *reinterpret_cast<const double *>(coefficients + k * steps[3]);
+      t = table.data();
+    }
+    const int size = static_cast<int>(m * 8);
+    *out = Neg ? seawater::kernel::poly_neg_bytes(x, t, size)
+               : seawater::kernel::poly_bytes(x, t, size);
+  }
+}
+
+std::string docstring(const catalog::Function &f) {
+  std::string call, params, example;
+  for (std::size_t k = 0; k < f.arity; ++k) {
+    const catalog::Argument &a = f.args[k];
+    call += std::string(k ? ", " : "") + a.name;
+    params += std::string(a.name) + " : array_like\n    " + a.meaning + ", " + a.unit + "\n";
+    char num[32];
+    std::snprintf(num, sizeof num, "%.17g", f.example_args[k]);
+    example += std::string(k ? ", " : "") + num;
+  }
+  std::string summary = f.summary;
+  summary[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(summary[0])));
+  return std::string(f.name) + "(" + call + ")\n\n" + summary + ", in " + f.result_unit +
+         ".\n\nParameters\n----------\n" + params + "\nReturns\n-------\nndarray of float64, " +
+         f.result_unit + "\n\nExample\n-------\n>>> print(f\"{eos80." + f.name + "(" + example +
+         "):.10g}\")\n" + f.example_result + "\n";
+}
+
+const char *kPolynomeDoc =
+    "polynome(x, coefficients)\n\n"
+    "c[0] + c[1]*x + c[2]*x**2 + ..., by Horner from the highest coefficient.\n"
+    "A generalized ufunc with signature (),(n)->(): coefficients, lowest power\n"
+    "first, along the last axis; an empty array gives 0.0.\n\n"
+    "Example\n-------\n>>> eos80.polynome(2.0, [1.0, 2.0, 3.0])\n17.0\n";
+const char *kPolynomeNegDoc =
+    "polynome_neg(x, coefficients)\n\n"
+    "c[0] + c[1]/x + c[2]/x**2 + ..., by Horner dividing by x at each step.\n"
+    "A generalized ufunc with signature (),(n)->(): coefficients, lowest power\n"
+    "first, along the last axis; an empty array gives 0.0.\n\n"
+    "Example\n-------\n>>> eos80.polynome_neg(2.0, [1.0, 2.0, 3.0])\n2.75\n";
+
+// NumPy keeps pointers to these for the life of the process.
+char kTypes[4] = {NPY_DOUBLE, NPY_DOUBLE, NPY_DOUBLE, NPY_DOUBLE};
+void *kNoData[1] = {nullptr};
+PyUFuncGenericFunction kPolynomeLoop[1] = {&kernel_loop<false>};
+PyUFuncGenericFunction kPolynomeNegLoop[1] = {&kernel_loop<true>};
+
+template <std::size_t... I>
+std::vector<PyUFuncGenericFunction> *make_loops(std::index_sequence<I...>) {
+  return new std::vector<PyUFuncGenericFunction>{&ufunc_loop<I>...};
+}
+
+int add(PyObject *module, const char *name, PyObject *ufunc) {
+  if (ufunc == nullptr) return -1;
+  if (PyModule_AddObject(module, name, ufunc) < 0) {
+    Py_DECREF(ufunc);
+    return -1;
+  }
+  return 0;
+}
+
+int exec_module(PyObject *module) {
+  auto *loops = make_loops(std::make_index_sequence<catalog::functions.size()>{});
+  auto *docs = new std::vector<std::string>();
+  docs->reserve(catalog::functions.size());
+  for (std::size_t i = 0; i < catalog::functions.size(); ++i) {
+    const catalog::Function &f = catalog::functions[i];
+    docs->push_back(docstring(f));
+    PyObject *u =
+        PyUFunc_FromFuncAndData(&(*loops)[i], kNoData, kTypes, 1, static_cast<int>(f.arity), 1,
+                                PyUFunc_None, f.name, docs->back().c_str(), 0);
+    if (add(module, f.name, u) < 0) return -1;
+  }
+  PyObject *p =
+      PyUFunc_FromFuncAndDataAndSignature(kPolynomeLoop, kNoData, kTypes, 1, 2, 1, PyUFunc_None,
+                                          "polynome", kPolynomeDoc, 0, "(),(n)->()");
+  if (add(module, "polynome", p) < 0) return -1;
+  PyObject *q =
+      PyUFunc_FromFuncAndDataAndSignature(kPolynomeNegLoop, kNoData, kTypes, 1, 2, 1, PyUFunc_None,
+                                          "polynome_neg", kPolynomeNegDoc, 0, "(),(n)->()");
+  if (add(module, "polynome_neg", q) < 0) return -1;
+  return PyModule_AddStringConstant(module, "__version__", SEAWATER_VERSION_STRING);
+}
+
+int exec_numpy(PyObject *module) {
+  import_array1(-1);
+  import_umath1(-1);
+  return exec_module(module);
+}
+
+PyModuleDef_Slot kSlots[] = {{Py_mod_exec, reinterpret_cast<void *>(&exec_numpy)}, {0, nullptr}};
+
+PyModuleDef kModule = {PyModuleDef_HEAD_INIT,
+                       "eos80._ufuncs",
+                       "NumPy ufuncs of the seawater library.",
+                       0,
+                       nullptr,
+                       kSlots,
+                       nullptr,
+                       nullptr,
+                       nullptr};
+
+}  // namespace
+
+PyMODINIT_FUNC PyInit__ufuncs() { return PyModuleDef_Init(&kModule); }
