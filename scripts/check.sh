@@ -1,11 +1,15 @@
 #!/bin/sh
-# Builds and runs every test suite. Assumes `sh scripts/deps.sh test` has run.
+# Builds and runs every test suite and check. Assumes `sh scripts/deps.sh test`
+# has run.
 set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-echo "== C++ library, tool and tests"
+echo "== C++ library, tool and tests (the tool's end-to-end tests also under valgrind)"
 cmake --workflow --preset test
+
+echo "== static checks"
+sh scripts/static.sh
 
 echo "== Python package: pip install into a fresh virtual environment, then pytest"
 rm -rf build/venv
@@ -13,3 +17,14 @@ rm -rf build/venv
 build/venv/bin/pip install --quiet --no-build-isolation --no-index "$root"
 (cd build && SEAWATER_LIBRARY="$root/build/test/src/libseawater.so" \
   "$root/build/venv/bin/python" -m pytest -q -p no:cacheprovider "$root/python/tests")
+
+echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake --workflow --preset asan
+
+echo "== ThreadSanitizer"
+cmake --workflow --preset tsan
+
+echo "== fuzzing, bounded"
+sh scripts/fuzz.sh "${SEAWATER_FUZZ_SECONDS:-60}"
+
+echo "== all checks passed"

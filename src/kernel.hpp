@@ -13,21 +13,21 @@ namespace seawater::kernel {
 
 namespace detail {
 template <std::size_t N, std::size_t... I>
-inline double horner(double x, const double (&c)[N], std::index_sequence<I...>) {
+inline double horner(double x, const double (&c)[N], std::index_sequence<I...> /*steps*/) {
   double r = c[N - 1];
   ((r = r * x + c[N - 2 - I]), ...);
   return r;
 }
 
 template <std::size_t N, std::size_t... I>
-inline double horner_neg(double x, const double (&c)[N], std::index_sequence<I...>) {
+inline double horner_neg(double x, const double (&c)[N], std::index_sequence<I...> /*steps*/) {
   double r = c[N - 1];
   ((r = r / x + c[N - 2 - I]), ...);
   return r;
 }
 
 template <std::size_t N, std::size_t... I>
-inline double horner_slope(double x, const double (&c)[N], std::index_sequence<I...>) {
+inline double horner_slope(double x, const double (&c)[N], std::index_sequence<I...> /*steps*/) {
   // d/dx of sum c[k] x^k = sum k c[k] x^(k-1), Horner from the top.
   double r = static_cast<double>(N - 1) * c[N - 1];
   ((r = r * x + static_cast<double>(N - 2 - I) * c[N - 2 - I]), ...);
@@ -60,7 +60,7 @@ inline double poly_slope(double x, const double (&c)[N]) {
 namespace detail {
 // Horner over the first N coefficients of a caller's table, unrolled.
 template <std::size_t N, bool Neg, std::size_t... I>
-inline double horner_ptr(double x, const double *c, std::index_sequence<I...>) {
+inline double horner_ptr(double x, const double *c, std::index_sequence<I...> /*steps*/) {
   double r = c[N - 1];
   if constexpr (Neg) {
     ((r = r / x + c[N - 2 - I]), ...);

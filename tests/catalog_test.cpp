@@ -1,10 +1,11 @@
 // The catalog's examples (shown in the tool's listing and the Python
 // docstrings) are check values: each must come out as written.
+#include "catalog.hpp"
+
 #include <charconv>
 #include <set>
 #include <string>
 
-#include "catalog.hpp"
 #include "check.hpp"
 
 namespace {

@@ -291,6 +291,56 @@ TEST_F(Tool, NumberForms) {
   }
 }
 
+TEST_F(Tool, AwkwardInputGivesACorrectRowOrAPositionedError) {
+  // Only a header: the header comes out, no rows.
+  Outcome r = run("profile", "pressure,temperature,salinity\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(parse_csv(r.out).size(), 1u);
+
+  // A header of 10,000 columns, the required ones last.
+  std::string header, row;
+  for (int i = 0; i < 10000; ++i) {
+    header += "c" + std::to_string(i) + ",";
+    row += std::to_string(i) + ",";
+  }
+  r = run("profile", header + "pressure,temperature,salinity\n" + row + "0,10,35\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto rows = parse_csv(r.out);
+  ASSERT_EQ(rows.size(), 2u);
+  ASSERT_EQ(rows[1].size(), 10003u + 8u);
+  EXPECT_EQ(number(rows[1][10003]), density(35, 10, 0));
+
+  // A line of 10 MB, carried through whole.
+  const std::string big(10 << 20, 'x');
+  r = run("profile", "note,pressure,temperature,salinity\n" + big + ",0,10,35\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.find(big + ",0,10,35,"), r.out.find('\n') + 1);
+
+  // NUL bytes and invalid UTF-8: carried through in a text column, a
+  // positioned error in a number column, escaped in the message.
+  const std::string odd("a\0b\xff\xfe", 5);
+  r = run("profile", "note,pressure,temperature,salinity\n" + odd + ",0,10,35\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find(odd + ",0,10,35,"), std::string::npos);
+  r = run("profile", "pressure,temperature,salinity\n0," + odd + ",35\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(
+      r.err,
+      "seawater: <stdin>: line 2, column temperature: \"a\\x00b\\xff\\xfe\" is not a number\n");
+
+  // A truncated last row, without its newline.
+  r = run("profile", "pressure,temperature,salinity\n0,10,35\n5,10");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "seawater: <stdin>: line 3: 2 fields, the header has 3; 1 row written before it\n");
+
+  // A field of spaces is empty, not zero.
+  r = run("profile", "pressure,temperature,salinity\n0,   ,35\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "seawater: <stdin>: line 2, column temperature: empty field, expected a number\n");
+}
+
 TEST_F(Tool, Eval) {
   struct Case {
     const char *args, *out;

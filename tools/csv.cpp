@@ -38,7 +38,7 @@ bool LineReader::next(std::string_view &line) {
     const char *start = buf_.data() + scanned;
     const auto *nl = static_cast<const char *>(std::memchr(start, '\n', end_ - scanned));
     if (nl != nullptr) {
-      const std::size_t stop = static_cast<std::size_t>(nl - buf_.data());
+      const auto stop = static_cast<std::size_t>(nl - buf_.data());
       std::size_t len = stop - begin_;
       if (len > 0 && buf_[stop - 1] == '\r') --len;
       line = std::string_view(buf_.data() + begin_, len);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -189,10 +190,11 @@ int run_eval(const std::string &name, const std::vector<std::string> &args, int 
     result = name == "polynome" ? polynome(values[0], table, size)
                                 : polynome_neg(values[0], table, size);
   } else {
-    const seawater::catalog::Function *fn = nullptr;
-    for (const auto &f : seawater::catalog::functions)
-      if (name == f.name) fn = &f;
-    if (fn == nullptr) {
+    const auto &all = seawater::catalog::functions;
+    const auto *fn =
+        std::find_if(all.begin(), all.end(),
+                     [&](const seawater::catalog::Function &f) { return name == f.name; });
+    if (fn == all.end()) {
       message("eval: unknown function \"" + seawater::tool::printable(name) +
               "\"; 'seawater eval --list' lists them");
       return kUsage;
@@ -213,9 +215,7 @@ int run_eval(const std::string &name, const std::vector<std::string> &args, int 
   return std::fflush(stdout) == 0 ? 0 : kFailure;
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
+int run(int argc, char **argv) {
   CLI::App app{"seawater " SEAWATER_VERSION_STRING
                ": seawater properties (EOS-80, PSS-78, UNESCO 1983) for CTD casts"};
   app.require_subcommand(1);
@@ -257,8 +257,7 @@ int main(int argc, char **argv) {
     return app.exit(e);
   } catch (const CLI::ParseError &e) {
     std::string what = e.what();
-    for (char &c : what)
-      if (c == '\n') c = ' ';
+    std::replace(what.begin(), what.end(), '\n', ' ');
     message(what + " (see seawater --help)");
     return kUsage;
   }
@@ -273,4 +272,15 @@ int main(int argc, char **argv) {
     return kUsage;
   }
   return run_eval(fn_name, fn_args, eval_precision);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception &e) {
+    message(std::string("internal error: ") + e.what());
+    return kFailure;
+  }
 }

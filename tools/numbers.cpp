@@ -43,8 +43,10 @@ std::optional<std::string> parse_number(std::string_view field, double &value) {
 
 char *format_number(char *first, char *last, double v, int precision) {
   if (std::isnan(v)) {
-    std::memcpy(first, "nan", 3);
-    return first + 3;
+    *first++ = 'n';
+    *first++ = 'a';
+    *first++ = 'n';
+    return first;
   }
   const auto result = precision > 0
                           ? std::to_chars(first, last, v, std::chars_format::general, precision)

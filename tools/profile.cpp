@@ -1,10 +1,12 @@
 #include "profile.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -29,9 +31,9 @@ struct OutputColumn {
 
 // Appended in this order; salinity only when computed from conductivity,
 // depth only when a latitude is known.
-const OutputColumn kSalinity{"salinity", "practical salinity", "salinity(C, T, P)",
-                             [](const Sample &s) { return s.S; }};
-const std::array<OutputColumn, 8> kProperties{{
+constexpr OutputColumn kSalinity{"salinity", "practical salinity", "salinity(C, T, P)",
+                                 [](const Sample &s) { return s.S; }};
+constexpr std::array<OutputColumn, 8> kProperties{{
     {"density", "kg/m^3", "density(S, T, P)",
      [](const Sample &s) { return seawater::density(s.S, s.T, s.P); }},
     {"sigma", "kg/m^3", "densitySigma(S, T, P)",
@@ -49,8 +51,8 @@ const std::array<OutputColumn, 8> kProperties{{
     {"oxygen_saturation", "umol/kg", "saturationO2(S, T)",
      [](const Sample &s) { return seawater::saturationO2(s.S, s.T); }},
 }};
-const OutputColumn kDepth{"depth", "m", "depth(P, latitude)",
-                          [](const Sample &s) { return seawater::depth(s.P, s.latitude); }};
+constexpr OutputColumn kDepth{"depth", "m", "depth(P, latitude)",
+                              [](const Sample &s) { return seawater::depth(s.P, s.latitude); }};
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
@@ -63,9 +65,7 @@ std::string lower_trimmed(std::string_view s) {
 }
 
 bool is_blank(std::string_view line) {
-  for (const char c : line)
-    if (c != ' ' && c != '\t') return false;
-  return true;
+  return std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t'; });
 }
 
 struct Layout {
@@ -181,7 +181,8 @@ ProfileResult run_profile(std::FILE *in, std::FILE *out, const ProfileOptions &o
                     "the file has a latitude column and --latitude was given; use one");
       result.has_depth = layout.latitude != kNone || options.latitude.has_value();
       if (layout.conductivity != kNone) columns.push_back(&kSalinity);
-      for (const OutputColumn &c : kProperties) columns.push_back(&c);
+      std::transform(kProperties.begin(), kProperties.end(), std::back_inserter(columns),
+                     [](const OutputColumn &c) { return &c; });
       if (result.has_depth) columns.push_back(&kDepth);
       writer.append(line);
       for (const OutputColumn *c : columns) {
