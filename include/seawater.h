@@ -33,7 +33,7 @@
 extern "C" {
 #endif
 
-/* Polynomial kernel.
+/* Polynomial kernel (x and the coefficients in any consistent units).
  * polynome(x, table, size): table[0] + table[1]*x + table[2]*x^2 + ..., by
  *   Horner from the highest coefficient. size is the table's size in bytes
  *   (8 per coefficient, a remainder is ignored); below 8 the result is 0.0
@@ -44,51 +44,56 @@ SEAWATER_API double polynome(double x, const double *table, int size);
 SEAWATER_API double polynome_neg(double x, const double *table, int size);
 
 /* Equation of state, EOS-80.
- * density(S, T, P): in-situ density, kg/m^3. */
+ * density(S, T degC, P dbar): in-situ density, kg/m^3. */
 SEAWATER_API double density(double S, double T, double P);
-/* densitySigma(S, T, P): in-situ density less 1000 by the anomaly route,
- *   kg/m^3. For P <= 0 the surface value. */
+/* densitySigma(S, T degC, P dbar): in-situ density less 1000 by the
+ *   anomaly route, kg/m^3. For P <= 0 the surface value. */
 SEAWATER_API double densitySigma(double S, double T, double P);
-/* volume(S, T, P): specific volume, m^3/kg. For P <= 0 the surface value. */
+/* volume(S, T degC, P dbar): specific volume, m^3/kg. For P <= 0 the
+ *   surface value. */
 SEAWATER_API double volume(double S, double T, double P);
-/* volumeAnomaly(S, T, P): specific volume anomaly against S 35, 0 degC at
- *   the same pressure, m^3/kg (no scale factor). For P <= 0 the surface
- *   value. */
+/* volumeAnomaly(S, T degC, P dbar): specific volume anomaly against S 35,
+ *   0 degC at the same pressure, m^3/kg (no scale factor). For P <= 0 the
+ *   surface value. */
 SEAWATER_API double volumeAnomaly(double S, double T, double P);
 
 /* Practical salinity, PSS-78.
- * sal(x, dT): PSS-78 salinity from x = sqrt(Rt), the square root of the
- *   corrected conductivity ratio, and dT = T - 15 in degC. */
+ * sal(x, dT degC): PSS-78 practical salinity from x = sqrt(Rt), the square
+ *   root of the corrected conductivity ratio (dimensionless), and
+ *   dT = T - 15. */
 SEAWATER_API double sal(double x, double dT);
-/* dsal(x, dT): d sal / dx at fixed dT, arguments as for sal. */
+/* dsal(x, dT degC): d sal / dx at fixed dT (practical salinity per unit
+ *   of x), arguments as for sal. */
 SEAWATER_API double dsal(double x, double dT);
-/* salinity(C, T, P): practical salinity from conductivity C in mS/cm,
- *   T in degC, P in dbar. 0.0 when C/42.914 is not above 0.0005. Where the
+/* salinity(C mS/cm, T degC, P dbar): practical salinity from a
+ *   conductivity measurement. 0.0 when C/42.914 is not above 0.0005. Where the
  *   PSS-78 value exceeds 42 the result is the high-salinity formula in the
  *   corrected ratio Rt and T; NaN past that formula's maximum, where it
  *   would no longer rise with conductivity. */
 SEAWATER_API double salinity(double C, double T, double P);
-/* conductivity(S, T, P): conductivity in mS/cm whose PSS-78 salinity at
- *   T degC and P dbar is S (Newton iteration, tolerance 0.0001 in S, at most
+/* conductivity(S, T degC, P dbar): conductivity in mS/cm whose PSS-78
+ *   salinity is S (Newton iteration, tolerance 0.0001 in S, at most
  *   10 steps). 0.0 when S is not above 0.02. Above 42 it inverts the PSS-78
  *   value, not the high-salinity formula. */
 SEAWATER_API double conductivity(double S, double T, double P);
 
 /* Other properties, UNESCO 1983 unless stated.
- * specificHeat(S, T, P): specific heat at constant pressure, J/(kg degC). */
+ * specificHeat(S, T degC, P dbar): specific heat at constant pressure,
+ *   J/(kg degC). */
 SEAWATER_API double specificHeat(double S, double T, double P);
-/* fusionTemperature(S, P): freezing point, degC; P in dbar. */
+/* fusionTemperature(S, P dbar): freezing point, degC. */
 SEAWATER_API double fusionTemperature(double S, double P);
-/* adiabaticTemperatureGradient(S, T, P): adiabatic lapse rate, degC/dbar.
- *   Takes no square root: finite for a negative S. */
+/* adiabaticTemperatureGradient(S, T degC, P dbar): adiabatic lapse rate,
+ *   degC/dbar. Takes no square root: finite for a negative S. */
 SEAWATER_API double adiabaticTemperatureGradient(double S, double T, double P);
-/* depth(P, latitude): depth below the surface in metres from sea pressure
- *   in dbar and latitude in degrees; negative for a negative pressure. */
+/* depth(P dbar, latitude deg): depth below the sea surface, m; negative
+ *   for a negative pressure. */
 SEAWATER_API double depth(double P, double latitude);
-/* soundVelocity(S, T, P): speed of sound (Chen and Millero), m/s. */
+/* soundVelocity(S, T degC, P dbar): speed of sound (Chen and Millero),
+ *   m/s. */
 SEAWATER_API double soundVelocity(double S, double T, double P);
-/* saturationO2(S, T): oxygen saturation concentration (Benson and Krause,
- *   logarithmic form), umol/kg. */
+/* saturationO2(S, T degC): oxygen saturation concentration (Benson and
+ *   Krause, logarithmic form), umol/kg. */
 SEAWATER_API double saturationO2(double S, double T);
 
 #ifdef __cplusplus

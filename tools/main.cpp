@@ -219,6 +219,9 @@ int run(int argc, char **argv) {
   CLI::App app{"seawater " SEAWATER_VERSION_STRING
                ": seawater properties (EOS-80, PSS-78, UNESCO 1983) for CTD casts"};
   app.require_subcommand(1);
+  app.footer(
+      "'seawater profile --help' lists the output columns with their units and sources;\n"
+      "'seawater eval --list' lists the functions.");
 
   ProfileArgs profile;
   auto *prof = app.add_subcommand("profile", "reduce a CSV cast to derived properties");
