@@ -32,6 +32,30 @@ inline std::uint64_t bits(double x) {
   return u;
 }
 
+// Rows of check values: the arguments, then the expected result.
+struct Case2 {
+  double a, b, expected;
+};
+struct Case3 {
+  double a, b, c, expected;
+};
+
+// Checks f on every row, each failure naming the call.
+template <std::size_t N>
+void expect_table(const char *name, double (*f)(double, double), const Case2 (&rows)[N],
+                  double rel = ten_digits) {
+  for (const Case2 &r : rows)
+    EXPECT_TRUE(close(f(r.a, r.b), r.expected, rel)) << name << "(" << r.a << ", " << r.b << ")";
+}
+
+template <std::size_t N>
+void expect_table(const char *name, double (*f)(double, double, double), const Case3 (&rows)[N],
+                  double rel = ten_digits) {
+  for (const Case3 &r : rows)
+    EXPECT_TRUE(close(f(r.a, r.b, r.c), r.expected, rel))
+        << name << "(" << r.a << ", " << r.b << ", " << r.c << ")";
+}
+
 }  // namespace check
 
 #define EXPECT_CLOSE(actual, expected, rel) EXPECT_TRUE(check::close((actual), (expected), (rel)))

@@ -8,20 +8,15 @@ namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-struct Case {
-  double S, T, P, expected;
-};
+using check::Case3;
 
 TEST(Density, CheckValues) {
-  const Case cases[] = {
+  const Case3 cases[] = {
       {0, 25, 0, 997.0479575},      {35, 0, 0, 1028.106331},     {35, 25, 0, 1023.343058},
       {35, 25, 10000, 1062.538172}, {35, 0, 10000, 1070.958384}, {40, 40, 10000, 1059.820377},
       {35, 25, -100, 1022.911308},
   };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(testing::Message() << "density(" << c.S << ", " << c.T << ", " << c.P << ")");
-    EXPECT_CLOSE(density(c.S, c.T, c.P), c.expected, check::ten_digits);
-  }
+  check::expect_table("density", density, cases);
   // Pure water at 0 degC, surface: the zeroth coefficient, exactly.
   EXPECT_EQ(density(0, 0, 0), 999.842594);
 }
@@ -31,34 +26,24 @@ TEST(Density, NegativePressureExtrapolates) {
 }
 
 TEST(AnomalyRoute, CheckValues) {
-  const Case anomaly[] = {
+  const Case3 anomaly[] = {
       {0, 0, 0, 2.749539368e-05},
       {35, 25, 0, 4.527371936e-06},
       {35, 25, 10000, 7.399560185e-06},
   };
-  for (const Case &c : anomaly) {
-    SCOPED_TRACE(testing::Message()
-                 << "volumeAnomaly(" << c.S << ", " << c.T << ", " << c.P << ")");
-    EXPECT_CLOSE(volumeAnomaly(c.S, c.T, c.P), c.expected, check::ten_digits);
-  }
-  const Case vol[] = {
+  check::expect_table("volumeAnomaly", volumeAnomaly, anomaly);
+  const Case3 vol[] = {
       {0, 0, 0, 1.000157462e-03},
       {35, 25, 0, 9.771894401e-04},
       {35, 25, 10000, 9.411426879e-04},
   };
-  for (const Case &c : vol) {
-    SCOPED_TRACE(testing::Message() << "volume(" << c.S << ", " << c.T << ", " << c.P << ")");
-    EXPECT_CLOSE(volume(c.S, c.T, c.P), c.expected, check::ten_digits);
-  }
-  const Case sigma[] = {
+  check::expect_table("volume", volume, vol);
+  const Case3 sigma[] = {
       {35, 25, 0, 23.34305848},
       {35, 25, 10000, 62.53816982},
       {35, 0, 10000, 70.95838189},
   };
-  for (const Case &c : sigma) {
-    SCOPED_TRACE(testing::Message() << "densitySigma(" << c.S << ", " << c.T << ", " << c.P << ")");
-    EXPECT_CLOSE(densitySigma(c.S, c.T, c.P), c.expected, check::ten_digits);
-  }
+  check::expect_table("densitySigma", densitySigma, sigma);
   // -28.263737 + 28.106331
   EXPECT_NEAR(densitySigma(0, 0, 0), -0.157406, 1e-14);
 }

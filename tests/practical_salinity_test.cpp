@@ -8,31 +8,21 @@ namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-struct Case2 {
-  double x, dT, expected;
-};
-struct Case3 {
-  double a, b, c, expected;
-};
+using check::Case2;
+using check::Case3;
 
 TEST(Sal, CheckValues) {
   const Case2 sal_cases[] = {
       {1, -15, 35}, {1, 0, 35}, {1, 10, 35}, {0.5, 10, 7.632936957}, {1.2, 5, 52.95521645},
   };
-  for (const Case2 &c : sal_cases) {
-    SCOPED_TRACE(testing::Message() << "sal(" << c.x << ", " << c.dT << ")");
-    EXPECT_CLOSE(sal(c.x, c.dT), c.expected, check::ten_digits);
-  }
+  check::expect_table("sal", sal, sal_cases);
   const Case2 dsal_cases[] = {
       {1, 0, 78.3194},
       {1, 10, 78.75915904},
       {0.5, 10, 33.00761503},
       {1.2, 5, 101.6490127},
   };
-  for (const Case2 &c : dsal_cases) {
-    SCOPED_TRACE(testing::Message() << "dsal(" << c.x << ", " << c.dT << ")");
-    EXPECT_CLOSE(dsal(c.x, c.dT), c.expected, check::ten_digits);
-  }
+  check::expect_table("dsal", dsal, dsal_cases);
   // Zeroth coefficients of PSS78_A and PSS78_G.
   EXPECT_EQ(sal(0, 0), 0.008);
   EXPECT_EQ(dsal(0, 0), -0.1692);
@@ -61,10 +51,7 @@ TEST(Salinity, CheckValues) {
       {34.2, 0, 0, 41.96628161},
       {62.34, 25, 0, 41.99173053},
   };
-  for (const Case3 &c : cases) {
-    SCOPED_TRACE(testing::Message() << "salinity(" << c.a << ", " << c.b << ", " << c.c << ")");
-    EXPECT_CLOSE(salinity(c.a, c.b, c.c), c.expected, check::ten_digits);
-  }
+  check::expect_table("salinity", salinity, cases);
 }
 
 TEST(Salinity, LowerBoundIsStrict) {
@@ -86,10 +73,7 @@ TEST(Salinity, HighSalinityFormulaAboveFortyTwo) {
       {70, 25, 0, 47.94309815},
       {100, 20, 0, 77.98394182},
   };
-  for (const Case3 &c : cases) {
-    SCOPED_TRACE(testing::Message() << "salinity(" << c.a << ", " << c.b << ", " << c.c << ")");
-    EXPECT_CLOSE(salinity(c.a, c.b, c.c), c.expected, check::ten_digits);
-  }
+  check::expect_table("salinity", salinity, cases);
 }
 
 TEST(Salinity, NaNTemperatureOrPressureGivesNaN) {
@@ -164,10 +148,7 @@ TEST(Conductivity, CheckValues) {
       // Above 42 the PSS-78 value alone is inverted.
       {50, 20, 500, 65.90887804},
   };
-  for (const Case3 &c : cases) {
-    SCOPED_TRACE(testing::Message() << "conductivity(" << c.a << ", " << c.b << ", " << c.c << ")");
-    EXPECT_CLOSE(conductivity(c.a, c.b, c.c), c.expected, check::ten_digits);
-  }
+  check::expect_table("conductivity", conductivity, cases);
 }
 
 TEST(Conductivity, LowerBoundIsStrict) {

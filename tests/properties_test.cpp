@@ -8,22 +8,15 @@ namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-struct Case3 {
-  double a, b, c, expected;
-};
-struct Case2 {
-  double a, b, expected;
-};
+using check::Case2;
+using check::Case3;
 
 TEST(SpecificHeat, CheckValues) {
   const Case3 cases[] = {
       {35, 0, 0, 3986.532920},     {35, 20, 0, 3993.854243},     {0, 20, 5000, 4052.969252},
       {35, 25, 1000, 3975.796182}, {40, 40, 10000, 3849.499481}, {35, 10, 10000, 3804.415449},
   };
-  for (const Case3 &c : cases) {
-    SCOPED_TRACE(testing::Message() << "specificHeat(" << c.a << ", " << c.b << ", " << c.c << ")");
-    EXPECT_CLOSE(specificHeat(c.a, c.b, c.c), c.expected, check::ten_digits);
-  }
+  check::expect_table("specificHeat", specificHeat, cases);
   EXPECT_EQ(specificHeat(0, 0, 0), 4217.4);
   // sqrt(S) enters the one-atmosphere term too.
   EXPECT_TRUE(std::isnan(specificHeat(-1, 10, 100)));
@@ -35,10 +28,7 @@ TEST(FusionTemperature, CheckValues) {
       {0, 10000, -7.530000000}, {35, 0, -1.922301341},   {34.5, 0, -1.893625252},
       {40, 0, -2.212067466},    {40, 500, -2.588567466}, {35, 1000, -2.675301341},
   };
-  for (const Case2 &c : cases) {
-    SCOPED_TRACE(testing::Message() << "fusionTemperature(" << c.a << ", " << c.b << ")");
-    EXPECT_CLOSE(fusionTemperature(c.a, c.b), c.expected, check::ten_digits);
-  }
+  check::expect_table("fusionTemperature", fusionTemperature, cases);
   EXPECT_TRUE(std::isnan(fusionTemperature(-1, 0)));
 }
 
@@ -59,11 +49,7 @@ TEST(AdiabaticTemperatureGradient, CheckValues) {
       {0, 0, 0, -3.0459e-05},         {35, 20, 0, 1.8427324e-04},  {35, 25, 1000, 2.228395306e-04},
       {40, 40, 10000, 3.2559758e-04}, {0, 20, 5000, 1.946495e-04}, {-1, 10, 100, 6.357732563e-05},
   };
-  for (const Case3 &c : cases) {
-    SCOPED_TRACE(testing::Message()
-                 << "adiabaticTemperatureGradient(" << c.a << ", " << c.b << ", " << c.c << ")");
-    EXPECT_CLOSE(adiabaticTemperatureGradient(c.a, c.b, c.c), c.expected, check::ten_digits);
-  }
+  check::expect_table("adiabaticTemperatureGradient", adiabaticTemperatureGradient, cases);
   EXPECT_EQ(adiabaticTemperatureGradient(35, 0, 0), 3.5803e-05);
   EXPECT_TRUE(std::isnan(adiabaticTemperatureGradient(35, kNaN, 0)));
 }
@@ -74,10 +60,7 @@ TEST(Depth, CheckValues) {
       {10000, 0, 9725.470875},  {10000, 90, 9674.231441}, {5000, 45, 4902.080752},
       {2000, 60, 1971.716718},  {-100, 30, -99.34355177},
   };
-  for (const Case2 &c : cases) {
-    SCOPED_TRACE(testing::Message() << "depth(" << c.a << ", " << c.b << ")");
-    EXPECT_CLOSE(depth(c.a, c.b), c.expected, check::ten_digits);
-  }
+  check::expect_table("depth", depth, cases);
 }
 
 TEST(Depth, SymmetriesAndLimits) {
@@ -99,11 +82,7 @@ TEST(SoundVelocity, CheckValues) {
       {0, 20, 0, 1482.343308},     {35, 0, 0, 1449.138828},      {35, 20, 0, 1521.461973},
       {35, 10, 1000, 1506.338153}, {35, 25, 10000, 1699.224817}, {40, 40, 10000, 1731.995394},
   };
-  for (const Case3 &c : cases) {
-    SCOPED_TRACE(testing::Message()
-                 << "soundVelocity(" << c.a << ", " << c.b << ", " << c.c << ")");
-    EXPECT_CLOSE(soundVelocity(c.a, c.b, c.c), c.expected, check::ten_digits);
-  }
+  check::expect_table("soundVelocity", soundVelocity, cases);
   EXPECT_EQ(soundVelocity(0, 0, 0), 1402.388);
   EXPECT_TRUE(std::isnan(soundVelocity(-1, 10, 0)));
 }
@@ -113,10 +92,7 @@ TEST(SaturationO2, CheckValues) {
       {0, 20, 284.6505393},  {0, 0, 456.9818341},   {35, 20, 225.5363503}, {35, 0, 347.8999479},
       {35, 10, 274.5972966}, {35, 30, 190.7485280}, {40, 25, 200.2552048},
   };
-  for (const Case2 &c : cases) {
-    SCOPED_TRACE(testing::Message() << "saturationO2(" << c.a << ", " << c.b << ")");
-    EXPECT_CLOSE(saturationO2(c.a, c.b), c.expected, check::ten_digits);
-  }
+  check::expect_table("saturationO2", saturationO2, cases);
   EXPECT_TRUE(std::isnan(saturationO2(kNaN, 10)));
 }
 

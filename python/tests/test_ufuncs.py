@@ -115,3 +115,12 @@ def test_docstrings_give_arguments_units_and_a_working_example(name):
     for test in finder.find(doc, name, globs={"eos80": eos80}):
         runner.run(test)
     assert runner.failures == 0 and runner.tries >= 1
+
+
+def test_empty_zero_dimensional_and_unsupported_inputs():
+    assert eos80.density(np.empty(0), np.empty(0), np.empty(0)).shape == (0,)
+    assert eos80.density(np.float64(35), 25, 0).shape == ()
+    with pytest.raises(TypeError, match="density"):
+        eos80.density(np.array([35 + 1j]), 25, 0)
+    big = np.full((3, 1, 4), 35.0)
+    assert eos80.soundVelocity(big, np.zeros((5, 1)), 0).shape == (3, 5, 4)
