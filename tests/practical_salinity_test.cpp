@@ -93,6 +93,24 @@ TEST(Salinity, NoValuePastTheHighSalinityMaximum) {
   EXPECT_TRUE(std::isnan(salinity(200, 25, 0)));
 }
 
+TEST(Salinity, NaNBeginsAtTheHighSalinityMaximum) {
+  // The last value before NaN is the formula's maximum over r, worked
+  // independently in exact rational arithmetic: 77.67317512 at 0 degC
+  // (r = 2.27678), 82.34968321 at 20 degC (r = 2.36712), 84.87773710 at
+  // 35 degC (r = 2.42191).
+  const struct {
+    double T, maximum;
+  } cases[] = {{0, 77.67317512}, {20, 82.34968321}, {35, 84.87773710}};
+  for (const auto &c : cases) {
+    double lo = 60, hi = 250;  // finite at lo, NaN at hi
+    for (int i = 0; i < 200; ++i) {
+      const double mid = 0.5 * (lo + hi);
+      (std::isnan(salinity(mid, c.T, 0)) ? hi : lo) = mid;
+    }
+    EXPECT_NEAR(salinity(lo, c.T, 0), c.maximum, 1e-8) << "T " << c.T;
+  }
+}
+
 TEST(Salinity, RisesWithConductivityOnEachSideOfTheSwitch) {
   for (double T : {0.0, 10.0, 20.0, 30.0})
     for (double P : {0.0, 5000.0}) {
