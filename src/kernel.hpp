@@ -12,17 +12,16 @@
 namespace seawater::kernel {
 
 namespace detail {
-template <std::size_t N, std::size_t... I>
-inline double horner(double x, const double (&c)[N], std::index_sequence<I...> /*steps*/) {
+// Horner over the first N coefficients of c, unrolled: r = c[N-1], then
+// r = r*x + c[k] (or r/x + c[k]) for k = N-2 down to 0, each step rounded.
+template <std::size_t N, bool Neg, std::size_t... I>
+inline double horner(double x, const double *c, std::index_sequence<I...> /*steps*/) {
   double r = c[N - 1];
-  ((r = r * x + c[N - 2 - I]), ...);
-  return r;
-}
-
-template <std::size_t N, std::size_t... I>
-inline double horner_neg(double x, const double (&c)[N], std::index_sequence<I...> /*steps*/) {
-  double r = c[N - 1];
-  ((r = r / x + c[N - 2 - I]), ...);
+  if constexpr (Neg) {
+    ((r = r / x + c[N - 2 - I]), ...);
+  } else {
+    ((r = r * x + c[N - 2 - I]), ...);
+  }
   return r;
 }
 
@@ -35,11 +34,11 @@ inline double horner_slope(double x, const double (&c)[N], std::index_sequence<I
 }
 }  // namespace detail
 
-// c[0] + c[1] x + ... + c[N-1] x^(N-1). With N == 1, x is not read.
+// c[0] + c[1] x + ... + c[N-1] x^(N-1).
 template <std::size_t N>
 inline double poly(double x, const double (&c)[N]) {
   static_assert(N >= 2, "one-coefficient tables are read directly");
-  return detail::horner(x, c, std::make_index_sequence<N - 1>{});
+  return detail::horner<N, false>(x, c, std::make_index_sequence<N - 1>{});
 }
 
 // c[0] + c[1]/x + ... + c[N-1]/x^(N-1), dividing at each step: forming 1/x
@@ -47,7 +46,7 @@ inline double poly(double x, const double (&c)[N]) {
 template <std::size_t N>
 inline double poly_neg(double x, const double (&c)[N]) {
   static_assert(N >= 2, "one-coefficient tables are read directly");
-  return detail::horner_neg(x, c, std::make_index_sequence<N - 1>{});
+  return detail::horner<N, true>(x, c, std::make_index_sequence<N - 1>{});
 }
 
 // Derivative of poly(x, c) with respect to x, from the same table.
@@ -58,18 +57,6 @@ inline double poly_slope(double x, const double (&c)[N]) {
 }
 
 namespace detail {
-// Horner over the first N coefficients of a caller's table, unrolled.
-template <std::size_t N, bool Neg, std::size_t... I>
-inline double horner_ptr(double x, const double *c, std::index_sequence<I...> /*steps*/) {
-  double r = c[N - 1];
-  if constexpr (Neg) {
-    ((r = r / x + c[N - 2 - I]), ...);
-  } else {
-    ((r = r * x + c[N - 2 - I]), ...);
-  }
-  return r;
-}
-
 template <bool Neg>
 inline double poly_runtime(double x, const double *table, int size) {
   if (size < 8) return 0.0;
@@ -79,15 +66,15 @@ inline double poly_runtime(double x, const double *table, int size) {
     case 1:
       return table[0];
     case 2:
-      return horner_ptr<2, Neg>(x, table, std::make_index_sequence<1>{});
+      return horner<2, Neg>(x, table, std::make_index_sequence<1>{});
     case 3:
-      return horner_ptr<3, Neg>(x, table, std::make_index_sequence<2>{});
+      return horner<3, Neg>(x, table, std::make_index_sequence<2>{});
     case 4:
-      return horner_ptr<4, Neg>(x, table, std::make_index_sequence<3>{});
+      return horner<4, Neg>(x, table, std::make_index_sequence<3>{});
     case 5:
-      return horner_ptr<5, Neg>(x, table, std::make_index_sequence<4>{});
+      return horner<5, Neg>(x, table, std::make_index_sequence<4>{});
     case 6:
-      return horner_ptr<6, Neg>(x, table, std::make_index_sequence<5>{});
+      return horner<6, Neg>(x, table, std::make_index_sequence<5>{});
     default:
       break;
   }
