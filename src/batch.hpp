@@ -47,7 +47,7 @@ template <double (*F)(const double *), std::size_t Arity>
                                                 std::size_t n) {
   using namespace pss78;
   constexpr std::size_t B = 256;
-  double dT[B], x[B], Sx[B];
+  double f[B], x[B], Sx[B];
   std::int64_t active[B];  // as wide as a double, so the passes vectorize
   for (std::size_t start = 0; start < n; start += B) {
     const std::size_t m = n - start < B ? n - start : B;
@@ -56,16 +56,16 @@ template <double (*F)(const double *), std::size_t Arity>
     const double *p = P + start;
     double *o = out + start;
     for (std::size_t k = 0; k < m; ++k) {
-      dT[k] = t[k] - 15.0;
+      f[k] = temperature_factor(t[k] - 15.0);
       x[k] = newton_start(s[k]);
-      Sx[k] = sal(x[k], dT[k]);
+      Sx[k] = sal_at(x[k], f[k]);
       active[k] = conductivity_defined(s[k]);
     }
     for (int i = 0; i < newton_steps; ++i) {
       std::int64_t remaining = 0;
       for (std::size_t k = 0; k < m; ++k) {
-        const double xn = newton_step(s[k], Sx[k], x[k], dT[k]);
-        const double sn = sal(xn, dT[k]);
+        const double xn = newton_step(s[k], Sx[k], x[k], f[k]);
+        const double sn = sal_at(xn, f[k]);
         x[k] = active[k] ? xn : x[k];
         Sx[k] = active[k] ? sn : Sx[k];
         active[k] = active[k] & !newton_converged(sn, s[k]);

@@ -39,15 +39,21 @@ using kernel::poly;
 // Temperature factor of sal and dsal: dT / (1 + K dT).
 inline double temperature_factor(double dT) { return dT / (PSS78_K[0] * dT + 1.0); }
 
-inline double sal(double x, double dT) {
+// sal and dsal for a temperature factor f already formed: the Newton
+// iteration forms it once for all its steps.
+inline double sal_at(double x, double f) {
   const double a = poly(x, PSS78_A);
-  return poly(x, PSS78_B) * temperature_factor(dT) + a;
+  return poly(x, PSS78_B) * f + a;
 }
 
-inline double dsal(double x, double dT) {
+inline double dsal_at(double x, double f) {
   const double g = poly(x, PSS78_G);
-  return poly(x, PSS78_H) * temperature_factor(dT) + g;
+  return poly(x, PSS78_H) * f + g;
 }
+
+inline double sal(double x, double dT) { return sal_at(x, temperature_factor(dT)); }
+
+inline double dsal(double x, double dT) { return dsal_at(x, temperature_factor(dT)); }
 
 // High-salinity formula in the corrected ratio r = Rt and t = T (degC):
 // 35 r + r (r - 1) [AR(r) + t (AT(t) + r (CR0 + CR1 r + CR2 t))].
@@ -90,12 +96,14 @@ inline double salinity(double C, double T, double P) {
 // Lower bound of the inversion: at or below 0.02 (or NaN) the result is 0.
 inline bool conductivity_defined(double S) { return S > 0.02; }
 
-// Start of the Newton iteration on x = sqrt(Rt): the ratio of S to 35.
+// Start of the Newton iteration on x = sqrt(Rt): sqrt(S / 35), since a
+// ratio of 1 is salinity 35.
 inline double newton_start(double S) { return std::sqrt(S / 35.0); }
 
-// One Newton step on sal(x, dT) = S, from x whose salinity is Sx.
-inline double newton_step(double S, double Sx, double x, double dT) {
-  return (S - Sx) / dsal(x, dT) + x;
+// One Newton step on sal = S, from x whose salinity is Sx; f is the
+// temperature factor of T - 15.
+inline double newton_step(double S, double Sx, double x, double f) {
+  return (S - Sx) / dsal_at(x, f) + x;
 }
 
 // The iteration stops once the salinity is within 0.0001 (NaN never is).
@@ -122,12 +130,12 @@ inline double conductivity_from_root(double x, double T, double P) {
 // Conductivity (mS/cm) whose PSS-78 salinity is S at T (degC), P (dbar).
 inline double conductivity(double S, double T, double P) {
   if (!conductivity_defined(S)) return 0.0;
-  const double dT = T - 15.0;
+  const double f = temperature_factor(T - 15.0);
   double x = newton_start(S);
-  double Sx = sal(x, dT);
+  double Sx = sal_at(x, f);
   for (int i = 0; i < newton_steps; ++i) {
-    x = newton_step(S, Sx, x, dT);
-    Sx = sal(x, dT);
+    x = newton_step(S, Sx, x, f);
+    Sx = sal_at(x, f);
     if (newton_converged(Sx, S)) break;
   }
   return conductivity_from_root(x, T, P);
