@@ -96,6 +96,15 @@ TEST(AnomalyRoute, AgreesWithTheDirectRoute) {
       }
     }
   EXPECT_NEAR(density(35, 25, 10000) - 1000.0 - densitySigma(35, 25, 10000), 1.938e-06, 1e-9);
+  // The specific volume exceeds 1/density by a relative 2.99e-08 to 3.21e-08
+  // over the ocean's range, from the same two reference offsets.
+  for (double S = 0.0; S <= 42.0; S += 6.0)
+    for (double T = -2.0; T <= 40.0; T += 6.0)
+      for (double P = 0.0; P <= 10000.0; P += 2000.0) {
+        const double excess = volume(S, T, P) * density(S, T, P) - 1.0;
+        EXPECT_GT(excess, 2.99e-08) << S << ", " << T << ", " << P;
+        EXPECT_LT(excess, 3.21e-08) << S << ", " << T << ", " << P;
+      }
   EXPECT_NEAR(density(35, 0, 10000) - 1000.0 - densitySigma(35, 0, 10000), 2.185e-06, 1e-9);
 }
 
