@@ -22,7 +22,14 @@ echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --workflow --preset asan
 
 echo "== ThreadSanitizer"
-cmake --workflow --preset tsan
+# GCC 12's ThreadSanitizer cannot map its shadow memory under the widest
+# address-space randomisation of newer kernels; run it without randomisation
+# where the system allows that.
+if setarch "$(uname -m)" -R true 2> /dev/null; then
+  setarch "$(uname -m)" -R cmake --workflow --preset tsan
+else
+  cmake --workflow --preset tsan
+fi
 
 echo "== fuzzing, bounded"
 sh scripts/fuzz.sh "${SEAWATER_FUZZ_SECONDS:-60}"
