@@ -36,6 +36,18 @@ template <double (*F)(const double *), std::size_t Arity>
   }
 }
 
+// The kernel over many x with one table of N coefficients, N known at compile
+// time: the Horner steps unroll and the loop vectorizes.
+template <bool Neg, int N>
+[[gnu::always_inline]] inline void polynomial(const double *__restrict x,
+                                              const double *__restrict table,
+                                              double *__restrict out, std::size_t n) {
+  double c[N];  // a local copy: its coefficients stay in registers
+  for (int k = 0; k < N; ++k) c[k] = table[k];
+  for (std::size_t i = 0; i < n; ++i)
+    out[i] = Neg ? kernel::poly_neg_bytes(x[i], c, N * 8) : kernel::poly_bytes(x[i], c, N * 8);
+}
+
 // Conductivity, a block of elements at a time: every element runs the scalar
 // function's Newton steps and is frozen at the step where it meets the
 // tolerance; the block goes on while any element has not. Each pass over the

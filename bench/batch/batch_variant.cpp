@@ -14,22 +14,17 @@ namespace {
 using seawater_bench::BatchEntry;
 using seawater_bench::kPolynomialTable;
 
-void polynome_loop(const double *__restrict x, const double *, const double *,
-                   double *__restrict out, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i)
-    out[i] = seawater::kernel::poly_bytes(x[i], kPolynomialTable, sizeof kPolynomialTable);
-}
-
-void polynome_neg_loop(const double *__restrict x, const double *, const double *,
-                       double *__restrict out, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i)
-    out[i] = seawater::kernel::poly_neg_bytes(x[i], kPolynomialTable, sizeof kPolynomialTable);
+template <bool Neg>
+void polynome_loop(const double *x, const double * /*unused*/, const double * /*unused*/,
+                   double *out, std::size_t n) {
+  constexpr int N = sizeof kPolynomialTable / sizeof kPolynomialTable[0];
+  seawater::batch::polynomial<Neg, N>(x, kPolynomialTable, out, n);
 }
 
 template <std::size_t... I>
 constexpr std::array<BatchEntry, 2 + sizeof...(I)> make_entries(std::index_sequence<I...>) {
-  return {{{"polynome", 1, &polynome_loop},
-           {"polynome_neg", 1, &polynome_neg_loop},
+  return {{{"polynome", 1, &polynome_loop<false>},
+           {"polynome_neg", 1, &polynome_loop<true>},
            {seawater::catalog::functions[I].name, seawater::catalog::functions[I].arity,
             seawater::batch::loop_for<I, SEAWATER_BATCH_VECTOR>()}...}};
 }

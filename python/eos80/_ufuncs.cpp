@@ -60,24 +60,14 @@ EOS80_CLONES void ufunc_loop(char **args, const npy_intp *dimensions, const npy_
   }
 }
 
-// One table for many contiguous x, the common case of a broadcast table: with
-// the size known at compile time the kernel unrolls and the loop vectorizes.
-template <bool Neg, int N>
-[[gnu::always_inline]] inline void same_table(const double *__restrict x,
-                                              const double *__restrict t, double *__restrict out,
-                                              npy_intp n) {
-  double c[N];  // a local copy: its coefficients stay in registers
-  for (int k = 0; k < N; ++k) c[k] = t[k];
-  for (npy_intp i = 0; i < n; ++i)
-    out[i] = Neg ? seawater::kernel::poly_neg_bytes(x[i], c, N * 8)
-                 : seawater::kernel::poly_bytes(x[i], c, N * 8);
-}
-
 template <bool Neg, int... N>
 [[gnu::always_inline]] inline bool same_table_for(int m, const double *x, const double *t,
                                                   double *out, npy_intp n,
                                                   std::integer_sequence<int, N...>) {
-  return ((m == N && (same_table<Neg, N>(x, t, out, n), true)) || ...);
+  // One table for many contiguous x, the common case of a broadcast table.
+  return ((m == N &&
+           (seawater::batch::polynomial<Neg, N>(x, t, out, static_cast<std::size_t>(n)), true)) ||
+          ...);
 }
 
 // (),(n)->(): x, then the coefficients, lowest power first.
