@@ -372,6 +372,21 @@ TEST_F(Tool, Eval) {
   }
 }
 
+TEST_F(Tool, WriteErrorIsStatusOne) {
+  // Standard output on a full device: the rows cannot be written.
+  std::string input = "pressure,temperature,salinity\n";
+  for (int i = 0; i < 5000; ++i) input += "0,10,35\n";
+  file("full.csv", input);
+  const char *wrapper = std::getenv("SEAWATER_TEST_WRAPPER");
+  const std::string cmd = "cd " + quote(dir_.string()) + " && " +
+                          (wrapper ? std::string(wrapper) + " " : "") + quote(SEAWATER_TOOL) +
+                          " profile full.csv > /dev/full 2> stderr.txt";
+  const int raw = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 1);
+  EXPECT_NE(slurp(dir_ / "stderr.txt").find("write error"), std::string::npos);
+}
+
 TEST_F(Tool, UsageErrors) {
   for (const char *args : {"", "profile --precision 0", "profile --bogus", "frobnicate"}) {
     const Outcome r = run(args);

@@ -89,7 +89,7 @@ int run_profile(const ProfileArgs &args) {
       message("--latitude: " + *bad);
       return kUsage;
     }
-    if (!(lat >= -90.0 && lat <= 90.0)) {
+    if (!seawater::tool::valid_latitude(lat)) {
       message("--latitude: " + args.latitude + " is outside [-90, 90]");
       return kUsage;
     }
@@ -132,7 +132,7 @@ int run_profile(const ProfileArgs &args) {
       text += "; " + std::to_string(result.rows) + (result.rows == 1 ? " row" : " rows") +
               " written before it";
     message(text);
-    return result.error->message == "write error" ? kFailure : kUsage;
+    return result.error->output ? kFailure : kUsage;
   }
   if (!result.has_depth) message("no latitude column and no --latitude: depth left out");
   if (file && !file->commit()) {

@@ -159,9 +159,9 @@ ProfileResult run_profile(std::FILE *in, std::FILE *out, const ProfileOptions &o
   std::string_view line;
   Layout layout;
   bool header_seen = false;
-  auto fail = [&](long at, std::string column, std::string message) {
+  auto fail = [&](long at, std::string column, std::string message, bool output = false) {
     writer.flush();
-    result.error = ProfileError{at, std::move(column), std::move(message)};
+    result.error = ProfileError{at, std::move(column), std::move(message), output};
     return result;
   };
 
@@ -212,7 +212,7 @@ ProfileResult run_profile(std::FILE *in, std::FILE *out, const ProfileOptions &o
       writer.flush();
       return result;
     }
-    if (layout.latitude != kNone && !(s.latitude >= -90.0 && s.latitude <= 90.0)) {
+    if (layout.latitude != kNone && !valid_latitude(s.latitude)) {
       std::string text;
       append_number(text, s.latitude, 0);
       return fail(at, "latitude", "latitude " + text + " is outside [-90, 90]");
@@ -226,11 +226,11 @@ ProfileResult run_profile(std::FILE *in, std::FILE *out, const ProfileOptions &o
     }
     writer.append('\n');
     ++result.rows;
-    if (!writer.ok()) return fail(0, "", "write error");
+    if (!writer.ok()) return fail(0, "", "write error", true);
   }
   if (reader.error()) return fail(reader.line_number(), "", *reader.error());
   if (!header_seen) return fail(0, "", "empty input, expected a header row");
-  if (!writer.flush() || std::fflush(out) != 0) return fail(0, "", "write error");
+  if (!writer.flush() || std::fflush(out) != 0) return fail(0, "", "write error", true);
   return result;
 }
 

@@ -18,6 +18,7 @@ struct ProfileError {
   long line = 0;       // 1-based; 0 when no line applies
   std::string column;  // empty when no column applies
   std::string message;
+  bool output = false;  // writing failed, rather than the input being bad
 };
 
 struct ProfileResult {
@@ -29,6 +30,9 @@ struct ProfileResult {
 // Reads the cast from `in` and writes CSV to `out`. Stops at the first bad
 // row; the rows before it have been written.
 ProfileResult run_profile(std::FILE *in, std::FILE *out, const ProfileOptions &options);
+
+// A latitude the tool accepts: degrees in [-90, 90], not NaN.
+inline bool valid_latitude(double degrees) { return degrees >= -90.0 && degrees <= 90.0; }
 
 // "NAME: line L, column C: message"
 std::string format_error(const std::string &input_name, const ProfileError &error);
