@@ -1,7 +1,9 @@
 // Cost of each of the sixteen functions: one call through the shared
 // object's exported symbol (as a program linked with -lseawater makes it),
 // and per element of a batch loop over the same inline formula, built
-// scalar, vectorized for baseline x86-64, and for the native CPU.
+// scalar, vectorized for baseline x86-64, and for the native CPU. The cast
+// quantities (potential temperature and density), which are not exported,
+// have the batch loops only.
 //
 // Every benchmark runs over the same million varied inputs across the
 // ocean's range, so that branches and caches see real data.
@@ -20,12 +22,12 @@ namespace {
 constexpr std::size_t kCount = std::size_t{1} << 20;
 
 struct Inputs {
-  std::vector<double> S, T, P, C, x, dT, latitude, out;
+  std::vector<double> S, T, P, C, x, dT, latitude, Pr, out;
 };
 
 // Ranges: S 0..42, T -2..40 degC, P 0..10000 dbar, C 0..70 mS/cm, x (the
 // square root of a conductivity ratio) 0.1..1.4, dT = T - 15, latitude
-// -90..90 deg.
+// -90..90 deg; the reference pressure Pr is the surface.
 const Inputs &inputs() {
   static const Inputs in = [] {
     Inputs v;
@@ -42,6 +44,7 @@ const Inputs &inputs() {
     fill(v.x, 0.1, 1.4);
     fill(v.dT, -17.0, 25.0);
     fill(v.latitude, -90.0, 90.0);
+    v.Pr.assign(kCount, 0.0);
     v.out.resize(kCount);
     return v;
   }();
@@ -50,18 +53,20 @@ const Inputs &inputs() {
 
 // The arguments of each function, in order, as arrays of `inputs()`.
 struct Args {
-  const double *a, *b, *c;
+  const double *a, *b, *c, *d;
 };
 
 Args args_of(const std::string &name) {
   const Inputs &in = inputs();
-  if (name == "polynome" || name == "polynome_neg") return {in.T.data(), nullptr, nullptr};
-  if (name == "sal" || name == "dsal") return {in.x.data(), in.dT.data(), nullptr};
-  if (name == "salinity") return {in.C.data(), in.T.data(), in.P.data()};
-  if (name == "fusionTemperature") return {in.S.data(), in.P.data(), nullptr};
-  if (name == "depth") return {in.P.data(), in.latitude.data(), nullptr};
-  if (name == "saturationO2") return {in.S.data(), in.T.data(), nullptr};
-  return {in.S.data(), in.T.data(), in.P.data()};
+  if (name == "polynome" || name == "polynome_neg") return {in.T.data(), nullptr, nullptr, nullptr};
+  if (name == "sal" || name == "dsal") return {in.x.data(), in.dT.data(), nullptr, nullptr};
+  if (name == "salinity") return {in.C.data(), in.T.data(), in.P.data(), nullptr};
+  if (name == "fusionTemperature") return {in.S.data(), in.P.data(), nullptr, nullptr};
+  if (name == "depth") return {in.P.data(), in.latitude.data(), nullptr, nullptr};
+  if (name == "saturationO2") return {in.S.data(), in.T.data(), nullptr, nullptr};
+  if (name == "potentialTemperature" || name == "potentialDensity")
+    return {in.S.data(), in.T.data(), in.P.data(), in.Pr.data()};
+  return {in.S.data(), in.T.data(), in.P.data(), nullptr};
 }
 
 void per_element(benchmark::State &state) {
@@ -110,7 +115,7 @@ void batch(benchmark::State &state, seawater_bench::Loop loop, const char *name)
   const Args a = args_of(name);
   double *out = const_cast<Inputs &>(inputs()).out.data();
   for (auto _ : state) {
-    loop(a.a, a.b, a.c, out, kCount);
+    loop(a.a, a.b, a.c, a.d, out, kCount);
     benchmark::ClobberMemory();
   }
   per_element(state);

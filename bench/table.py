@@ -19,5 +19,8 @@ print()
 print("| function | call ns | scalar ns | baseline ns | native ns | call / scalar | call / native |")
 print("|---|---:|---:|---:|---:|---:|---:|")
 for name, v in ns.items():
+    if "call" not in v:  # a cast quantity: inline only, not exported
+        print(f"| `{name}` | - | {v['scalar']:.2f} | {v['baseline']:.2f} | {v['native']:.2f} | - | - |")
+        continue
     print(f"| `{name}` | {v['call']:.2f} | {v['scalar']:.2f} | {v['baseline']:.2f} | "
           f"{v['native']:.2f} | {v['call'] / v['scalar']:.2f} | {v['call'] / v['native']:.2f} |")

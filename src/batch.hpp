@@ -16,21 +16,26 @@
 
 namespace seawater::batch {
 
-using Loop = void (*)(const double *a, const double *b, const double *c, double *out,
-                      std::size_t n);
+// The arguments in the catalog's order (those beyond the function's arity
+// are not read), and the results.
+using Loop = void (*)(const double *a, const double *b, const double *c, const double *d,
+                      double *out, std::size_t n);
 
-// out[i] = F(a[i], b[i][, c[i]]) for a function of the catalog.
+// out[i] = F(a[i], b[i][, c[i][, d[i]]]) for a function of the catalog.
 template <double (*F)(const double *), std::size_t Arity>
 [[gnu::always_inline]] inline void apply(const double *__restrict a, const double *__restrict b,
-                                         const double *__restrict c, double *__restrict out,
-                                         std::size_t n) {
-  static_assert(Arity == 2 || Arity == 3);
+                                         const double *__restrict c, const double *__restrict d,
+                                         double *__restrict out, std::size_t n) {
+  static_assert(Arity >= 2 && Arity <= 4);
   for (std::size_t i = 0; i < n; ++i) {
     if constexpr (Arity == 2) {
       const double args[2] = {a[i], b[i]};
       out[i] = F(args);
-    } else {
+    } else if constexpr (Arity == 3) {
       const double args[3] = {a[i], b[i], c[i]};
+      out[i] = F(args);
+    } else {
+      const double args[4] = {a[i], b[i], c[i], d[i]};
       out[i] = F(args);
     }
   }
@@ -52,10 +57,11 @@ template <bool Neg, int N>
 // function's Newton steps and is frozen at the step where it meets the
 // tolerance; the block goes on while any element has not. Each pass over the
 // block is a plain loop with selects, which GCC vectorizes. The same doubles
-// as pss78::conductivity, element by element.
+// as the catalog's conductivity, element by element.
 [[gnu::always_inline]] inline void conductivity(const double *__restrict S,
                                                 const double *__restrict T,
-                                                const double *__restrict P, double *__restrict out,
+                                                const double *__restrict P,
+                                                const double * /*unused*/, double *__restrict out,
                                                 std::size_t n) {
   using namespace pss78;
   constexpr std::size_t B = 256;
@@ -87,7 +93,8 @@ template <bool Neg, int N>
     }
     for (std::size_t k = 0; k < m; ++k) {
       const double c = conductivity_from_root(x[k], t[k], p[k]);
-      o[k] = conductivity_defined(s[k]) ? c : 0.0;
+      // NaN for a missing salinity, as catalog::conductivity_of_sample.
+      o[k] = conductivity_defined(s[k]) ? c : (s[k] != s[k] ? s[k] : 0.0);
     }
   }
 }

@@ -3,12 +3,20 @@
 // the inline formula. The command-line tool and the Python package both
 // drive their functions from it. The kernel (polynome, polynome_neg) takes a
 // table rather than quantities and is described by each face itself.
+//
+// The faces read NaN as a missing sample. The C functions salinity and
+// conductivity return 0 below their thresholds, and so for a NaN
+// conductivity or salinity; through the catalog those two give NaN for a NaN
+// first argument, like every other function. Everywhere else the catalog's
+// calls give the exported functions' doubles.
 #ifndef SEAWATER_CATALOG_HPP
 #define SEAWATER_CATALOG_HPP
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 
+#include "cast_quantities.hpp"
 #include "formulas.hpp"
 
 namespace seawater::catalog {
@@ -23,12 +31,12 @@ struct Function {
   const char *name;
   const char *summary;
   std::size_t arity;
-  std::array<Argument, 3> args;
+  std::array<Argument, 4> args;
   const char *result_unit;
   // Calls the inline formula with args[0..arity).
   double (*call)(const double *args);
   // A published check value: the arguments and the result to ten digits.
-  std::array<double, 3> example_args;
+  std::array<double, 4> example_args;
   const char *example_result;
 };
 
@@ -40,14 +48,24 @@ constexpr Argument C{"C", "mS/cm", "conductivity"};
 constexpr Argument x{"x", "1", "square root of the corrected conductivity ratio Rt"};
 constexpr Argument dT{"dT", "degC", "temperature less 15 degC"};
 constexpr Argument latitude{"latitude", "deg", "latitude"};
+constexpr Argument Pr{"Pr", "dbar", "reference sea pressure"};
 constexpr Argument none{"", "", ""};
 }  // namespace arg
 
-inline constexpr std::array<Function, 14> functions{{
+// salinity and conductivity as the faces give them: NaN for a missing first
+// argument rather than the C functions' 0.
+inline double salinity_of_sample(double C, double T, double P) {
+  return std::isnan(C) ? C : seawater::salinity(C, T, P);
+}
+inline double conductivity_of_sample(double S, double T, double P) {
+  return std::isnan(S) ? S : seawater::conductivity(S, T, P);
+}
+
+inline constexpr std::array<Function, 16> functions{{
     {"density",
      "in-situ density (EOS-80)",
      3,
-     {arg::S, arg::T, arg::P},
+     {arg::S, arg::T, arg::P, arg::none},
      "kg/m^3",
      [](const double *a) { return seawater::density(a[0], a[1], a[2]); },
      {35, 25, 10000},
@@ -55,7 +73,7 @@ inline constexpr std::array<Function, 14> functions{{
     {"densitySigma",
      "in-situ density less 1000, anomaly route",
      3,
-     {arg::S, arg::T, arg::P},
+     {arg::S, arg::T, arg::P, arg::none},
      "kg/m^3",
      [](const double *a) { return seawater::densitySigma(a[0], a[1], a[2]); },
      {35, 25, 10000},
@@ -63,7 +81,7 @@ inline constexpr std::array<Function, 14> functions{{
     {"volume",
      "specific volume",
      3,
-     {arg::S, arg::T, arg::P},
+     {arg::S, arg::T, arg::P, arg::none},
      "m^3/kg",
      [](const double *a) { return seawater::volume(a[0], a[1], a[2]); },
      {35, 25, 10000},
@@ -71,7 +89,7 @@ inline constexpr std::array<Function, 14> functions{{
     {"volumeAnomaly",
      "specific volume anomaly",
      3,
-     {arg::S, arg::T, arg::P},
+     {arg::S, arg::T, arg::P, arg::none},
      "m^3/kg",
      [](const double *a) { return seawater::volumeAnomaly(a[0], a[1], a[2]); },
      {35, 25, 10000},
@@ -79,7 +97,7 @@ inline constexpr std::array<Function, 14> functions{{
     {"sal",
      "PSS-78 salinity polynomial",
      2,
-     {arg::x, arg::dT, arg::none},
+     {arg::x, arg::dT, arg::none, arg::none},
      "1",
      [](const double *a) { return seawater::sal(a[0], a[1]); },
      {0.5, 10, 0},
@@ -87,7 +105,7 @@ inline constexpr std::array<Function, 14> functions{{
     {"dsal",
      "derivative of sal with respect to x",
      2,
-     {arg::x, arg::dT, arg::none},
+     {arg::x, arg::dT, arg::none, arg::none},
      "1",
      [](const double *a) { return seawater::dsal(a[0], a[1]); },
      {1.2, 5, 0},
@@ -95,23 +113,23 @@ inline constexpr std::array<Function, 14> functions{{
     {"salinity",
      "practical salinity from conductivity (PSS-78)",
      3,
-     {arg::C, arg::T, arg::P},
+     {arg::C, arg::T, arg::P, arg::none},
      "1",
-     [](const double *a) { return seawater::salinity(a[0], a[1], a[2]); },
+     [](const double *a) { return salinity_of_sample(a[0], a[1], a[2]); },
      {42.914, 15, 1000},
      "34.60924523"},
     {"conductivity",
      "conductivity from practical salinity",
      3,
-     {arg::S, arg::T, arg::P},
+     {arg::S, arg::T, arg::P, arg::none},
      "mS/cm",
-     [](const double *a) { return seawater::conductivity(a[0], a[1], a[2]); },
+     [](const double *a) { return conductivity_of_sample(a[0], a[1], a[2]); },
      {35, 15, 1000},
      "43.34608768"},
     {"specificHeat",
      "specific heat at constant pressure",
      3,
-     {arg::S, arg::T, arg::P},
+     {arg::S, arg::T, arg::P, arg::none},
      "J/(kg degC)",
      [](const double *a) { return seawater::specificHeat(a[0], a[1], a[2]); },
      {35, 25, 1000},
@@ -119,7 +137,7 @@ inline constexpr std::array<Function, 14> functions{{
     {"fusionTemperature",
      "freezing point",
      2,
-     {arg::S, arg::P, arg::none},
+     {arg::S, arg::P, arg::none, arg::none},
      "degC",
      [](const double *a) { return seawater::fusionTemperature(a[0], a[1]); },
      {35, 1000, 0},
@@ -127,7 +145,7 @@ inline constexpr std::array<Function, 14> functions{{
     {"adiabaticTemperatureGradient",
      "adiabatic lapse rate",
      3,
-     {arg::S, arg::T, arg::P},
+     {arg::S, arg::T, arg::P, arg::none},
      "degC/dbar",
      [](const double *a) { return seawater::adiabaticTemperatureGradient(a[0], a[1], a[2]); },
      {35, 25, 1000},
@@ -135,7 +153,7 @@ inline constexpr std::array<Function, 14> functions{{
     {"depth",
      "depth from pressure",
      2,
-     {arg::P, arg::latitude, arg::none},
+     {arg::P, arg::latitude, arg::none, arg::none},
      "m",
      [](const double *a) { return seawater::depth(a[0], a[1]); },
      {10000, 30, 0},
@@ -143,7 +161,7 @@ inline constexpr std::array<Function, 14> functions{{
     {"soundVelocity",
      "speed of sound (Chen and Millero)",
      3,
-     {arg::S, arg::T, arg::P},
+     {arg::S, arg::T, arg::P, arg::none},
      "m/s",
      [](const double *a) { return seawater::soundVelocity(a[0], a[1], a[2]); },
      {35, 10, 1000},
@@ -151,11 +169,27 @@ inline constexpr std::array<Function, 14> functions{{
     {"saturationO2",
      "oxygen saturation concentration",
      2,
-     {arg::S, arg::T, arg::none},
+     {arg::S, arg::T, arg::none, arg::none},
      "umol/kg",
      [](const double *a) { return seawater::saturationO2(a[0], a[1]); },
      {35, 20, 0},
      "225.5363503"},
+    {"potentialTemperature",
+     "potential temperature (one Runge-Kutta step of the adiabatic gradient)",
+     4,
+     {arg::S, arg::T, arg::P, arg::Pr},
+     "degC",
+     [](const double *a) { return seawater::potentialTemperature(a[0], a[1], a[2], a[3]); },
+     {40, 40, 10000, 0},
+     "36.89072645"},
+    {"potentialDensity",
+     "potential density: in-situ density at Pr of the parcel brought there adiabatically",
+     4,
+     {arg::S, arg::T, arg::P, arg::Pr},
+     "kg/m^3",
+     [](const double *a) { return seawater::potentialDensity(a[0], a[1], a[2], a[3]); },
+     {35, 2, 4000, 0},
+     "1027.997945"},
 }};
 
 }  // namespace seawater::catalog

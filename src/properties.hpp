@@ -81,13 +81,18 @@ constexpr double DEPTH_C[] = {9.72659, -2.2512e-05, 2.279e-10, -1.82e-15};
 }  // namespace
 }  // namespace depth_formula
 
-// Depth (m) from sea pressure (dbar) and latitude (degrees).
-inline double depth(double P, double latitude) {
+// Gravity at the sea surface (m/s^2) at a latitude in degrees: 9.780318 at
+// the equator, 9.832177 at the poles.
+inline double surface_gravity(double latitude) {
   const double phi = (latitude * 3.141592653589793) / 180.0;
   const double s = std::sin(phi);
   const double x = s * s;
-  // Gravity at the sea surface at this latitude, m/s^2.
-  const double g = ((x * 0.0052788 + 1.0) + (x * x) * 2.36e-05) * 9.780318;
+  return ((x * 0.0052788 + 1.0) + (x * x) * 2.36e-05) * 9.780318;
+}
+
+// Depth (m) from sea pressure (dbar) and latitude (degrees).
+inline double depth(double P, double latitude) {
+  const double g = surface_gravity(latitude);
   const double n = kernel::poly(P, depth_formula::DEPTH_C) * P;
   // Gravity grows by 1.092e-06 m/s^2 per decibar of pressure.
   const double d = P * 1.092e-06 + g;

@@ -1,6 +1,9 @@
 // The batch loops, built scalar, vectorized for baseline x86-64 and for the
 // native CPU, give the same doubles as the exported functions, element by
-// element (NaN for NaN), over ordinary and awkward inputs alike.
+// element (NaN for NaN), over ordinary and awkward inputs alike; the cast
+// quantities, which are not exported, the same as their scalar formula.
+// Like every face, they give NaN for a NaN conductivity or salinity where the
+// C functions give 0.
 #include <cmath>
 #include <limits>
 #include <random>
@@ -8,6 +11,7 @@
 #include <vector>
 
 #include "batch_variant.hpp"
+#include "cast_quantities.hpp"
 #include "check.hpp"
 #include "seawater.h"
 
@@ -16,8 +20,9 @@ namespace {
 using seawater_bench::BatchEntry;
 
 // Exported counterpart of a batch entry, by name.
-double exported(const std::string &name, double a, double b, double c) {
+double exported(const std::string &name, double a, double b, double c, double d) {
   using seawater_bench::kPolynomialTable;
+  if ((name == "salinity" || name == "conductivity") && std::isnan(a)) return a;
   const int size = sizeof kPolynomialTable;
   if (name == "polynome") return polynome(a, kPolynomialTable, size);
   if (name == "polynome_neg") return polynome_neg(a, kPolynomialTable, size);
@@ -35,12 +40,14 @@ double exported(const std::string &name, double a, double b, double c) {
   if (name == "depth") return depth(a, b);
   if (name == "soundVelocity") return soundVelocity(a, b, c);
   if (name == "saturationO2") return saturationO2(a, b);
+  if (name == "potentialTemperature") return seawater::potentialTemperature(a, b, c, d);
+  if (name == "potentialDensity") return seawater::potentialDensity(a, b, c, d);
   ADD_FAILURE() << "no exported function " << name;
   return 0.0;
 }
 
 struct Inputs {
-  std::vector<double> a, b, c;
+  std::vector<double> a, b, c, d;
 };
 
 // Values across and beyond the ocean's range, with the edges that steer the
@@ -60,6 +67,9 @@ Inputs make_inputs() {
     in.a.push_back(i % 2 ? S(rng) : C(rng));
     in.b.push_back(T(rng));
     in.c.push_back(i % 7 == 0 ? 0.0 : P(rng));
+    // The fourth argument, a reference pressure: the surface, the sample's
+    // own pressure, or another.
+    in.d.push_back(i % 3 == 0 ? 0.0 : i % 3 == 1 ? in.c.back() : P(rng));
   }
   for (double x : special)
     for (double y : special)
@@ -67,6 +77,7 @@ Inputs make_inputs() {
         in.a.push_back(x);
         in.b.push_back(y);
         in.c.push_back(z);
+        in.d.push_back(z == 3000.0 ? 0.0 : 1000.0);
       }
   return in;
 }
@@ -74,14 +85,14 @@ Inputs make_inputs() {
 void expect_same_as_exported(const char *variant, const BatchEntry *entries, std::size_t count) {
   static const Inputs in = make_inputs();
   const std::size_t n = in.a.size();
-  ASSERT_EQ(count, 16u);
+  ASSERT_EQ(count, 18u);
   std::vector<double> out(n);
   for (std::size_t e = 0; e < count; ++e) {
     const std::string name = entries[e].name;
-    entries[e].loop(in.a.data(), in.b.data(), in.c.data(), out.data(), n);
+    entries[e].loop(in.a.data(), in.b.data(), in.c.data(), in.d.data(), out.data(), n);
     std::size_t mismatches = 0;
     for (std::size_t i = 0; i < n; ++i) {
-      const double want = exported(name, in.a[i], in.b[i], in.c[i]);
+      const double want = exported(name, in.a[i], in.b[i], in.c[i], in.d[i]);
       const bool same =
           (std::isnan(want) && std::isnan(out[i])) || check::bits(want) == check::bits(out[i]);
       if (!same && mismatches++ < 3)
@@ -92,22 +103,43 @@ void expect_same_as_exported(const char *variant, const BatchEntry *entries, std
   }
 }
 
+// Every loop reads and writes its n elements and nothing past them, at
+// lengths around the conductivity loop's block of 256 and the vector widths:
+// guard elements on both sides of the output must come out untouched.
+void expect_within_bounds(const char *variant, const BatchEntry *entries, std::size_t count) {
+  static const Inputs in = make_inputs();
+  constexpr double guard = -12345.5;
+  for (std::size_t n : {0, 1, 2, 3, 7, 255, 256, 257, 511, 513}) {
+    for (std::size_t e = 0; e < count; ++e) {
+      std::vector<double> out(n + 2, guard);
+      entries[e].loop(in.a.data(), in.b.data(), in.c.data(), in.d.data(), out.data() + 1, n);
+      EXPECT_EQ(out.front(), guard) << variant << " " << entries[e].name << " n " << n;
+      EXPECT_EQ(out.back(), guard) << variant << " " << entries[e].name << " n " << n;
+      for (std::size_t i = 0; i < n; ++i)
+        if (out[i + 1] == guard) ADD_FAILURE() << entries[e].name << " left element " << i;
+    }
+  }
+}
+
 TEST(Batch, ScalarMatchesExported) {
   std::size_t n = 0;
   const BatchEntry *e = seawater_batch_scalar(&n);
   expect_same_as_exported("scalar", e, n);
+  expect_within_bounds("scalar", e, n);
 }
 
 TEST(Batch, BaselineMatchesExported) {
   std::size_t n = 0;
   const BatchEntry *e = seawater_batch_baseline(&n);
   expect_same_as_exported("baseline", e, n);
+  expect_within_bounds("baseline", e, n);
 }
 
 TEST(Batch, NativeMatchesExported) {
   std::size_t n = 0;
   const BatchEntry *e = seawater_batch_native(&n);
   expect_same_as_exported("native", e, n);
+  expect_within_bounds("native", e, n);
 }
 
 }  // namespace

@@ -25,10 +25,10 @@ TEST(Catalog, NamesAreUniqueAndArgumentsDescribed) {
   std::set<std::string> names;
   for (const auto &f : seawater::catalog::functions) {
     EXPECT_TRUE(names.insert(f.name).second) << f.name;
-    ASSERT_TRUE(f.arity == 2 || f.arity == 3) << f.name;
+    ASSERT_TRUE(f.arity >= 2 && f.arity <= 4) << f.name;
     for (std::size_t i = 0; i < f.arity; ++i) EXPECT_NE(std::string(f.args[i].unit), "") << f.name;
   }
-  EXPECT_EQ(names.size(), 14u);
+  EXPECT_EQ(names.size(), 16u);
 }
 
 }  // namespace

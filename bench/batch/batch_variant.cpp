@@ -16,7 +16,7 @@ using seawater_bench::kPolynomialTable;
 
 template <bool Neg>
 void polynome_loop(const double *x, const double * /*unused*/, const double * /*unused*/,
-                   double *out, std::size_t n) {
+                   const double * /*unused*/, double *out, std::size_t n) {
   constexpr int N = sizeof kPolynomialTable / sizeof kPolynomialTable[0];
   seawater::batch::polynomial<Neg, N>(x, kPolynomialTable, out, n);
 }

@@ -1,4 +1,5 @@
-// Batch loops of all sixteen functions, compiled once per variant (scalar,
+// Batch loops of the kernel and of every function of the catalog (the
+// sixteen and the cast quantities), compiled once per variant (scalar,
 // baseline x86-64, native) into a shared object of its own so that each
 // variant's copies of the inline formulas stay its own.
 #ifndef SEAWATER_BENCH_BATCH_VARIANT_HPP
@@ -8,8 +9,8 @@
 
 namespace seawater_bench {
 
-using Loop = void (*)(const double *a, const double *b, const double *c, double *out,
-                      std::size_t n);
+using Loop = void (*)(const double *a, const double *b, const double *c, const double *d,
+                      double *out, std::size_t n);
 
 struct BatchEntry {
   const char *name;

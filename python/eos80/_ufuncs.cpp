@@ -11,6 +11,7 @@
 #include <numpy/arrayobject.h>
 #include <numpy/ufuncobject.h>
 
+#include <cfenv>
 #include <climits>
 #include <cstddef>
 #include <string>
@@ -31,11 +32,31 @@ namespace catalog = seawater::catalog;
 #define EOS80_CLONES
 #endif
 
+// NaN is a missing value, normal data: comparisons and square roots on NaN
+// raise the invalid flag, and NumPy would turn it into a RuntimeWarning. The
+// loops leave the flag as they found it, so no NaN result warns, whether
+// from NaN in or from a formula's own domain (a negative salinity). Division
+// by zero (polynome_neg at 0) still warns.
+class KeepInvalidFlag {
+ public:
+  KeepInvalidFlag() : raised_(std::fetestexcept(FE_INVALID) != 0) {}
+  ~KeepInvalidFlag() {
+    if (!raised_) std::feclearexcept(FE_INVALID);
+  }
+  KeepInvalidFlag(const KeepInvalidFlag &) = delete;
+  KeepInvalidFlag &operator=(const KeepInvalidFlag &) = delete;
+
+ private:
+  bool raised_;
+};
+
 template <std::size_t I>
 EOS80_CLONES void ufunc_loop(char **args, const npy_intp *dimensions, const npy_intp *steps,
                              void *) {
   constexpr const catalog::Function &f = catalog::functions[I];
   constexpr std::size_t arity = f.arity;
+  constexpr seawater::batch::Loop loop = seawater::batch::loop_for<I, true>();
+  const KeepInvalidFlag keep;
   const npy_intp n = dimensions[0];
   char *out = args[arity];
   bool contiguous = steps[arity] == sizeof(double);
@@ -44,19 +65,29 @@ EOS80_CLONES void ufunc_loop(char **args, const npy_intp *dimensions, const npy_
     contiguous = contiguous && steps[k] == sizeof(double);
     aliased = aliased || args[k] == out;
   }
-  if (contiguous && !aliased && n > 0) {
-    const double *a = reinterpret_cast<const double *>(args[0]);
-    const double *b = reinterpret_cast<const double *>(args[1]);
-    const double *c = arity == 3 ? reinterpret_cast<const double *>(args[2]) : nullptr;
-    seawater::batch::loop_for<I, true>()(a, b, c, reinterpret_cast<double *>(out),
-                                         static_cast<std::size_t>(n));
+  auto arg = [&](std::size_t k) {
+    return k < arity ? reinterpret_cast<const double *>(args[k]) : nullptr;
+  };
+  if (contiguous && !aliased) {
+    loop(arg(0), arg(1), arg(2), arg(3), reinterpret_cast<double *>(out),
+         static_cast<std::size_t>(n));
     return;
   }
-  for (npy_intp i = 0; i < n; ++i) {
-    double v[3] = {0.0, 0.0, 0.0};
-    for (std::size_t k = 0; k < arity; ++k)
-      v[k] = *reinterpret_cast<const double *>(args[k] + i * steps[k]);
-    *reinterpret_cast<double *>(out + i * steps[arity]) = f.call(v);
+  // Strided, broadcast (stride 0) or in place: the same vector loop over a
+  // block at a time, gathered into contiguous buffers and scattered back.
+  constexpr npy_intp B = 256;
+  double in[4][B];
+  double res[B];
+  for (npy_intp start = 0; start < n; start += B) {
+    const npy_intp m = n - start < B ? n - start : B;
+    for (std::size_t k = 0; k < arity; ++k) {
+      const char *p = args[k] + start * steps[k];
+      for (npy_intp j = 0; j < m; ++j)
+        in[k][j] = *reinterpret_cast<const double *>(p + j * steps[k]);
+    }
+    loop(in[0], in[1], in[2], in[3], res, static_cast<std::size_t>(m));
+    char *o = out + start * steps[arity];
+    for (npy_intp j = 0; j < m; ++j) *reinterpret_cast<double *>(o + j * steps[arity]) = res[j];
   }
 }
 
@@ -74,6 +105,7 @@ template <bool Neg, int... N>
 template <bool Neg>
 EOS80_CLONES void kernel_loop(char **args, const npy_intp *dimensions, const npy_intp *steps,
                               void *) {
+  const KeepInvalidFlag keep;
   const npy_intp outer = dimensions[0];
   const npy_intp m = dimensions[1];
   // The kernel takes the table's size in bytes as an int; a longer table
@@ -141,7 +173,7 @@ const char *kPolynomeNegDoc =
     "Example\n-------\n>>> eos80.polynome_neg(2.0, [1.0, 2.0, 3.0])\n2.75\n";
 
 // NumPy keeps pointers to these for the life of the process.
-char kTypes[4] = {NPY_DOUBLE, NPY_DOUBLE, NPY_DOUBLE, NPY_DOUBLE};
+char kTypes[5] = {NPY_DOUBLE, NPY_DOUBLE, NPY_DOUBLE, NPY_DOUBLE, NPY_DOUBLE};
 void *kNoData[1] = {nullptr};
 PyUFuncGenericFunction kPolynomeLoop[1] = {&kernel_loop<false>};
 PyUFuncGenericFunction kPolynomeNegLoop[1] = {&kernel_loop<true>};

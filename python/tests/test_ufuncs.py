@@ -1,5 +1,6 @@
 import ctypes
 import doctest
+import warnings
 
 import numpy as np
 import pytest
@@ -37,6 +38,9 @@ def test_identical_to_the_c_library(clib, name):
     cfun.argtypes = [ctypes.c_double] * arity
     args = grid()[:arity]
     expected = np.array([cfun(*map(float, v)) for v in zip(*args)])
+    if name in ("salinity", "conductivity"):
+        # A missing conductivity or salinity is NaN, not the C function's 0.
+        expected[np.isnan(args[0])] = np.nan
     assert same_bits(getattr(eos80, name)(*args), expected)
     # Strided and in-place paths give the same bits as contiguous arrays.
     strided = [np.repeat(v, 2)[::2] for v in args]
@@ -97,6 +101,9 @@ def test_non_numeric_input_raises_type_error_naming_the_ufunc():
 
 
 def test_nan_in_gives_nan_out():
+    assert np.isnan(eos80.salinity(np.nan, 10, 0))
+    assert np.isnan(eos80.conductivity(np.nan, 10, 0))
+    assert eos80.salinity(0.0, 10, 0) == 0.0 and eos80.conductivity(0.0, 10, 0) == 0.0
     assert np.isnan(eos80.density(np.nan, 10, 0))
     assert np.isnan(eos80.soundVelocity(-1, 10, 0))
     assert not np.isnan(eos80.adiabaticTemperatureGradient(-1, 10, 100))
@@ -124,3 +131,16 @@ def test_empty_zero_dimensional_and_unsupported_inputs():
         eos80.density(np.array([35 + 1j]), 25, 0)
     big = np.full((3, 1, 4), 35.0)
     assert eos80.soundVelocity(big, np.zeros((5, 1)), 0).shape == (3, 5, 4)
+
+
+def test_missing_values_raise_no_warning():
+    # NaN in is normal data; so is NaN out of a formula's own domain.
+    a, b, c = grid()
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        for name in THREE:
+            getattr(eos80, name)(a, b, c)
+            getattr(eos80, name)(a[::2], b[::2], 0.0)  # strided, broadcast
+        for name in TWO:
+            getattr(eos80, name)(a, b)
+        eos80.polynome(np.array([np.nan, 1.0]), [1.0, 2.0])
