@@ -10,9 +10,11 @@ files=$(git ls-files '*.c' '*.h' '*.cpp' '*.hpp' 2>/dev/null || find include src
 clang-format --dry-run --Werror $files
 
 echo "-- clang-tidy"
-clang-tidy --quiet -p build/test src/exports.cpp tools/csv.cpp tools/numbers.cpp tools/profile.cpp tools/main.cpp
+# One file a process, on every core.
+ls src/exports.cpp cast/*.cpp tools/*.cpp |
+  xargs -P "$(nproc)" -n 1 clang-tidy --quiet -p build/test
 
 echo "-- cppcheck"
 cppcheck --quiet --enable=warning,performance,portability,style --std=c++17 --language=c++ \
-  --error-exitcode=1 --inline-suppr --suppress=missingIncludeSystem -I include -I src -I tools src tools
+  --error-exitcode=1 --inline-suppr --suppress=missingIncludeSystem -I include -I src -I cast -I tools src cast tools
 echo "static checks clean"

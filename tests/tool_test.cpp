@@ -13,87 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "cast_quantities.hpp"
 #include "check.hpp"
 #include "seawater.h"
-
-#ifndef SEAWATER_TOOL
-#error "SEAWATER_TOOL must name the built binary"
-#endif
-
-namespace fs = std::filesystem;
+#include "tool_runner.hpp"
 
 namespace {
 
-struct Outcome {
-  int status;
-  std::string out, err;
-};
-
-std::string slurp(const fs::path &p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void spit(const fs::path &p, const std::string &text) {
-  std::ofstream(p, std::ios::binary) << text;
-}
-
-std::string quote(const std::string &s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-class Tool : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("seawater_tool_test_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path file(const std::string &name, const std::string &text) {
-    const fs::path p = dir_ / name;
-    spit(p, text);
-    return p;
-  }
-
-  // Runs the tool with `args` (already shell-quoted where needed) and `input`
-  // on standard input. SEAWATER_TEST_WRAPPER (for instance valgrind) is put
-  // in front of the binary.
-  Outcome run(const std::string &args, const std::string &input = "") {
-    const fs::path in = file("stdin.txt", input);
-    const char *wrapper = std::getenv("SEAWATER_TEST_WRAPPER");
-    const std::string cmd = "cd " + quote(dir_.string()) + " && " +
-                            (wrapper ? std::string(wrapper) + " " : "") + quote(SEAWATER_TOOL) +
-                            " " + args + " < stdin.txt > stdout.txt 2> stderr.txt";
-    const int raw = std::system(cmd.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir_ / "stdout.txt"),
-            slurp(dir_ / "stderr.txt")};
-  }
-
-  fs::path dir_;
-};
-
-std::vector<std::vector<std::string>> parse_csv(const std::string &text) {
-  std::vector<std::vector<std::string>> rows;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    std::vector<std::string> fields;
-    std::stringstream ss(line);
-    for (std::string f; std::getline(ss, f, ',');) fields.push_back(f);
-    if (!line.empty() && line.back() == ',') fields.emplace_back();
-    rows.push_back(fields);
-  }
-  return rows;
-}
-
-double number(const std::string &s) { return std::strtod(s.c_str(), nullptr); }
+using namespace tool_runner;
 
 TEST_F(Tool, OutputColumnsAgreeWithTheLibrary) {
   const auto cast = file("cast.csv",
@@ -106,30 +33,68 @@ TEST_F(Tool, OutputColumnsAgreeWithTheLibrary) {
   EXPECT_EQ(r.err, "");
   const auto rows = parse_csv(r.out);
   ASSERT_EQ(rows.size(), 4u);
-  const std::vector<std::string> header = {
-      "pressure",          "temperature",    "conductivity",  "latitude",
-      "salinity",          "density",        "sigma",         "specific_volume_anomaly",
-      "sound_speed",       "freezing_point", "specific_heat", "adiabatic_gradient",
-      "oxygen_saturation", "depth"};
+  const std::vector<std::string> header = {"pressure",
+                                           "temperature",
+                                           "conductivity",
+                                           "latitude",
+                                           "salinity",
+                                           "density",
+                                           "sigma",
+                                           "specific_volume_anomaly",
+                                           "sound_speed",
+                                           "freezing_point",
+                                           "specific_heat",
+                                           "adiabatic_gradient",
+                                           "oxygen_saturation",
+                                           "depth",
+                                           "potential_temperature",
+                                           "sigma_theta",
+                                           "sigma_t",
+                                           "geopotential_anomaly",
+                                           "n2"};
   EXPECT_EQ(rows[0], header);
+  double S[3], T[3], P[3], lat[3], delta[3];
   for (std::size_t i = 1; i < rows.size(); ++i) {
     const auto &f = rows[i];
     ASSERT_EQ(f.size(), header.size());
-    const double P = number(f[0]), T = number(f[1]), C = number(f[2]), lat = number(f[3]);
-    const double S = salinity(C, T, P);
+    P[i - 1] = number(f[0]), T[i - 1] = number(f[1]), lat[i - 1] = number(f[3]);
+    const double C = number(f[2]);
+    S[i - 1] = salinity(C, T[i - 1], P[i - 1]);
+    delta[i - 1] = volumeAnomaly(S[i - 1], T[i - 1], P[i - 1]);
+  }
+  // The trapezoid rule from the first sample; N^2 at the middle sample from
+  // its neighbours, nan at the ends.
+  const double phi[3] = {0.0, seawater::geopotential_step(delta[0], P[0], delta[1], P[1]),
+                         seawater::geopotential_step(delta[0], P[0], delta[1], P[1]) +
+                             seawater::geopotential_step(delta[1], P[1], delta[2], P[2])};
+  const double n2[3] = {
+      NAN, seawater::buoyancyFrequencySquared(S[0], T[0], P[0], S[2], T[2], P[2], P[1], lat[1]),
+      NAN};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const auto &f = rows[i + 1];
+    const double s = S[i], t = T[i], p = P[i];
     // Shortest round-trip output: the doubles come back bit for bit.
-    const double expected[] = {S,
-                               density(S, T, P),
-                               densitySigma(S, T, P),
-                               volumeAnomaly(S, T, P),
-                               soundVelocity(S, T, P),
-                               fusionTemperature(S, P),
-                               specificHeat(S, T, P),
-                               adiabaticTemperatureGradient(S, T, P),
-                               saturationO2(S, T),
-                               depth(P, lat)};
-    for (std::size_t k = 0; k < std::size(expected); ++k)
-      EXPECT_EQ(number(f[4 + k]), expected[k]) << header[4 + k] << " on row " << i;
+    const double expected[] = {s,
+                               density(s, t, p),
+                               densitySigma(s, t, p),
+                               volumeAnomaly(s, t, p),
+                               soundVelocity(s, t, p),
+                               fusionTemperature(s, p),
+                               specificHeat(s, t, p),
+                               adiabaticTemperatureGradient(s, t, p),
+                               saturationO2(s, t),
+                               depth(p, lat[i]),
+                               seawater::potentialTemperature(s, t, p, 0.0),
+                               seawater::potentialDensity(s, t, p, 0.0) - 1000.0,
+                               density(s, t, 0.0) - 1000.0,
+                               phi[i],
+                               n2[i]};
+    for (std::size_t k = 0; k < std::size(expected); ++k) {
+      if (std::isnan(expected[k]))
+        EXPECT_EQ(f[4 + k], "nan") << header[4 + k] << " on row " << i + 1;
+      else
+        EXPECT_EQ(number(f[4 + k]), expected[k]) << header[4 + k] << " on row " << i + 1;
+    }
   }
 }
 
@@ -151,7 +116,8 @@ TEST_F(Tool, SalinityThroughConductivityAndBack) {
   EXPECT_EQ(rows[0][3], "salinity");
   for (std::size_t i = 0; i < given.size(); ++i)
     EXPECT_NEAR(number(rows[i + 1][3]), given[i], 1e-4) << "row " << i + 1;
-  EXPECT_NE(r.err.find("depth left out"), std::string::npos);
+  EXPECT_EQ(r.err,
+            "seawater: <stdin>: no latitude column and no --latitude: depth and n2 left out\n");
 }
 
 TEST_F(Tool, SalinityInputAndLatitudeOption) {
@@ -160,11 +126,14 @@ TEST_F(Tool, SalinityInputAndLatitudeOption) {
   ASSERT_EQ(r.status, 0) << r.err;
   const auto rows = parse_csv(r.out);
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0].size(), 4u + 9u);  // no salinity column added; depth present
+  // No salinity column added; depth and n2 present.
+  EXPECT_EQ(rows[0].size(), 4u + 14u);
+  EXPECT_EQ(rows[0][4], "density");
+  EXPECT_EQ(rows[0][12], "depth");
   EXPECT_EQ(rows[1][3], "deep");
   EXPECT_EQ(rows[1][4], "1062.538172");
   EXPECT_EQ(rows[1][5], "62.53816982");
-  EXPECT_EQ(rows[1].back(), "9712.653072");
+  EXPECT_EQ(rows[1][12], "9712.653072");
 }
 
 TEST_F(Tool, AcceptsBlankLinesCrlfAndByteOrderMark) {
@@ -307,7 +276,7 @@ TEST_F(Tool, AwkwardInputGivesACorrectRowOrAPositionedError) {
   ASSERT_EQ(r.status, 0) << r.err;
   auto rows = parse_csv(r.out);
   ASSERT_EQ(rows.size(), 2u);
-  ASSERT_EQ(rows[1].size(), 10003u + 8u);
+  ASSERT_EQ(rows[1].size(), 10003u + 12u);
   EXPECT_EQ(number(rows[1][10003]), density(35, 10, 0));
 
   // A line of 10 MB, carried through whole.
@@ -384,7 +353,9 @@ TEST_F(Tool, WriteErrorIsStatusOne) {
   const int raw = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(raw));
   EXPECT_EQ(WEXITSTATUS(raw), 1);
-  EXPECT_NE(slurp(dir_ / "stderr.txt").find("write error"), std::string::npos);
+  EXPECT_EQ(slurp(dir_ / "stderr.txt"),
+            "seawater: <stdout>: cannot write: No space left on device; the output is "
+            "incomplete\n");
 }
 
 TEST_F(Tool, UsageErrors) {

@@ -1,55 +1,101 @@
-// seawater: reduce a CTD cast (CSV) to derived properties, or evaluate one
-// function of the library.
+// seawater: reduce CTD casts (CSV or Sea-Bird .cnv) to derived properties,
+// or evaluate one function of the library.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "catalog.hpp"
-#include "formulas.hpp"
+#include "derived.hpp"
 #include "numbers.hpp"
 #include "profile.hpp"
 #include "seawater.h"
+#include "text.hpp"
 
 namespace {
 
-using seawater::tool::parse_number;
+using seawater::cast::parse_number;
+using seawater::cast::printable;
 
-constexpr int kUsage = 2;  // usage and input errors
-constexpr int kFailure = 1;
+constexpr int kUsage = 2;    // usage and input errors
+constexpr int kFailure = 1;  // output errors
 
 void message(const std::string &text) { std::fprintf(stderr, "seawater: %s\n", text.c_str()); }
 
-// Writes to a temporary file beside the target and renames it into place only
-// on success, so a failed run leaves no partial file and the old one intact.
-class AtomicOutput {
+std::string error_text(int error) { return std::strerror(error != 0 ? error : EIO); }
+
+// Where --output really writes: the file a symbolic link points to, followed
+// to its end.
+std::string resolve_links(std::string path) {
+  for (int links = 0; links < 40; ++links) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size() - 1);
+    if (n < 0) return path;
+    std::string next(target.data(), static_cast<std::size_t>(n));
+    const std::size_t slash = path.rfind('/');
+    if (next.front() != '/' && slash != std::string::npos) next.insert(0, path, 0, slash + 1);
+    path = next;
+  }
+  return path;
+}
+
+// An output file. A regular file (or a new one) is written under a temporary
+// name beside it and renamed into place only on success, so a failed run
+// leaves no partial file and the old one intact; it keeps an existing file's
+// permissions. A device, FIFO or socket is written directly.
+class Output {
  public:
-  explicit AtomicOutput(std::string path) : path_(std::move(path)), temp_(path_ + ".XXXXXX") {}
-  ~AtomicOutput() {
+  explicit Output(const std::string &path) : name_(path), path_(resolve_links(path)) {}
+  ~Output() {
     if (file_ != nullptr) {
       std::fclose(file_);
-      ::unlink(temp_.c_str());
+      if (atomic_) ::unlink(temp_.c_str());
     }
   }
-  AtomicOutput(const AtomicOutput &) = delete;
-  AtomicOutput &operator=(const AtomicOutput &) = delete;
+  Output(const Output &) = delete;
+  Output &operator=(const Output &) = delete;
+
+  const std::string &name() const { return name_; }
+  bool atomic() const { return atomic_; }
 
   std::FILE *open() {
+    struct stat st {};
+    const bool exists = ::stat(path_.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) {
+      errno = EISDIR;
+      return nullptr;
+    }
+    atomic_ = !exists || S_ISREG(st.st_mode);
+    if (!atomic_) return file_ = std::fopen(path_.c_str(), "w");
+    temp_ = path_ + ".XXXXXX";
     const int fd = ::mkstemp(temp_.data());
     if (fd < 0) return nullptr;
-    // mkstemp creates 0600; give the file the permissions a plain create would.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+    // mkstemp creates 0600: the existing file's permissions, or those a
+    // plain create would give.
+    mode_t mode = 0;
+    if (exists) {
+      mode = st.st_mode & 07777;
+    } else {
+      const mode_t mask = ::umask(0);
+      ::umask(mask);
+      mode = 0666 & ~mask;
+    }
+    ::fchmod(fd, mode);
     file_ = ::fdopen(fd, "w");
     if (file_ == nullptr) {
       ::close(fd);
@@ -57,89 +103,259 @@ class AtomicOutput {
     }
     return file_;
   }
-  bool commit() {
+
+  // 0, or the errno of the failure.
+  int commit() {
+    errno = 0;
     const bool closed = std::fclose(file_) == 0;
+    const int close_error = errno;
     file_ = nullptr;
+    if (!atomic_) return closed ? 0 : close_error;
     if (!closed || std::rename(temp_.c_str(), path_.c_str()) != 0) {
+      const int e = closed ? errno : close_error;
       ::unlink(temp_.c_str());
-      return false;
+      return e != 0 ? e : EIO;
     }
-    return true;
+    return 0;
   }
 
  private:
+  std::string name_;
   std::string path_;
   std::string temp_;
+  bool atomic_ = true;
   std::FILE *file_ = nullptr;
 };
 
-struct ProfileArgs {
-  std::string input = "-";
-  std::string output;
-  std::string latitude;
-  int precision = 0;
+// One cast: its messages (each a line for standard error) and exit status.
+struct CastRun {
+  std::vector<std::string> messages;
+  int status = 0;
 };
 
-int run_profile(const ProfileArgs &args) {
-  seawater::tool::ProfileOptions options;
-  options.precision = args.precision;
-  if (!args.latitude.empty()) {
-    double lat = 0.0;
-    if (auto bad = parse_number(args.latitude, lat)) {
-      message("--latitude: " + *bad);
-      return kUsage;
-    }
-    if (!seawater::tool::valid_latitude(lat)) {
-      message("--latitude: " + args.latitude + " is outside [-90, 90]");
-      return kUsage;
-    }
-    options.latitude = lat;
-  }
-
-  const bool from_stdin = args.input == "-";
-  const std::string name = from_stdin ? "<stdin>" : args.input;
-  std::FILE *in = from_stdin ? stdin : std::fopen(args.input.c_str(), "rb");
+CastRun reduce_cast(const std::string &input, const std::string &output,
+                    const seawater::tool::ProfileOptions &options) {
+  CastRun run;
+  auto say = [&](const std::string &text) { run.messages.push_back(text); };
+  const bool from_stdin = input == "-";
+  const std::string name = from_stdin ? "<stdin>" : input;
+  std::FILE *in = from_stdin ? stdin : std::fopen(input.c_str(), "rb");
   if (in == nullptr) {
-    message(name + ": cannot open: " + std::strerror(errno));
-    return kUsage;
+    say(name + ": cannot open: " + std::strerror(errno));
+    run.status = kUsage;
+    return run;
   }
   struct stat st {};
   if (!from_stdin && ::fstat(::fileno(in), &st) == 0 && S_ISDIR(st.st_mode)) {
-    message(name + ": cannot read: is a directory");
+    say(name + ": cannot read: is a directory");
     std::fclose(in);
-    return kUsage;
+    run.status = kUsage;
+    return run;
   }
 
-  std::optional<AtomicOutput> file;
+  std::optional<Output> file;
   std::FILE *out = stdout;
-  if (!args.output.empty()) {
-    file.emplace(args.output);
+  const std::string out_name = output.empty() ? "<stdout>" : output;
+  if (!output.empty()) {
+    file.emplace(output);
     out = file->open();
     if (out == nullptr) {
-      message(args.output + ": cannot create: " + std::strerror(errno));
+      say(output + ": cannot create: " + std::strerror(errno));
       if (!from_stdin) std::fclose(in);
-      return kFailure;
+      run.status = kFailure;
+      return run;
     }
   }
 
   const auto result = seawater::tool::run_profile(in, out, options);
   if (!from_stdin) std::fclose(in);
+  const bool lost = file && file->atomic();
+  if (result.write_errno != 0) {
+    say(out_name + ": cannot write: " + error_text(result.write_errno) +
+        (lost ? "; " + output + " not written" : std::string("; the output is incomplete")));
+    run.status = kFailure;
+    return run;
+  }
   if (result.error) {
     std::string text = seawater::tool::format_error(name, *result.error);
-    if (file)
-      text += "; " + args.output + " not written";
+    if (lost)
+      text += "; " + output + " not written";
     else if (result.rows > 0)
       text += "; " + std::to_string(result.rows) + (result.rows == 1 ? " row" : " rows") +
               " written before it";
-    message(text);
-    return result.error->output ? kFailure : kUsage;
+    say(text);
+    run.status = kUsage;
+    return run;
   }
-  if (!result.has_depth) message("no latitude column and no --latitude: depth left out");
-  if (file && !file->commit()) {
-    message(args.output + ": cannot write: " + std::strerror(errno));
+  if (file) {
+    if (const int e = file->commit()) {
+      say(out_name + ": cannot write: " + error_text(e) +
+          (lost ? "; " + output + " not written" : std::string("; the output is incomplete")));
+      run.status = kFailure;
+      return run;
+    }
+  }
+  for (const std::string &note : result.notes) {
+    std::string line = name;
+    say(line.append(": ").append(note));
+  }
+  return run;
+}
+
+// DIR/NAME.csv for an input DIR/.../NAME.EXT.
+std::string output_in(const std::string &dir, const std::string &input) {
+  std::string base = input.substr(input.rfind('/') + 1);
+  const std::size_t dot = base.rfind('.');
+  if (dot != std::string::npos && dot > 0) base.resize(dot);
+  return (dir.back() == '/' ? dir : dir + "/") + base + ".csv";
+}
+
+// Many casts, each to its own file, `jobs` at a time. Their messages come out
+// in the order of the inputs, each cast's as soon as it and those before it
+// are done.
+int reduce_cruise(const std::vector<std::string> &inputs, const std::string &dir, unsigned jobs,
+                  const seawater::tool::ProfileOptions &options) {
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0 && ::mkdir(dir.c_str(), 0777) != 0) {
+    message(dir + ": cannot create: " + std::strerror(errno));
     return kFailure;
   }
-  return 0;
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    message(dir + ": not a directory");
+    return kUsage;
+  }
+  const std::size_t n = inputs.size();
+  std::vector<std::string> outputs(n);
+  std::vector<std::optional<CastRun>> done(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    outputs[i] = output_in(dir, inputs[i]);
+    struct stat a {
+    }, b{};
+    for (std::size_t j = 0; j < i && !done[i]; ++j)
+      if (outputs[j] == outputs[i])
+        done[i] = CastRun{{inputs[i] + ": " + inputs[j] + " is written to " + outputs[i] +
+                           " already; rename one of them"},
+                          kUsage};
+    if (!done[i] && ::stat(inputs[i].c_str(), &a) == 0 && ::stat(outputs[i].c_str(), &b) == 0 &&
+        a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+      done[i] = CastRun{{inputs[i] + ": its output " + outputs[i] + " would replace it"}, kUsage};
+  }
+
+  std::mutex lock;
+  std::size_t printed = 0;
+  int status = 0;
+  auto report = [&](std::size_t i, CastRun run) {
+    const std::lock_guard<std::mutex> guard(lock);
+    done[i] = std::move(run);
+    for (; printed < n && done[printed]; ++printed) {
+      for (const std::string &m : done[printed]->messages) message(m);
+      status = std::max(status, done[printed]->status);
+    }
+  };
+  std::vector<bool> skip(n);
+  for (std::size_t i = 0; i < n; ++i) skip[i] = done[i].has_value();
+  std::atomic<std::size_t> next{0};
+  auto worker = [&] {
+    for (std::size_t i; (i = next++) < n;) {
+      if (skip[i]) {
+        report(i, *done[i]);
+        continue;
+      }
+      report(i, reduce_cast(inputs[i], outputs[i], options));
+    }
+  };
+  std::vector<std::thread> pool;
+  const unsigned count = std::max(1u, std::min<unsigned>(jobs, static_cast<unsigned>(n)));
+  for (unsigned k = 1; k < count; ++k) pool.emplace_back(worker);
+  worker();
+  for (std::thread &t : pool) t.join();
+  return status;
+}
+
+struct ProfileArgs {
+  std::vector<std::string> inputs;
+  std::string output;
+  std::string output_dir;
+  unsigned jobs = 0;
+  std::string latitude, bad_value, reference_pressure, bin;
+  std::string format, conductivity_unit, temperature_scale, cast;
+  int sensor = 1;
+  long min_samples = 1;
+  int precision = 0;
+};
+
+// A number option, read by the same rules as the numbers of a file.
+bool number_option(const char *flag, const std::string &text, std::optional<double> &value) {
+  if (text.empty()) return true;
+  double v = 0.0;
+  if (auto bad = parse_number(text, v)) {
+    message(std::string(flag) + ": " + *bad);
+    return false;
+  }
+  value = v;
+  return true;
+}
+
+int run_profile(const ProfileArgs &args) {
+  namespace cast = seawater::cast;
+  seawater::tool::ProfileOptions options;
+  options.precision = args.precision;
+  options.min_samples = args.min_samples;
+  options.inputs.sensor = args.sensor;
+  std::optional<double> reference, bin;
+  if (!number_option("--latitude", args.latitude, options.latitude) ||
+      !number_option("--bad-value", args.bad_value, options.bad_value) ||
+      !number_option("--reference-pressure", args.reference_pressure, reference) ||
+      !number_option("--bin", args.bin, bin))
+    return kUsage;
+  if (options.latitude && !seawater::tool::valid_latitude(*options.latitude)) {
+    message("--latitude: " + args.latitude + " is outside [-90, 90]");
+    return kUsage;
+  }
+  if (reference && !std::isfinite(*reference)) {
+    message("--reference-pressure: " + args.reference_pressure + " is not a finite pressure");
+    return kUsage;
+  }
+  options.reference_pressure = reference.value_or(0.0);
+  if (bin && !(*bin > 0.0 && std::isfinite(*bin))) {
+    message("--bin: " + args.bin + " is not a positive width in dbar");
+    return kUsage;
+  }
+  options.bin_width = bin.value_or(0.0);
+  if (!args.format.empty())
+    options.format = args.format == "cnv" ? cast::Format::cnv : cast::Format::csv;
+  if (args.conductivity_unit == "S/m")
+    options.inputs.conductivity_unit = cast::ConductivityUnit::S_m;
+  if (args.conductivity_unit == "uS/cm")
+    options.inputs.conductivity_unit = cast::ConductivityUnit::uS_cm;
+  if (args.temperature_scale == "its90") options.inputs.temperature_scale = cast::Scale::its90;
+  if (!args.cast.empty())
+    options.part = args.cast == "down" ? cast::Part::down
+                   : args.cast == "up" ? cast::Part::up
+                                       : cast::Part::all;
+
+  std::vector<std::string> inputs = args.inputs;
+  if (inputs.empty()) inputs.emplace_back("-");
+  if (!args.output_dir.empty()) {
+    if (!args.output.empty()) {
+      message("--output and --output-dir: use one");
+      return kUsage;
+    }
+    if (std::find(inputs.begin(), inputs.end(), "-") != inputs.end()) {
+      message("--output-dir needs named files; standard input goes to --output or standard output");
+      return kUsage;
+    }
+    const unsigned jobs =
+        args.jobs > 0 ? args.jobs : std::max(1u, std::thread::hardware_concurrency());
+    return reduce_cruise(inputs, args.output_dir, jobs, options);
+  }
+  if (inputs.size() > 1) {
+    message("several input files need --output-dir");
+    return kUsage;
+  }
+  const CastRun run = reduce_cast(inputs[0], args.output, options);
+  for (const std::string &m : run.messages) message(m);
+  return run.status;
 }
 
 std::string list_functions() {
@@ -162,6 +378,14 @@ std::string list_functions() {
     row(call, std::string(f.summary) + ", " + f.result_unit, units);
   }
   return out;
+}
+
+// Writes text to standard output; on failure says so and returns kFailure.
+int print(const std::string &text) {
+  errno = 0;
+  if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+  message("<stdout>: cannot write: " + error_text(errno));
+  return kFailure;
 }
 
 int run_eval(const std::string &name, const std::vector<std::string> &args, int precision) {
@@ -195,7 +419,7 @@ int run_eval(const std::string &name, const std::vector<std::string> &args, int 
         std::find_if(all.begin(), all.end(),
                      [&](const seawater::catalog::Function &f) { return name == f.name; });
     if (fn == all.end()) {
-      message("eval: unknown function \"" + seawater::tool::printable(name) +
+      message("eval: unknown function \"" + printable(name) +
               "\"; 'seawater eval --list' lists them");
       return kUsage;
     }
@@ -210,33 +434,70 @@ int run_eval(const std::string &name, const std::vector<std::string> &args, int 
     result = fn->call(values.data());
   }
   std::string text;
-  seawater::tool::append_number(text, result, precision);
-  std::printf("%s\n", text.c_str());
-  return std::fflush(stdout) == 0 ? 0 : kFailure;
+  seawater::cast::append_number(text, result, precision);
+  return print(text + "\n");
 }
 
-int run(int argc, char **argv) {
+int parse_and_run(int argc, char **argv) {
   CLI::App app{"seawater " SEAWATER_VERSION_STRING
                ": seawater properties (EOS-80, PSS-78, UNESCO 1983) for CTD casts"};
   app.require_subcommand(1);
   app.footer(
-      "'seawater profile --help' lists the output columns with their units and sources;\n"
+      "'seawater profile --help' lists the output columns with their units and definitions;\n"
       "'seawater eval --list' lists the functions.");
 
   ProfileArgs profile;
-  auto *prof = app.add_subcommand("profile", "reduce a CSV cast to derived properties");
-  prof->add_option("file", profile.input, "CSV cast to read; - or absent for standard input");
-  prof->add_option("-o,--output", profile.output,
-                   "write here instead of standard output (only when the whole run succeeds)");
-  prof->add_option("--latitude", profile.latitude, "latitude in degrees for every row (for depth)");
+  auto *prof =
+      app.add_subcommand("profile", "reduce casts (CSV or Sea-Bird .cnv) to derived properties");
+  prof->add_option("files", profile.inputs,
+                   "casts to read (CSV or .cnv, told apart by their content); - or none for "
+                   "standard input");
+  prof->add_option(
+      "-o,--output", profile.output,
+      "write here instead of standard output (a file only when the whole run succeeds)");
+  prof->add_option("--output-dir", profile.output_dir,
+                   "write each cast to DIR/NAME.csv (several files at once)");
+  prof->add_option("--jobs", profile.jobs,
+                   "casts reduced at once with --output-dir (default: all cores)")
+      ->check(CLI::Range(1u, 4096u));
+  prof->add_option("--format", profile.format,
+                   "csv or cnv, instead of telling them apart by content")
+      ->check(CLI::IsMember({"csv", "cnv"}));
+  prof->add_option("--latitude", profile.latitude,
+                   "latitude in degrees for every row (for depth and n2); overrides a .cnv header");
+  prof->add_option("--sensor", profile.sensor,
+                   ".cnv: 1 for the primary sensor pair, 2 for the secondary")
+      ->check(CLI::Range(1, 2));
+  prof->add_option("--conductivity-unit", profile.conductivity_unit,
+                   "CSV: unit of the conductivity column, mS/cm (default), S/m or uS/cm")
+      ->check(CLI::IsMember({"mS/cm", "S/m", "uS/cm"}));
+  prof->add_option("--temperature-scale", profile.temperature_scale,
+                   "CSV: scale of the temperature column, ipts68 (default) or its90")
+      ->check(CLI::IsMember({"ipts68", "its90"}));
+  prof->add_option("--bad-value", profile.bad_value,
+                   "the value that marks a missing sample (beside nan; .cnv: # bad_flag)");
+  prof->add_option("--reference-pressure", profile.reference_pressure,
+                   "dbar, for the potential temperature and density (default 0)");
+  prof->add_option("--bin", profile.bin, "average into pressure bins this wide (dbar)");
+  prof->add_option("--cast", profile.cast,
+                   "down, up or all samples (default: down with --bin, all without)")
+      ->check(CLI::IsMember({"down", "up", "all"}));
+  prof->add_option("--min-samples", profile.min_samples,
+                   "with --bin: leave out bins with fewer samples")
+      ->check(CLI::Range(1L, LONG_MAX));
   prof->add_option("--precision", profile.precision,
                    "significant digits (default: the shortest form that reads back exactly)")
       ->check(CLI::Range(1, 17));
   prof->footer(
-      "Input: a header row, then one row a sample. Columns, by name in any order, any case:\n"
-      "  pressure (dbar), temperature (degC), and conductivity (mS/cm) or salinity;\n"
-      "  latitude (degrees) optional. Other columns are carried through.\n"
-      "Output columns, appended after the input's:\n" +
+      "CSV input: a header row, then one row a sample. Columns, by name in any order, any case:\n"
+      "  pressure (dbar), temperature (degC), and conductivity or salinity; latitude\n"
+      "  (degrees) optional. Other columns are carried through.\n"
+      ".cnv input: pressure, temperature and conductivity (or salinity) are found by their\n"
+      "  Sea-Bird short names, with the units in brackets; the latitude from the header.\n"
+      "Temperatures go into the formulas on IPTS-68 (T68 = 1.00024 T90); temperatures\n"
+      "  derived come out on the input's scale. Missing samples (nan, the bad value) give\n"
+      "  nan in the columns derived from them.\n"
+      "Output columns, after the input's (with --bin: bin_pressure first, nbin last):\n" +
       seawater::tool::describe_columns());
 
   std::string fn_name;
@@ -266,10 +527,7 @@ int run(int argc, char **argv) {
   }
 
   if (prof->parsed()) return run_profile(profile);
-  if (list) {
-    std::fputs(list_functions().c_str(), stdout);
-    return 0;
-  }
+  if (list) return print(list_functions());
   if (fn_name.empty()) {
     message("eval needs a function name; 'seawater eval --list' lists them");
     return kUsage;
@@ -281,7 +539,7 @@ int run(int argc, char **argv) {
 
 int main(int argc, char **argv) {
   try {
-    return run(argc, argv);
+    return parse_and_run(argc, argv);
   } catch (const std::exception &e) {
     message(std::string("internal error: ") + e.what());
     return kFailure;

@@ -1,116 +1,35 @@
 #include "profile.hpp"
 
-#include <algorithm>
-#include <array>
-#include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <deque>
-#include <iterator>
+#include <limits>
+#include <memory>
+#include <set>
 #include <string_view>
 #include <vector>
 
-#include "csv.hpp"
-#include "formulas.hpp"
+#include "derived.hpp"
 #include "numbers.hpp"
+#include "reduce.hpp"
+#include "text.hpp"
 
 namespace seawater::tool {
 
 namespace {
 
-struct Sample {
-  double S, T, P, latitude;
-};
+using cast::append_number;
+using cast::Error;
+using cast::format_number;
+using cast::no_column;
+using cast::parse_number;
+using cast::printable;
 
-struct OutputColumn {
-  const char *name;
-  const char *unit;
-  const char *source;
-  double (*compute)(const Sample &);
-};
-
-// Appended in this order; salinity only when computed from conductivity,
-// depth only when a latitude is known.
-constexpr OutputColumn kSalinity{"salinity", "practical salinity", "salinity(C, T, P)",
-                                 [](const Sample &s) { return s.S; }};
-constexpr std::array<OutputColumn, 8> kProperties{{
-    {"density", "kg/m^3", "density(S, T, P)",
-     [](const Sample &s) { return seawater::density(s.S, s.T, s.P); }},
-    {"sigma", "kg/m^3", "densitySigma(S, T, P)",
-     [](const Sample &s) { return seawater::densitySigma(s.S, s.T, s.P); }},
-    {"specific_volume_anomaly", "m^3/kg", "volumeAnomaly(S, T, P)",
-     [](const Sample &s) { return seawater::volumeAnomaly(s.S, s.T, s.P); }},
-    {"sound_speed", "m/s", "soundVelocity(S, T, P)",
-     [](const Sample &s) { return seawater::soundVelocity(s.S, s.T, s.P); }},
-    {"freezing_point", "degC", "fusionTemperature(S, P)",
-     [](const Sample &s) { return seawater::fusionTemperature(s.S, s.P); }},
-    {"specific_heat", "J/(kg degC)", "specificHeat(S, T, P)",
-     [](const Sample &s) { return seawater::specificHeat(s.S, s.T, s.P); }},
-    {"adiabatic_gradient", "degC/dbar", "adiabaticTemperatureGradient(S, T, P)",
-     [](const Sample &s) { return seawater::adiabaticTemperatureGradient(s.S, s.T, s.P); }},
-    {"oxygen_saturation", "umol/kg", "saturationO2(S, T)",
-     [](const Sample &s) { return seawater::saturationO2(s.S, s.T); }},
-}};
-constexpr OutputColumn kDepth{"depth", "m", "depth(P, latitude)",
-                              [](const Sample &s) { return seawater::depth(s.P, s.latitude); }};
-
-constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-
-std::string lower_trimmed(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  std::string out(s);
-  for (char &c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-bool is_blank(std::string_view line) {
-  return std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t'; });
-}
-
-struct Layout {
-  std::size_t count = 0;
-  std::size_t pressure = kNone, temperature = kNone, conductivity = kNone, salinity = kNone,
-              latitude = kNone;
-};
-
-std::optional<ProfileError> read_header(const std::vector<Field> &fields, long line,
-                                        Layout &layout) {
-  layout.count = fields.size();
-  std::vector<std::string> names;
-  names.reserve(fields.size());
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    names.push_back(lower_trimmed(fields[i].value));
-    std::size_t *slot = nullptr;
-    if (names.back() == "pressure") slot = &layout.pressure;
-    if (names.back() == "temperature") slot = &layout.temperature;
-    if (names.back() == "conductivity") slot = &layout.conductivity;
-    if (names.back() == "salinity") slot = &layout.salinity;
-    if (names.back() == "latitude") slot = &layout.latitude;
-    if (slot == nullptr) continue;
-    if (*slot != kNone)
-      return ProfileError{line, names.back(),
-                          "the column appears twice, as columns " + std::to_string(*slot + 1) +
-                              " and " + std::to_string(i + 1)};
-    *slot = i;
-  }
-  const bool both = layout.conductivity != kNone && layout.salinity != kNone;
-  if (layout.pressure != kNone && layout.temperature != kNone && !both &&
-      (layout.conductivity != kNone || layout.salinity != kNone))
-    return std::nullopt;
-  std::string found;
-  constexpr std::size_t shown = 20;
-  for (std::size_t i = 0; i < names.size() && i < shown; ++i)
-    found += (i ? ", " : "") + ("\"" + printable(names[i]) + "\"");
-  if (names.size() > shown) found += ", ... (" + std::to_string(names.size()) + " columns)";
-  std::string message = both ? "both conductivity and salinity given; need exactly one of them"
-                             : "header needs the columns pressure, temperature and one of "
-                               "conductivity or salinity";
-  return ProfileError{line, "", message + "; found: " + (found.empty() ? "nothing" : found)};
-}
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Buffered output in fixed memory: rows are formatted straight into the
-// buffer, and a line longer than the buffer goes out on its own.
+// buffer, and a line longer than the buffer goes out on its own. The first
+// failure is kept, with its errno.
 class Writer {
  public:
   explicit Writer(std::FILE *out) : out_(out), buf_(kSize) {}
@@ -118,7 +37,7 @@ class Writer {
     if (text.size() > kSize - used_) {
       flush();
       if (text.size() > kSize) {
-        ok_ = ok_ && std::fwrite(text.data(), 1, text.size(), out_) == text.size();
+        write(text.data(), text.size());
         return;
       }
     }
@@ -133,108 +52,422 @@ class Writer {
         static_cast<std::size_t>(format_number(first, first + kNumber, v, precision) - buf_.data());
   }
   bool flush() {
-    if (used_ > 0) ok_ = ok_ && std::fwrite(buf_.data(), 1, used_, out_) == used_;
+    if (used_ > 0) write(buf_.data(), used_);
     used_ = 0;
-    return ok_;
+    return errno_ == 0;
   }
-  bool ok() const { return ok_; }
+  // Flushes the stream too.
+  bool close() {
+    if (flush() && std::fflush(out_) != 0) errno_ = errno != 0 ? errno : EIO;
+    return errno_ == 0;
+  }
+  int error() const { return errno_; }
 
  private:
+  void write(const char *data, std::size_t n) {
+    if (errno_ != 0) return;
+    errno = 0;
+    if (std::fwrite(data, 1, n, out_) != n) errno_ = errno != 0 ? errno : EIO;
+  }
+
   static constexpr std::size_t kSize = std::size_t{1} << 16;
   static constexpr std::size_t kNumber = 64;
   std::FILE *out_;
   std::vector<char> buf_;
   std::size_t used_ = 0;
-  bool ok_ = true;
+  int errno_ = 0;
+};
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char &c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return std::string(s);
+}
+
+// Output column names, none twice (in any case): a name already taken gets
+// the first free suffix _2, _3, ...
+class Names {
+ public:
+  std::string add(const std::string &name) {
+    std::string out = name;
+    for (int k = 2; !used_.insert(lower(trimmed(out))).second; ++k)
+      out = name + "_" + std::to_string(k);
+    return out;
+  }
+
+ private:
+  std::set<std::string> used_;
+};
+
+// A CSV field for a header: quoted when it must be.
+std::string csv_field(const std::string &text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string out = "\"";
+  for (const char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
+std::string number_text(double v, int precision) {
+  std::string s;
+  append_number(s, v, precision);
+  return s;
+}
+
+class Profile {
+ public:
+  Profile(std::FILE *out, const ProfileOptions &options) : options_(options), writer_(out) {}
+
+  ProfileResult run(std::FILE *in) {
+    const long start = std::ftell(in);
+    long deepest = -1;
+    const bool filter =
+        options_.bin_width == 0.0 && options_.part.value_or(cast::Part::all) != cast::Part::all;
+    std::unique_ptr<std::FILE, int (*)(std::FILE *)> spool(nullptr, &std::fclose);
+    if (filter) {
+      // The part of a cast is known once its deepest sample is: a first pass
+      // finds it, over a copy when the input cannot be read twice.
+      if (start < 0 || std::fseek(in, start, SEEK_SET) != 0) {
+        spool.reset(copy(in));
+        if (!spool) return fail_output(errno);
+        in = spool.get();
+      }
+      if (!open(in) || !find_deepest(deepest)) return finish_error();
+      std::clearerr(in);
+      if (std::fseek(in, spool ? 0 : start, SEEK_SET) != 0) return fail_output(errno);
+    }
+    if (!open(in)) return finish_error();
+    if (!start_cast(deepest)) return finish_error();
+    while (reader_->next()) {
+      if (!row()) return finish_error();
+      if (writer_.error() != 0) return fail_output(writer_.error());
+    }
+    if (reader_->error()) {
+      result_.error = reader_->error();
+      return finish_error();
+    }
+    reduction_->finish();
+    if (binned()) write_bins_header_and_rows();
+    notes_at_end();
+    if (!writer_.close()) return fail_output(writer_.error());
+    return std::move(result_);
+  }
+
+ private:
+  bool binned() const { return options_.bin_width > 0.0; }
+
+  static std::FILE *copy(std::FILE *in) {
+    std::FILE *t = std::tmpfile();
+    if (t == nullptr) return nullptr;
+    std::vector<char> buf(std::size_t{1} << 16);
+    for (std::size_t n; (n = std::fread(buf.data(), 1, buf.size(), in)) > 0;)
+      if (std::fwrite(buf.data(), 1, n, t) != n) {
+        std::fclose(t);
+        return nullptr;
+      }
+    if (std::fseek(t, 0, SEEK_SET) != 0) {
+      std::fclose(t);
+      return nullptr;
+    }
+    return t;
+  }
+
+  bool open(std::FILE *in) {
+    std::optional<Error> bad;
+    reader_ = cast::open_reader(in, options_.format, bad);
+    if (!reader_) {
+      result_.error = bad;
+      return false;
+    }
+    const cast::Header &h = reader_->header();
+    if (auto e = cast::find_inputs(h, options_.inputs, inputs_)) {
+      if (e->line == 0) e->line = h.line;
+      result_.error = e;
+      return false;
+    }
+    bad_ = options_.bad_value ? options_.bad_value : h.bad_flag;
+    return true;
+  }
+
+  // A number field of the current row: NaN when it is the bad value.
+  bool number(std::size_t column, double &value) {
+    const std::string_view field = reader_->fields()[column];
+    if (auto bad = parse_number(field, value)) {
+      result_.error = Error{reader_->line(), name_of(column), *bad};
+      return false;
+    }
+    if (bad_ && value == *bad_) value = kNaN;
+    return true;
+  }
+
+  std::string name_of(std::size_t column) const {
+    const auto &c = reader_->header().columns[column];
+    return reader_->header().format == cast::Format::csv ? lower(trimmed(c.name)) : c.name;
+  }
+
+  bool find_deepest(long &deepest) {
+    double max = kNaN;
+    for (long i = 0; reader_->next(); ++i) {
+      double P = 0.0;
+      if (!number(inputs_.pressure, P)) return false;
+      if (P > max || (std::isnan(max) && !std::isnan(P))) {
+        max = P;
+        deepest = i;
+      }
+    }
+    if (reader_->error()) {
+      result_.error = reader_->error();
+      return false;
+    }
+    return true;
+  }
+
+  bool start_cast(long deepest) {
+    const cast::Header &h = reader_->header();
+    if (inputs_.latitude != no_column && options_.latitude) {
+      result_.error = Error{h.line, "latitude",
+                            "the file has a latitude column and --latitude was given; use one"};
+      return false;
+    }
+    latitude_ = options_.latitude.value_or(kNaN);
+    const bool from_header = !options_.latitude && inputs_.latitude == no_column && h.latitude;
+    if (from_header) {
+      latitude_ = h.latitude->value;
+      result_.notes.push_back("latitude " + number_text(latitude_, 8) + " from line " +
+                              std::to_string(h.latitude->line) +
+                              " of the header: " + printable(h.latitude->text, 200));
+    }
+    const bool latitude_known = options_.latitude || inputs_.latitude != no_column || from_header;
+    if (!latitude_known)
+      result_.notes.push_back(std::string(h.format == cast::Format::csv
+                                              ? "no latitude column"
+                                              : "no latitude column or header line") +
+                              " and no --latitude: depth and n2 left out");
+
+    plan_ = std::make_unique<cast::Plan>(inputs_, latitude_known, options_.reference_pressure);
+    cast::ReduceOptions ro;
+    ro.bin_width = options_.bin_width;
+    ro.part = options_.part.value_or(binned() ? cast::Part::down : cast::Part::all);
+    ro.min_samples = options_.min_samples;
+    if (!binned() && ro.part != cast::Part::all)
+      filter_ = std::make_unique<cast::CastFilter>(ro.part, deepest);
+    const std::size_t ncols = h.columns.size();
+    sink_ = std::make_unique<RowSink>(*this);
+    reduction_ = std::make_unique<cast::Reduction>(*plan_, binned() ? ncols : 0, ro, *sink_);
+    carried_.assign(ncols, kNaN);
+    numeric_.assign(ncols, true);
+    if (!binned()) write_header();
+    return true;
+  }
+
+  // The output's names: the carried columns' first, then the derived ones.
+  void write_header() {
+    const cast::Header &h = reader_->header();
+    Names names;
+    bool renamed = false;
+    std::string line;
+    for (std::size_t i = 0; i < h.columns.size(); ++i) {
+      const std::string name = names.add(h.columns[i].name);
+      renamed = renamed || name != h.columns[i].name;
+      line += (i ? "," : "") + csv_field(name);
+    }
+    // A CSV header stands as it was written unless a name had to change.
+    writer_.append(h.format == cast::Format::csv && !renamed ? std::string_view(h.text)
+                                                             : std::string_view(line));
+    derived_names(names);
+    for (const std::string &d : derived_) {
+      writer_.append(',');
+      writer_.append(d);
+    }
+    writer_.append('\n');
+  }
+
+  void derived_names(Names &names) {
+    for (const cast::Active &a : plan_->columns()) {
+      derived_.push_back(names.add(a.name));
+      if (derived_.back() != a.name)
+        result_.notes.push_back("the input has a column " + a.name + "; the derived one is " +
+                                derived_.back());
+    }
+  }
+
+  bool row() {
+    double P = 0.0, T = 0.0, X = 0.0, lat = latitude_;
+    if (!number(inputs_.pressure, P) || !number(inputs_.temperature, T) ||
+        !number(inputs_.has_conductivity() ? inputs_.conductivity : inputs_.salinity, X) ||
+        (inputs_.latitude != no_column && !number(inputs_.latitude, lat)))
+      return false;
+    if (inputs_.latitude != no_column && !std::isnan(lat) && !valid_latitude(lat)) {
+      result_.error = Error{reader_->line(), "latitude",
+                            "latitude " + number_text(lat, 0) + " is outside [-90, 90]"};
+      return false;
+    }
+    const long index = seen_++;
+    if (filter_ && !filter_->keep(index, P)) return true;
+    if (std::isnan(P) || std::isnan(T) || std::isnan(X) ||
+        (inputs_.latitude != no_column && std::isnan(lat)))
+      ++missing_;
+    const cast::Sample s = cast::sample_of(inputs_, P, T, X, lat, options_.reference_pressure);
+    if (binned()) {
+      const auto &fields = reader_->fields();
+      for (std::size_t i = 0; i < fields.size(); ++i) {
+        double v = kNaN;
+        const bool empty = fields[i].find_first_not_of(" \t") == std::string_view::npos;
+        if (!empty && !parse_number(fields[i], v)) {
+          if (bad_ && v == *bad_) v = kNaN;
+        } else {
+          numeric_[i] = numeric_[i] && empty;
+          v = kNaN;
+        }
+        carried_[i] = v;
+      }
+    } else {
+      // Kept until the row after it is read: N^2 needs both neighbours.
+      std::string &text = pending_[pushed_ % 2];
+      if (reader_->header().format == cast::Format::csv) {
+        text.assign(reader_->text());
+      } else {
+        text.clear();
+        for (std::size_t i = 0; i < reader_->fields().size(); ++i) {
+          if (i) text += ',';
+          text += reader_->fields()[i];
+        }
+      }
+    }
+    ++pushed_;
+    reduction_->push(s, carried_.data());
+    return true;
+  }
+
+  class RowSink final : public cast::Sink {
+   public:
+    explicit RowSink(Profile &p) : p_(p) {}
+    void sample(long index, const double *derived) override {
+      p_.writer_.append(p_.pending_[index % 2]);
+      p_.write_derived(derived);
+    }
+    void bin(const cast::Bin &bin, const double *carried, const double *derived) override {
+      p_.bins_.push_back(bin);
+      p_.bin_carried_.push_back(carried);
+      p_.bin_derived_.insert(p_.bin_derived_.end(), derived, derived + p_.derived_count());
+    }
+
+   private:
+    Profile &p_;
+  };
+
+  std::size_t derived_count() const { return plan_->columns().size(); }
+
+  void write_derived(const double *derived) {
+    for (std::size_t k = 0; k < derived_count(); ++k) {
+      writer_.append(',');
+      writer_.number(derived[k], options_.precision);
+    }
+    writer_.append('\n');
+    ++result_.rows;
+  }
+
+  void write_bins_header_and_rows() {
+    const cast::Header &h = reader_->header();
+    Names names;
+    std::string line = names.add("bin_pressure");
+    std::string dropped;
+    for (std::size_t i = 0; i < h.columns.size(); ++i) {
+      if (!numeric_[i]) {
+        dropped += (dropped.empty() ? "" : ", ") + h.columns[i].name;
+        continue;
+      }
+      line += "," + csv_field(names.add(h.columns[i].name));
+    }
+    if (!dropped.empty())
+      result_.notes.push_back("left out of the bins, not numbers: " + printable(dropped));
+    derived_names(names);
+    for (const std::string &d : derived_) line += "," + d;
+    line += "," + names.add("nbin") + "\n";
+    writer_.append(line);
+    for (std::size_t b = 0; b < bins_.size(); ++b) {
+      writer_.number(bins_[b].centre, options_.precision);
+      for (std::size_t i = 0; i < h.columns.size(); ++i) {
+        if (!numeric_[i]) continue;
+        writer_.append(',');
+        writer_.number(bin_carried_[b][i], options_.precision);
+      }
+      for (std::size_t k = 0; k < derived_count(); ++k) {
+        writer_.append(',');
+        writer_.number(bin_derived_[b * derived_count() + k], options_.precision);
+      }
+      writer_.append(',');
+      writer_.append(std::to_string(bins_[b].samples));
+      writer_.append('\n');
+      ++result_.rows;
+    }
+  }
+
+  void notes_at_end() {
+    if (missing_ > 0) {
+      std::string flag = "nan";
+      if (bad_) flag = number_text(*bad_, 0) + " or nan";
+      result_.notes.push_back(std::to_string(missing_) +
+                              (missing_ == 1 ? " row has" : " rows have") + " a missing value (" +
+                              flag + "): nan in the derived columns that need it");
+    }
+    const long loops = filter_ ? filter_->loops() : reduction_->loops();
+    const cast::Part part = options_.part.value_or(binned() ? cast::Part::down : cast::Part::all);
+    if (part != cast::Part::all)
+      result_.notes.push_back(std::to_string(loops) + (loops == 1 ? " sample" : " samples") +
+                              " dropped as loops of the instrument on the " +
+                              (part == cast::Part::down ? "downcast" : "upcast"));
+    if (reduction_->unplaced() > 0)
+      result_.notes.push_back(std::to_string(reduction_->unplaced()) +
+                              " samples without a pressure left out of the bins");
+  }
+
+  ProfileResult finish_error() {
+    // The rows before a bad one go out, the last of them without its N^2.
+    if (reduction_ && !binned()) reduction_->finish();
+    if (!writer_.close()) result_.write_errno = writer_.error();
+    return std::move(result_);
+  }
+
+  ProfileResult fail_output(int error) {
+    result_.write_errno = error != 0 ? error : EIO;
+    return std::move(result_);
+  }
+
+  const ProfileOptions &options_;
+  Writer writer_;
+  ProfileResult result_;
+  std::unique_ptr<cast::Reader> reader_;
+  cast::Inputs inputs_;
+  std::optional<double> bad_;
+  double latitude_ = kNaN;
+  std::unique_ptr<cast::Plan> plan_;
+  std::unique_ptr<cast::CastFilter> filter_;
+  std::unique_ptr<RowSink> sink_;
+  std::unique_ptr<cast::Reduction> reduction_;
+  std::vector<std::string> derived_;
+  std::vector<double> carried_;
+  std::vector<bool> numeric_;
+  std::string pending_[2];
+  long seen_ = 0, pushed_ = 0, missing_ = 0;
+  std::vector<cast::Bin> bins_;
+  std::vector<const double *> bin_carried_;
+  std::vector<double> bin_derived_;
 };
 
 }  // namespace
 
 ProfileResult run_profile(std::FILE *in, std::FILE *out, const ProfileOptions &options) {
-  ProfileResult result;
-  LineReader reader(in);
-  Writer writer(out);
-  std::vector<Field> fields;
-  std::deque<std::string> storage;
-  std::string_view line;
-  Layout layout;
-  bool header_seen = false;
-  auto fail = [&](long at, std::string column, std::string message, bool output = false) {
-    writer.flush();
-    result.error = ProfileError{at, std::move(column), std::move(message), output};
-    return result;
-  };
-
-  std::vector<const OutputColumn *> columns;
-  while (reader.next(line)) {
-    const long at = reader.line_number();
-    if (at == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
-    if (is_blank(line)) continue;
-    if (auto bad = split_fields(line, fields, storage)) return fail(at, "", *bad);
-
-    if (!header_seen) {
-      header_seen = true;
-      if (auto bad = read_header(fields, at, layout))
-        return fail(bad->line, bad->column, bad->message);
-      if (layout.latitude != kNone && options.latitude)
-        return fail(at, "latitude",
-                    "the file has a latitude column and --latitude was given; use one");
-      result.has_depth = layout.latitude != kNone || options.latitude.has_value();
-      if (layout.conductivity != kNone) columns.push_back(&kSalinity);
-      std::transform(kProperties.begin(), kProperties.end(), std::back_inserter(columns),
-                     [](const OutputColumn &c) { return &c; });
-      if (result.has_depth) columns.push_back(&kDepth);
-      writer.append(line);
-      for (const OutputColumn *c : columns) {
-        writer.append(',');
-        writer.append(c->name);
-      }
-      writer.append('\n');
-      continue;
-    }
-
-    if (fields.size() != layout.count)
-      return fail(at, "",
-                  std::to_string(fields.size()) + (fields.size() == 1 ? " field" : " fields") +
-                      ", the header has " + std::to_string(layout.count));
-    auto number = [&](std::size_t index, const char *name, double &value) {
-      auto bad = parse_number(fields[index].value, value);
-      if (bad) result.error = ProfileError{at, name, *bad};
-      return !bad;
-    };
-    Sample s{0.0, 0.0, 0.0, options.latitude.value_or(0.0)};
-    double C = 0.0;
-    if (!number(layout.pressure, "pressure", s.P) ||
-        !number(layout.temperature, "temperature", s.T) ||
-        (layout.salinity != kNone && !number(layout.salinity, "salinity", s.S)) ||
-        (layout.conductivity != kNone && !number(layout.conductivity, "conductivity", C)) ||
-        (layout.latitude != kNone && !number(layout.latitude, "latitude", s.latitude))) {
-      writer.flush();
-      return result;
-    }
-    if (layout.latitude != kNone && !valid_latitude(s.latitude)) {
-      std::string text;
-      append_number(text, s.latitude, 0);
-      return fail(at, "latitude", "latitude " + text + " is outside [-90, 90]");
-    }
-    if (layout.conductivity != kNone) s.S = seawater::salinity(C, s.T, s.P);
-
-    writer.append(line);
-    for (const OutputColumn *c : columns) {
-      writer.append(',');
-      writer.number(c->compute(s), options.precision);
-    }
-    writer.append('\n');
-    ++result.rows;
-    if (!writer.ok()) return fail(0, "", "write error", true);
-  }
-  if (reader.error()) return fail(reader.line_number(), "", *reader.error());
-  if (!header_seen) return fail(0, "", "empty input, expected a header row");
-  if (!writer.flush() || std::fflush(out) != 0) return fail(0, "", "write error", true);
-  return result;
+  Profile p(out, options);
+  return p.run(in);
 }
 
-std::string format_error(const std::string &input_name, const ProfileError &error) {
+std::string format_error(const std::string &input_name, const Error &error) {
   std::string out = input_name;
   if (error.line > 0) out += ": line " + std::to_string(error.line);
   if (!error.column.empty()) out += (error.line > 0 ? ", column " : ": column ") + error.column;
@@ -243,16 +476,19 @@ std::string format_error(const std::string &input_name, const ProfileError &erro
 
 std::string describe_columns() {
   std::string out;
-  auto line = [&](const OutputColumn &c, const char *when) {
+  for (const cast::DerivedColumn &c : cast::derived_columns) {
     std::string name = c.name;
     name.resize(24, ' ');
     std::string unit = c.unit;
-    unit.resize(20, ' ');
-    out += "  " + name + unit + c.source + when + "\n";
-  };
-  line(kSalinity, " (input has conductivity)");
-  for (const OutputColumn &c : kProperties) line(c, "");
-  line(kDepth, " (latitude known)");
+    unit.resize(13, ' ');
+    std::string when;
+    if (c.when == cast::When::conductivity_input) when = " (input has conductivity)";
+    if (c.when == cast::When::latitude_known) when = " (latitude known)";
+    out += "  " + name;
+    out += unit;
+    out += c.definition;
+    out += when + "\n";
+  }
   return out;
 }
 

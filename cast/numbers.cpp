@@ -7,7 +7,9 @@
 #include <cstring>
 #include <system_error>
 
-namespace seawater::tool {
+#include "text.hpp"
+
+namespace seawater::cast {
 
 namespace {
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -59,26 +61,4 @@ void append_number(std::string &out, double v, int precision) {
   out.append(buf, format_number(buf, buf + sizeof buf, v, precision));
 }
 
-std::string printable(std::string_view field) {
-  constexpr std::size_t limit = 40;
-  std::string out;
-  std::size_t shown = 0;
-  for (const char ch : field) {
-    if (shown == limit) {
-      out += "...";
-      break;
-    }
-    const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c >= 0x7f || c == '"' || c == '\\') {
-      char esc[8];
-      std::snprintf(esc, sizeof esc, "\\x%02x", c);
-      out += esc;
-    } else {
-      out += ch;
-    }
-    ++shown;
-  }
-  return out;
-}
-
-}  // namespace seawater::tool
+}  // namespace seawater::cast

@@ -1,5 +1,6 @@
-// libFuzzer harness: arbitrary bytes as a cast file through the CSV reader and
-// row conversion, and as a number field through the number parser.
+// libFuzzer harness: arbitrary bytes as a cast file through a reader (CSV, or
+// .cnv when built with SEAWATER_FUZZ_CNV) and the reduction, binned or not,
+// and as a number field through the number parser.
 //
 // What must hold: no crash and no sanitizer report; a run either converts
 // every row or stops with an error that has a message, and in both cases the
@@ -31,7 +32,7 @@ std::uint64_t bits(double x) {
 
 void check_number(std::string_view field) {
   double v = 0.0;
-  if (seawater::tool::parse_number(field, v)) return;  // rejected, with a reason
+  if (seawater::cast::parse_number(field, v)) return;  // rejected, with a reason
   std::string text(field);
   const auto blank = [](char c) { return c == ' ' || c == '\t'; };
   while (!text.empty() && blank(text.back())) text.pop_back();
@@ -54,12 +55,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const char *bytes = reinterpret_cast<const char *>(data);
   check_number(std::string_view(bytes, size < 64 ? size : 64));
 
-  // The first byte, when there is one, chooses the options.
+  // A hash of the bytes chooses the options: a .cnv file must start with '*'.
   seawater::tool::ProfileOptions options;
-  if (size > 0) {
-    if (data[0] & 1) options.latitude = -90.0 + (data[0] >> 1) * (180.0 / 127.0);
-    options.precision = (data[0] >> 4) & 1 ? 1 + data[0] % 17 : 0;
-  }
+#ifdef SEAWATER_FUZZ_CNV
+  options.format = seawater::cast::Format::cnv;
+#else
+  options.format = seawater::cast::Format::csv;
+#endif
+  std::uint32_t h = 2166136261u;
+  for (std::size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 16777619u;
+  if (h & 1) options.latitude = -90.0 + ((h >> 1) & 127) * (180.0 / 127.0);
+  options.precision = (h >> 8) & 1 ? 1 + (h >> 9) % 17 : 0;
+  if (h & (1u << 14)) options.bin_width = (h & (1u << 15)) ? 1.0 : 0.25;
+  if (h & (1u << 16))
+    options.part = (h & (1u << 17)) ? seawater::cast::Part::up : seawater::cast::Part::down;
+  options.reference_pressure = (h & (1u << 18)) ? 1000.0 : 0.0;
+  options.min_samples = (h & (1u << 19)) ? 2 : 1;
   std::FILE *in =
       size > 0 ? fmemopen(const_cast<char *>(bytes), size, "rb") : std::fopen("/dev/null", "rb");
   require(in != nullptr);
@@ -76,6 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   if (length > 0) require(text[length - 1] == '\n');
   if (result.error) {
     require(!result.error->message.empty());
+    // Binned output is written only when the whole cast is read.
+    require(options.bin_width == 0.0 || lines == 0);
     require(result.error->line >= 0);
     require(lines == 0 || lines == result.rows + 1);
     require(!seawater::tool::format_error("fuzz", *result.error).empty());

@@ -1,16 +1,16 @@
-// Streaming CSV input: lines from a FILE in fixed memory, split into fields.
-#ifndef SEAWATER_TOOLS_CSV_HPP
-#define SEAWATER_TOOLS_CSV_HPP
+// Lines of a text file in bounded memory: the buffer grows to the longest
+// line, up to a limit.
+#ifndef SEAWATER_CAST_LINES_HPP
+#define SEAWATER_CAST_LINES_HPP
 
 #include <cstddef>
 #include <cstdio>
-#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace seawater::tool {
+namespace seawater::cast {
 
 // Reads lines ending in LF or CRLF; the last line needs no terminator. The
 // buffer grows to hold the longest line, up to max_line bytes.
@@ -40,17 +40,6 @@ class LineReader {
   std::optional<std::string> error_;
 };
 
-struct Field {
-  std::string_view raw;    // as it stands in the line, quotes included
-  std::string_view value;  // unquoted text (quoted fields with "" are unescaped into storage)
-};
-
-// Splits a line at commas outside double quotes. A quoted field has "" for a
-// quote inside it. Returns an error for an unterminated quote or text after
-// a closing quote. `storage` holds unescaped text of quoted fields.
-std::optional<std::string> split_fields(std::string_view line, std::vector<Field> &fields,
-                                        std::deque<std::string> &storage);
-
-}  // namespace seawater::tool
+}  // namespace seawater::cast
 
 #endif

@@ -1,9 +1,9 @@
-#include "csv.hpp"
+#include "lines.hpp"
 
 #include <cerrno>
 #include <cstring>
 
-namespace seawater::tool {
+namespace seawater::cast {
 
 LineReader::LineReader(std::FILE *in) : in_(in), buf_(std::size_t{1} << 16) {}
 
@@ -64,48 +64,4 @@ bool LineReader::next(std::string_view &line) {
   }
 }
 
-std::optional<std::string> split_fields(std::string_view line, std::vector<Field> &fields,
-                                        std::deque<std::string> &storage) {
-  fields.clear();
-  std::size_t used = 0;
-  std::size_t i = 0;
-  for (;;) {
-    const std::size_t start = i;
-    if (i < line.size() && line[i] == '"') {
-      // Quoted field.
-      std::string *text = nullptr;
-      if (used == storage.size()) storage.emplace_back();
-      text = &storage[used++];
-      text->clear();
-      ++i;
-      bool closed = false;
-      while (i < line.size()) {
-        if (line[i] == '"') {
-          if (i + 1 < line.size() && line[i + 1] == '"') {
-            *text += '"';
-            i += 2;
-            continue;
-          }
-          closed = true;
-          ++i;
-          break;
-        }
-        *text += line[i++];
-      }
-      if (!closed) return std::string("unterminated quoted field");
-      if (i < line.size() && line[i] != ',')
-        return std::string("text after the closing quote of a field");
-      fields.push_back({line.substr(start, i - start), *text});
-    } else {
-      const std::size_t comma = line.find(',', i);
-      i = comma == std::string_view::npos ? line.size() : comma;
-      const std::string_view f = line.substr(start, i - start);
-      fields.push_back({f, f});
-    }
-    if (i >= line.size()) break;
-    ++i;  // the comma
-  }
-  return std::nullopt;
-}
-
-}  // namespace seawater::tool
+}  // namespace seawater::cast

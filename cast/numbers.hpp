@@ -1,12 +1,12 @@
 // Reading and writing numbers in the tool's text formats.
-#ifndef SEAWATER_TOOLS_NUMBERS_HPP
-#define SEAWATER_TOOLS_NUMBERS_HPP
+#ifndef SEAWATER_CAST_NUMBERS_HPP
+#define SEAWATER_CAST_NUMBERS_HPP
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace seawater::tool {
+namespace seawater::cast {
 
 // Parses a whole field as a double. Accepted: optional surrounding spaces or
 // tabs, an optional sign (+ or -), decimal digits with an optional point and
@@ -24,10 +24,6 @@ void append_number(std::string &out, double v, int precision);
 // returns the end of what was written.
 char *format_number(char *first, char *last, double v, int precision);
 
-// A field fit to quote in a one-line message: control bytes and non-ASCII
-// escaped as \xNN, cut after 40 characters.
-std::string printable(std::string_view field);
-
-}  // namespace seawater::tool
+}  // namespace seawater::cast
 
 #endif

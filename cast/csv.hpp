@@ -1,0 +1,37 @@
+// CSV: a header row of column names, then one row a sample, fields
+// separated by commas, a field in double quotes holding commas and "" for a
+// quote.
+#ifndef SEAWATER_CAST_CSV_HPP
+#define SEAWATER_CAST_CSV_HPP
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lines.hpp"
+#include "reader.hpp"
+
+namespace seawater::cast {
+
+struct Field {
+  std::string_view raw;    // as it stands in the line, quotes included
+  std::string_view value;  // unquoted text (quoted fields with "" are unescaped into storage)
+};
+
+// Splits a line at commas outside double quotes. A quoted field has "" for a
+// quote inside it. Returns an error for an unterminated quote or text after
+// a closing quote. `storage` holds unescaped text of quoted fields.
+std::optional<std::string> split_fields(std::string_view line, std::vector<Field> &fields,
+                                        std::deque<std::string> &storage);
+
+// The CSV reader over `lines`, whose last line read, `first` (the first
+// non-blank one, byte-order mark removed), is the header row.
+std::unique_ptr<Reader> csv_reader(std::unique_ptr<LineReader> lines, std::string_view first,
+                                   std::optional<Error> &error);
+
+}  // namespace seawater::cast
+
+#endif

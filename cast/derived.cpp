@@ -1,0 +1,104 @@
+#include "derived.hpp"
+
+#include <string_view>
+
+#include "cast_quantities.hpp"
+#include "catalog.hpp"
+#include "formulas.hpp"
+#include "numbers.hpp"
+
+namespace seawater::cast {
+
+Sample sample_of(const Inputs &inputs, double P, double T, double conductivity_or_salinity,
+                 double latitude, double Pr) {
+  Sample s{conductivity_or_salinity, inputs.temperature_68(T), inputs.pressure_dbar(P), latitude,
+           Pr};
+  if (inputs.has_conductivity())
+    s.S =
+        catalog::salinity_of_sample(inputs.conductivity_mS_cm(conductivity_or_salinity), s.T, s.P);
+  return s;
+}
+
+// Constant data: the lambdas are only converted to pointers, never called here.
+// NOLINTNEXTLINE(cert-err58-cpp)
+const std::array<DerivedColumn, 15> derived_columns{{
+    {"salinity", nullptr, "1", "practical salinity", "sea_water_practical_salinity",
+     "salinity(C, T, P), PSS-78", When::conductivity_input, false,
+     [](const Sample &s) { return s.S; }},
+    {"density", nullptr, "kg/m^3", "in-situ density", "sea_water_density",
+     "density(S, T, P), EOS-80", When::always, false,
+     [](const Sample &s) { return seawater::density(s.S, s.T, s.P); }},
+    {"sigma", nullptr, "kg/m^3", "in-situ density less 1000", "",
+     "densitySigma(S, T, P): at the sample's own pressure, not sigma-theta", When::always, false,
+     [](const Sample &s) { return seawater::densitySigma(s.S, s.T, s.P); }},
+    {"specific_volume_anomaly", nullptr, "m^3/kg", "specific volume anomaly", "",
+     "volumeAnomaly(S, T, P): against S 35, 0 degC at the same pressure", When::always, false,
+     [](const Sample &s) { return seawater::volumeAnomaly(s.S, s.T, s.P); }},
+    {"sound_speed", nullptr, "m/s", "speed of sound", "sea_water_speed_of_sound",
+     "soundVelocity(S, T, P), Chen and Millero", When::always, false,
+     [](const Sample &s) { return seawater::soundVelocity(s.S, s.T, s.P); }},
+    {"freezing_point", nullptr, "degC", "freezing point", "", "fusionTemperature(S, P)",
+     When::always, true, [](const Sample &s) { return seawater::fusionTemperature(s.S, s.P); }},
+    {"specific_heat", nullptr, "J/(kg degC)", "specific heat at constant pressure", "",
+     "specificHeat(S, T, P)", When::always, false,
+     [](const Sample &s) { return seawater::specificHeat(s.S, s.T, s.P); }},
+    {"adiabatic_gradient", nullptr, "degC/dbar", "adiabatic lapse rate", "",
+     "adiabaticTemperatureGradient(S, T, P)", When::always, false,
+     [](const Sample &s) { return seawater::adiabaticTemperatureGradient(s.S, s.T, s.P); }},
+    {"oxygen_saturation", nullptr, "umol/kg", "oxygen saturation concentration", "",
+     "saturationO2(S, T)", When::always, false,
+     [](const Sample &s) { return seawater::saturationO2(s.S, s.T); }},
+    {"depth", nullptr, "m", "depth below the sea surface", "depth", "depth(P, latitude)",
+     When::latitude_known, false, [](const Sample &s) { return seawater::depth(s.P, s.latitude); }},
+    {"potential_temperature", "potential_temperature_", "degC", "potential temperature",
+     "sea_water_potential_temperature",
+     "potentialTemperature(S, T, P, Pr): one Runge-Kutta step of the adiabatic gradient from P "
+     "to Pr",
+     When::always, true,
+     [](const Sample &s) { return seawater::potentialTemperature(s.S, s.T, s.P, s.Pr); }},
+    {"sigma_theta", "sigma_", "kg/m^3", "potential density less 1000", "sea_water_sigma_theta",
+     "potentialDensity(S, T, P, Pr) - 1000: density(S, theta, Pr) - 1000", When::always, false,
+     [](const Sample &s) { return seawater::potentialDensity(s.S, s.T, s.P, s.Pr) - 1000.0; }},
+    {"sigma_t", nullptr, "kg/m^3", "density less 1000 at the surface, in-situ temperature",
+     "sea_water_sigma_t", "density(S, T, 0) - 1000", When::always, false,
+     [](const Sample &s) { return seawater::density(s.S, s.T, 0.0) - 1000.0; }},
+    {"geopotential_anomaly", nullptr, "J/kg", "geopotential anomaly", "",
+     "trapezoid integral of specific_volume_anomaly over pressure (Pa) from the first sample",
+     When::always, false, nullptr},
+    {"n2", nullptr, "s^-2", "square of the buoyancy frequency",
+     "square_of_brunt_vaisala_frequency_in_sea_water",
+     "g^2 (rho2 - rho1) / (P2 - P1), P in Pa: the samples before and after, brought "
+     "adiabatically to this sample's pressure",
+     When::latitude_known, false, nullptr},
+}};
+
+Plan::Plan(const Inputs &inputs, bool latitude_known, double reference_pressure)
+    : inputs_(inputs), reference_pressure_(reference_pressure) {
+  for (const DerivedColumn &c : derived_columns) {
+    if (c.when == When::conductivity_input && !inputs.has_conductivity()) continue;
+    if (c.when == When::latitude_known && !latitude_known) continue;
+    Active a{&c, c.name, c.standard_name};
+    if (c.referenced_name != nullptr && reference_pressure != 0.0) {
+      // sigma_2000: the name says the reference; CF's names are for the surface.
+      a.name = c.referenced_name;
+      append_number(a.name, reference_pressure, 0);
+      a.standard_name.clear();
+    }
+    const std::string_view name = c.name;
+    if (name == "specific_volume_anomaly") delta_ = columns_.size();
+    if (name == "geopotential_anomaly") geopotential_ = columns_.size();
+    if (name == "n2") n2_ = columns_.size();
+    columns_.push_back(std::move(a));
+  }
+}
+
+void Plan::derive(const Sample &s, double *out) const {
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    const DerivedColumn &c = *columns_[i].column;
+    if (c.compute == nullptr) continue;
+    const double v = c.compute(s);
+    out[i] = c.temperature ? inputs_.temperature_out(v) : v;
+  }
+}
+
+}  // namespace seawater::cast

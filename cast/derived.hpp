@@ -1,0 +1,78 @@
+// The table of derived columns, the one list that the command-line tool and
+// the Python package both read: name, unit, long name, CF standard name, how
+// each is computed. A Plan picks the columns that apply to a cast and
+// computes the per-sample ones.
+#ifndef SEAWATER_CAST_DERIVED_HPP
+#define SEAWATER_CAST_DERIVED_HPP
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "inputs.hpp"
+
+namespace seawater::cast {
+
+// One sample in the formulas' units.
+struct Sample {
+  double S;         // practical salinity
+  double T;         // degC, IPTS-68
+  double P;         // sea pressure, dbar
+  double latitude;  // degrees; NaN when missing or unknown
+  double Pr;        // reference pressure of the potential quantities, dbar
+};
+
+// A sample from a file's values (NaN where missing) in the file's units: the
+// salinity is computed from the conductivity when the file has one.
+Sample sample_of(const Inputs &inputs, double P, double T, double conductivity_or_salinity,
+                 double latitude, double Pr);
+
+enum class When { conductivity_input, always, latitude_known };
+
+struct DerivedColumn {
+  const char *name;
+  const char *referenced_name;  // with a reference pressure other than 0, this and the pressure
+  const char *unit;
+  const char *long_name;
+  const char *standard_name;  // CF; empty when there is none
+  const char *definition;
+  When when;
+  bool temperature;                   // reported on the input's temperature scale
+  double (*compute)(const Sample &);  // per sample; null for those along the cast
+};
+
+extern const std::array<DerivedColumn, 15> derived_columns;
+
+struct Active {
+  const DerivedColumn *column;
+  std::string name;
+  std::string standard_name;
+};
+
+class Plan {
+ public:
+  Plan(const Inputs &inputs, bool latitude_known, double reference_pressure);
+
+  const std::vector<Active> &columns() const { return columns_; }
+  double reference_pressure() const { return reference_pressure_; }
+  // Indices in columns() of the specific volume anomaly, and of the
+  // quantities along the cast (no_column when absent).
+  std::size_t delta() const { return delta_; }
+  std::size_t geopotential() const { return geopotential_; }
+  std::size_t n2() const { return n2_; }
+
+  // The per-sample columns of one sample into out[0, columns().size()); the
+  // ones along the cast are left as they are.
+  void derive(const Sample &s, double *out) const;
+
+ private:
+  Inputs inputs_;
+  double reference_pressure_;
+  std::vector<Active> columns_;
+  std::size_t delta_ = no_column, geopotential_ = no_column, n2_ = no_column;
+};
+
+}  // namespace seawater::cast
+
+#endif

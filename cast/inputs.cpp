@@ -1,0 +1,198 @@
+#include "inputs.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <regex>
+
+#include "text.hpp"
+
+namespace seawater::cast {
+
+namespace {
+
+std::string lower_trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  std::string out(s);
+  for (char &c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// The columns found, for a message: the first 20, then their count.
+std::string found(const Header &header) {
+  constexpr std::size_t shown = 20;
+  const auto &c = header.columns;
+  std::string out;
+  for (std::size_t i = 0; i < c.size() && i < shown; ++i) {
+    std::string name = header.format == Format::csv ? lower_trimmed(c[i].name) : c[i].name;
+    out += (i ? ", " : "") + ("\"" + printable(name) + "\"");
+    if (!c[i].unit.empty()) out += " [" + printable(c[i].unit) + "]";
+  }
+  if (c.size() > shown) out += ", ... (" + std::to_string(c.size()) + " columns)";
+  return "; found: " + (out.empty() ? std::string("nothing") : out);
+}
+
+std::optional<Error> csv_inputs(const Header &header, const InputOptions &options, Inputs &inputs) {
+  const auto &columns = header.columns;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const std::string name = lower_trimmed(columns[i].name);
+    std::size_t *slot = nullptr;
+    if (name == "pressure") slot = &inputs.pressure;
+    if (name == "temperature") slot = &inputs.temperature;
+    if (name == "conductivity") slot = &inputs.conductivity;
+    if (name == "salinity") slot = &inputs.salinity;
+    if (name == "latitude") slot = &inputs.latitude;
+    if (slot == nullptr) continue;
+    if (*slot != no_column)
+      return Error{0, name,
+                   "the column appears twice, as columns " + std::to_string(*slot + 1) + " and " +
+                       std::to_string(i + 1)};
+    *slot = i;
+  }
+  const bool both = inputs.conductivity != no_column && inputs.salinity != no_column;
+  if (inputs.pressure == no_column || inputs.temperature == no_column || both ||
+      (inputs.conductivity == no_column && inputs.salinity == no_column))
+    return Error{0, "",
+                 std::string(both ? "both conductivity and salinity given; need exactly one of "
+                                    "them"
+                                  : "header needs the columns pressure, temperature and one of "
+                                    "conductivity or salinity") +
+                     found(header)};
+  inputs.scale = options.temperature_scale;
+  inputs.conductivity_unit = options.conductivity_unit;
+  return std::nullopt;
+}
+
+// Sea-Bird short names: the sensor digit is 0 (or none) for the primary
+// sensor and 1 for the secondary one.
+const std::regex &pressure_names() {
+  static const std::regex r("pr(DM|dM|SM|M|DE|dE)?");
+  return r;
+}
+const std::regex &temperature_names() {
+  static const std::regex r("t(v2|49)?([01]?)(90|68)([CF])");
+  return r;
+}
+const std::regex &conductivity_names() {
+  static const std::regex r("c(ond)?([01])(S/m|mS/cm|uS/cm)");
+  return r;
+}
+const std::regex &salinity_names() {
+  static const std::regex r("sal(00|11)");
+  return r;
+}
+
+std::optional<Error> unit_error(const Column &c, const char *what) {
+  return Error{0, c.name, "unit \"" + printable(c.unit) + "\" is not " + what};
+}
+
+std::optional<Error> cnv_inputs(const Header &header, const InputOptions &options, Inputs &inputs) {
+  const auto &columns = header.columns;
+  const bool secondary = options.sensor == 2;
+  std::smatch m;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const std::string &name = columns[i].name;
+    if (inputs.pressure == no_column && std::regex_match(name, pressure_names())) {
+      inputs.pressure = i;
+    } else if (inputs.temperature == no_column && std::regex_match(name, m, temperature_names())) {
+      const bool second = m[2] == "1";
+      if (second == secondary && (!second || !m[1].matched)) inputs.temperature = i;
+    } else if (inputs.conductivity == no_column &&
+               std::regex_match(name, m, conductivity_names())) {
+      if ((m[2] == "1") == secondary) inputs.conductivity = i;
+    } else if (inputs.salinity == no_column && std::regex_match(name, m, salinity_names())) {
+      if ((m[1] == "11") == secondary) inputs.salinity = i;
+    } else if (inputs.latitude == no_column && lower_trimmed(name) == "latitude") {
+      inputs.latitude = i;
+    }
+  }
+  // Salinity only stands in for a missing conductivity.
+  if (inputs.conductivity != no_column) inputs.salinity = no_column;
+  if (inputs.pressure == no_column || inputs.temperature == no_column ||
+      (inputs.conductivity == no_column && inputs.salinity == no_column))
+    return Error{0, "",
+                 std::string("no pressure, temperature and conductivity or salinity of the ") +
+                     (secondary ? "secondary" : "primary") + " sensor" + found(header)};
+
+  // Units from the brackets, else from the short name.
+  const Column &p = columns[inputs.pressure];
+  const std::string pu = lower_trimmed(p.unit);
+  if (pu.empty())
+    inputs.psi = p.name.back() == 'E';
+  else if (pu == "psi")
+    inputs.psi = true;
+  else if (pu != "db" && pu != "dbar" && pu != "decibars")
+    return unit_error(p, "db or psi");
+
+  const Column &t = columns[inputs.temperature];
+  std::regex_match(t.name, m, temperature_names());
+  const std::string tu = lower_trimmed(t.unit);
+  inputs.fahrenheit = m[4] == "F";
+  inputs.scale = m[3] == "90" ? Scale::its90 : Scale::ipts68;
+  if (!tu.empty()) {
+    // "ITS-90, deg C", "IPTS-68, deg C" (sometimes written "ITS-68"); what
+    // the brackets leave out, the short name says.
+    const bool its90 = tu.find("its-90") != std::string::npos;
+    const bool ipts68 = tu.find("its-68") != std::string::npos;
+    const bool f = tu.find("deg f") != std::string::npos;
+    const bool c = tu.find("deg c") != std::string::npos;
+    if ((its90 && ipts68) || (f && c)) return unit_error(t, "one scale and one unit");
+    if (its90 || ipts68) inputs.scale = its90 ? Scale::its90 : Scale::ipts68;
+    if (f || c) inputs.fahrenheit = f;
+  }
+
+  if (inputs.conductivity != no_column) {
+    const Column &c = columns[inputs.conductivity];
+    std::regex_match(c.name, m, conductivity_names());
+    std::string cu = c.unit.empty() ? std::string(m[3]) : c.unit;
+    // µS/cm, in UTF-8.
+    if (cu.rfind("\xC2\xB5", 0) == 0) cu = "u" + cu.substr(2);
+    if (cu == "S/m")
+      inputs.conductivity_unit = ConductivityUnit::S_m;
+    else if (cu == "mS/cm" || cu == "mmho/cm")
+      inputs.conductivity_unit = ConductivityUnit::mS_cm;
+    else if (cu == "uS/cm")
+      inputs.conductivity_unit = ConductivityUnit::uS_cm;
+    else
+      return unit_error(c, "S/m, mS/cm or uS/cm");
+  }
+  return std::nullopt;
+}
+
+const char *scale_name(Scale s) { return s == Scale::its90 ? "ITS-90" : "IPTS-68"; }
+
+const char *conductivity_unit_name(ConductivityUnit u) {
+  switch (u) {
+    case ConductivityUnit::S_m:
+      return "S/m";
+    case ConductivityUnit::uS_cm:
+      return "uS/cm";
+    case ConductivityUnit::mS_cm:
+      break;
+  }
+  return "mS/cm";
+}
+
+}  // namespace
+
+std::optional<Error> find_inputs(const Header &header, const InputOptions &options,
+                                 Inputs &inputs) {
+  inputs = Inputs{};
+  return header.format == Format::csv ? csv_inputs(header, options, inputs)
+                                      : cnv_inputs(header, options, inputs);
+}
+
+std::string describe_inputs(const Header &header, const Inputs &inputs) {
+  const auto &c = header.columns;
+  std::string out = "pressure " + c[inputs.pressure].name + (inputs.psi ? " (psi)" : " (dbar)") +
+                    ", temperature " + c[inputs.temperature].name + " (" +
+                    scale_name(inputs.scale) + (inputs.fahrenheit ? ", degF)" : ", degC)");
+  if (inputs.has_conductivity())
+    out += ", conductivity " + c[inputs.conductivity].name + " (" +
+           conductivity_unit_name(inputs.conductivity_unit) + ")";
+  else
+    out += ", salinity " + c[inputs.salinity].name;
+  return out;
+}
+
+}  // namespace seawater::cast
