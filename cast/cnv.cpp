@@ -272,8 +272,8 @@ class CnvReader final : public Reader {
                    "the header names " + std::to_string(named) + " of its " + std::to_string(n) +
                        " columns (# nquan = " + std::to_string(n) + ")"};
     header_.columns = std::move(names_);
-    const auto best = std::find_if(latitude_.begin(), latitude_.end(),
-                                   [](const auto &l) { return l.has_value(); });
+    auto *const best = std::find_if(latitude_.begin(), latitude_.end(),
+                                    [](const auto &l) { return l.has_value(); });
     if (best != latitude_.end()) header_.latitude = std::move(*best);
     line_ = end_line_;
     header_.line = end_line_;
