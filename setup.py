@@ -1,6 +1,6 @@
-"""Builds the eos80 extension from the library's own C++ headers (src/), with
-the library's floating-point rules: no contraction into FMA, no errno, and
--fno-trapping-math so the loops' branches if-convert. Never -ffast-math."""
+"""Builds the eos80 extensions from the library's own C++ (src/ and cast/),
+with the library's floating-point rules: no contraction into FMA, no errno,
+and -fno-trapping-math so the loops' branches if-convert. Never -ffast-math."""
 import re
 from pathlib import Path
 
@@ -10,6 +10,16 @@ from setuptools import Extension, setup
 here = Path(__file__).resolve().parent
 header = (here / "include" / "seawater.h").read_text()
 version = re.search(r'#define SEAWATER_VERSION_STRING "([^"]+)"', header).group(1)
+flags = [
+    "-std=c++17",
+    "-O3",
+    "-ffp-contract=off",
+    "-fno-math-errno",
+    "-fno-trapping-math",
+    "-fvisibility=hidden",
+]
+headers = [str(p.relative_to(here)) for d in ("src", "cast") for p in (here / d).glob("*.hpp")]
+cast_sources = sorted(str(p.relative_to(here)) for p in (here / "cast").glob("*.cpp"))
 
 setup(
     version=version,
@@ -17,17 +27,18 @@ setup(
         Extension(
             "eos80._ufuncs",
             sources=["python/eos80/_ufuncs.cpp"],
-            include_dirs=["src", "include", numpy.get_include()],
-            depends=[str(p.relative_to(here)) for p in (here / "src").glob("*.hpp")],
+            include_dirs=["src", "cast", "include", numpy.get_include()],
+            depends=headers,
             language="c++",
-            extra_compile_args=[
-                "-std=c++17",
-                "-O3",
-                "-ffp-contract=off",
-                "-fno-math-errno",
-                "-fno-trapping-math",
-                "-fvisibility=hidden",
-            ],
-        )
+            extra_compile_args=flags,
+        ),
+        Extension(
+            "eos80._cast",
+            sources=["python/eos80/_cast.cpp"] + cast_sources,
+            include_dirs=["src", "cast", "include", numpy.get_include()],
+            depends=headers,
+            language="c++",
+            extra_compile_args=flags,
+        ),
     ],
 )

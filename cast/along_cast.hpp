@@ -31,6 +31,9 @@ struct AlongValues {
 
 class AlongCast {
  public:
+  // N^2 costs two potential densities a point: only when asked for.
+  explicit AlongCast(bool n2 = true) : n2_(n2) {}
+
   // Adds the next point. Once that completes the point before it, returns
   // true with that point's values.
   bool push(const Point &p, AlongValues &previous) {
@@ -66,10 +69,11 @@ class AlongCast {
 
   // N^2 at c from its neighbours a and b; NaN at the first point.
   double n2_between(const Point &a, const Point &c, const Point &b) const {
-    if (count_ < 2) return nan();
+    if (count_ < 2 || !n2_) return nan();
     return buoyancyFrequencySquared(a.S, a.T, a.P, b.S, b.T, b.P, c.P, c.latitude);
   }
 
+  bool n2_;
   long count_ = 0;
   Point before_{}, current_{};
   double phi_current_ = 0.0;

@@ -1,11 +1,14 @@
 #include "derived.hpp"
 
+#include <cctype>
+#include <limits>
 #include <string_view>
 
 #include "cast_quantities.hpp"
 #include "catalog.hpp"
 #include "formulas.hpp"
 #include "numbers.hpp"
+#include "text.hpp"
 
 namespace seawater::cast {
 
@@ -71,6 +74,24 @@ const std::array<DerivedColumn, 15> derived_columns{{
      "adiabatically to this sample's pressure",
      When::latitude_known, false, nullptr},
 }};
+
+Latitude choose_latitude(const Inputs &inputs, std::optional<double> option,
+                         const std::optional<HeaderValue> &header) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  if (inputs.latitude != no_column && option)
+    return {nan, false, false,
+            Error{0, "latitude", "the file has a latitude column and --latitude was given; use one"}};
+  if (option) return {*option, true, false, std::nullopt};
+  if (inputs.latitude != no_column) return {nan, true, false, std::nullopt};
+  if (header) return {header->value, true, true, std::nullopt};
+  return {nan, false, false, std::nullopt};
+}
+
+std::string UniqueNames::add(const std::string &name) {
+  std::string out = name;
+  for (int k = 2; !used_.insert(lower_trimmed(out)).second; ++k) out = name + "_" + std::to_string(k);
+  return out;
+}
 
 Plan::Plan(const Inputs &inputs, bool latitude_known, double reference_pressure)
     : inputs_(inputs), reference_pressure_(reference_pressure) {

@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,28 @@ struct Active {
   const DerivedColumn *column;
   std::string name;
   std::string standard_name;
+};
+
+// The latitude of a cast: --latitude (or its equivalent), else a latitude
+// column (value NaN: per row), else the header's; an option and a column
+// together are an error.
+struct Latitude {
+  double value;
+  bool known;
+  bool from_header;
+  std::optional<Error> error;
+};
+Latitude choose_latitude(const Inputs &inputs, std::optional<double> option,
+                         const std::optional<HeaderValue> &header);
+
+// Output column names, none twice (in any case): a name already taken gets
+// the first free suffix _2, _3, ...
+class UniqueNames {
+ public:
+  std::string add(const std::string &name);
+
+ private:
+  std::set<std::string> used_;
 };
 
 class Plan {

@@ -10,14 +10,6 @@ namespace seawater::cast {
 
 namespace {
 
-std::string lower_trimmed(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  std::string out(s);
-  for (char &c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 // The columns found, for a message: the first 20, then their count.
 std::string found(const Header &header) {
   constexpr std::size_t shown = 20;

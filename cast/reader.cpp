@@ -6,6 +6,13 @@
 
 namespace seawater::cast {
 
+std::string format_error(const std::string &input_name, const Error &error) {
+  std::string out = input_name;
+  if (error.line > 0) out += ": line " + std::to_string(error.line);
+  if (!error.column.empty()) out += (error.line > 0 ? ", column " : ": column ") + error.column;
+  return out + ": " + error.message;
+}
+
 std::unique_ptr<Reader> open_reader(std::FILE *in, std::optional<Format> format,
                                     std::optional<Error> &error) {
   auto lines = std::make_unique<LineReader>(in);

@@ -74,6 +74,9 @@ class Reader {
   std::optional<Error> error_;
 };
 
+// "NAME: line L, column C: message", as far as the error says where.
+std::string format_error(const std::string &input_name, const Error &error);
+
 // Reads the header of `in` and returns the reader for its rows. The format is
 // recognised from the content (a .cnv file starts with '*' header lines)
 // unless `format` is given. On a bad header, `error` is set and the result

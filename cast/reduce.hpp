@@ -54,7 +54,7 @@ class Reduction {
   ReduceOptions options_;
   Sink &sink_;
   std::unique_ptr<Binner> binner_;
-  AlongCast along_;
+  AlongCast along_{plan_.n2() != no_column};
   // The derived values of the sample (or bin) waiting for its successor, and
   // of the newest one.
   std::vector<double> values_[2];

@@ -1,5 +1,6 @@
 #include "text.hpp"
 
+#include <cctype>
 #include <cstdio>
 
 namespace seawater::cast {
@@ -22,6 +23,14 @@ std::string printable(std::string_view field, std::size_t limit) {
     }
     ++shown;
   }
+  return out;
+}
+
+std::string lower_trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  std::string out(s);
+  for (char &c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
 }
 

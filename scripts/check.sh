@@ -15,8 +15,11 @@ echo "== Python package: pip install into a fresh virtual environment, then pyte
 rm -rf build/venv
 /usr/bin/python3 -m venv --system-site-packages build/venv
 build/venv/bin/pip install --quiet --no-build-isolation --no-index "$root"
-(cd build && SEAWATER_LIBRARY="$root/build/test/src/libseawater.so" \
-  "$root/build/venv/bin/python" -m pytest -q -p no:cacheprovider "$root/python/tests")
+export SEAWATER_LIBRARY="$root/build/test/src/libseawater.so" SEAWATER_TOOL="$root/build/test/tools/seawater"
+(cd build && "$root/build/venv/bin/python" -m pytest -q -p no:cacheprovider "$root/python/tests")
+echo "-- the readers and the reduction through Python, under valgrind"
+(cd build && PYTHONMALLOC=malloc valgrind -q --error-exitcode=99 "$root/build/venv/bin/python" -m pytest \
+  -q -p no:cacheprovider "$root/python/tests/test_cast.py" -k "read_cnv or profile or bins")
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --workflow --preset asan

@@ -65,11 +65,21 @@ class Tool : public ::testing::Test {
   // on standard input. SEAWATER_TEST_WRAPPER (for instance valgrind) is put
   // in front of the binary.
   Outcome run(const std::string &args, const std::string &input = "") {
+    return command(args, input, false);
+  }
+  // The same with standard input a pipe, which cannot be read twice.
+  Outcome run_piped(const std::string &args, const std::string &input) {
+    return command(args, input, true);
+  }
+
+  Outcome command(const std::string &args, const std::string &input, bool piped) {
     const fs::path in = file("stdin.txt", input);
     const char *wrapper = std::getenv("SEAWATER_TEST_WRAPPER");
+    const std::string tool =
+        (wrapper ? std::string(wrapper) + " " : "") + quote(SEAWATER_TOOL) + " " + args;
     const std::string cmd = "cd " + quote(dir_.string()) + " && " +
-                            (wrapper ? std::string(wrapper) + " " : "") + quote(SEAWATER_TOOL) +
-                            " " + args + " < stdin.txt > stdout.txt 2> stderr.txt";
+                            (piped ? "cat stdin.txt | " + tool : tool + " < stdin.txt") +
+                            " > stdout.txt 2> stderr.txt";
     const int raw = std::system(cmd.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir_ / "stdout.txt"),
             slurp(dir_ / "stderr.txt")};

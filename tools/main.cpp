@@ -177,7 +177,7 @@ CastRun reduce_cast(const std::string &input, const std::string &output,
     return run;
   }
   if (result.error) {
-    std::string text = seawater::tool::format_error(name, *result.error);
+    std::string text = seawater::cast::format_error(name, *result.error);
     if (lost)
       text += "; " + output + " not written";
     else if (result.rows > 0)

@@ -78,33 +78,6 @@ class Writer {
   int errno_ = 0;
 };
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char &c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::string trimmed(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return std::string(s);
-}
-
-// Output column names, none twice (in any case): a name already taken gets
-// the first free suffix _2, _3, ...
-class Names {
- public:
-  std::string add(const std::string &name) {
-    std::string out = name;
-    for (int k = 2; !used_.insert(lower(trimmed(out))).second; ++k)
-      out = name + "_" + std::to_string(k);
-    return out;
-  }
-
- private:
-  std::set<std::string> used_;
-};
-
 // A CSV field for a header: quoted when it must be.
 std::string csv_field(const std::string &text) {
   if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
@@ -207,7 +180,7 @@ class Profile {
 
   std::string name_of(std::size_t column) const {
     const auto &c = reader_->header().columns[column];
-    return reader_->header().format == cast::Format::csv ? lower(trimmed(c.name)) : c.name;
+    return reader_->header().format == cast::Format::csv ? cast::lower_trimmed(c.name) : c.name;
   }
 
   bool find_deepest(long &deepest) {
@@ -229,25 +202,23 @@ class Profile {
 
   bool start_cast(long deepest) {
     const cast::Header &h = reader_->header();
-    if (inputs_.latitude != no_column && options_.latitude) {
-      result_.error = Error{h.line, "latitude",
-                            "the file has a latitude column and --latitude was given; use one"};
+    const cast::Latitude latitude = cast::choose_latitude(inputs_, options_.latitude, h.latitude);
+    if (latitude.error) {
+      result_.error = latitude.error;
+      result_.error->line = h.line;
       return false;
     }
-    latitude_ = options_.latitude.value_or(kNaN);
-    const bool from_header = !options_.latitude && inputs_.latitude == no_column && h.latitude;
-    if (from_header) {
-      latitude_ = h.latitude->value;
+    latitude_ = latitude.value;
+    const bool latitude_known = latitude.known;
+    if (latitude.from_header)
       result_.notes.push_back("latitude " + number_text(latitude_, 8) + " from line " +
-                              std::to_string(h.latitude->line) +
-                              " of the header: " + printable(h.latitude->text, 200));
-    }
-    const bool latitude_known = options_.latitude || inputs_.latitude != no_column || from_header;
+                              std::to_string(h.latitude->line) + " of the header: " +
+                              printable(h.latitude->text, 200));
     if (!latitude_known)
-      result_.notes.push_back(std::string(h.format == cast::Format::csv
-                                              ? "no latitude column"
-                                              : "no latitude column or header line") +
-                              " and no --latitude: depth and n2 left out");
+      result_.notes.push_back(
+          std::string(h.format == cast::Format::csv ? "no latitude column"
+                                                    : "no latitude column or header line") +
+          " and no --latitude: depth and n2 left out");
 
     plan_ = std::make_unique<cast::Plan>(inputs_, latitude_known, options_.reference_pressure);
     cast::ReduceOptions ro;
@@ -268,7 +239,7 @@ class Profile {
   // The output's names: the carried columns' first, then the derived ones.
   void write_header() {
     const cast::Header &h = reader_->header();
-    Names names;
+    cast::UniqueNames names;
     bool renamed = false;
     std::string line;
     for (std::size_t i = 0; i < h.columns.size(); ++i) {
@@ -287,7 +258,7 @@ class Profile {
     writer_.append('\n');
   }
 
-  void derived_names(Names &names) {
+  void derived_names(cast::UniqueNames &names) {
     for (const cast::Active &a : plan_->columns()) {
       derived_.push_back(names.add(a.name));
       if (derived_.back() != a.name)
@@ -374,7 +345,7 @@ class Profile {
 
   void write_bins_header_and_rows() {
     const cast::Header &h = reader_->header();
-    Names names;
+    cast::UniqueNames names;
     std::string line = names.add("bin_pressure");
     std::string dropped;
     for (std::size_t i = 0; i < h.columns.size(); ++i) {
@@ -424,7 +395,8 @@ class Profile {
                               (part == cast::Part::down ? "downcast" : "upcast"));
     if (reduction_->unplaced() > 0)
       result_.notes.push_back(std::to_string(reduction_->unplaced()) +
-                              " samples without a pressure left out of the bins");
+                              (reduction_->unplaced() == 1 ? " sample" : " samples") +
+                              " without a pressure left out of the bins");
   }
 
   ProfileResult finish_error() {
@@ -465,13 +437,6 @@ class Profile {
 ProfileResult run_profile(std::FILE *in, std::FILE *out, const ProfileOptions &options) {
   Profile p(out, options);
   return p.run(in);
-}
-
-std::string format_error(const std::string &input_name, const Error &error) {
-  std::string out = input_name;
-  if (error.line > 0) out += ": line " + std::to_string(error.line);
-  if (!error.column.empty()) out += (error.line > 0 ? ", column " : ": column ") + error.column;
-  return out + ": " + error.message;
 }
 
 std::string describe_columns() {

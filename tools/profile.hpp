@@ -42,9 +42,6 @@ ProfileResult run_profile(std::FILE *in, std::FILE *out, const ProfileOptions &o
 // A latitude the tool accepts: degrees in [-90, 90], not NaN.
 inline bool valid_latitude(double degrees) { return degrees >= -90.0 && degrees <= 90.0; }
 
-// "NAME: line L, column C: message"
-std::string format_error(const std::string &input_name, const cast::Error &error);
-
 // Lines of help: each derived column with its unit and definition.
 std::string describe_columns();
 

@@ -1,37 +1,28 @@
 """Seawater properties as NumPy ufuncs: EOS-80 density, PSS-78 practical
-salinity and the UNESCO 1983 algorithms.
+salinity and the UNESCO 1983 algorithms, the potential quantities, and the
+quantities along a cast.
 
-Units: salinity S practical salinity, temperature T in degC, pressure P sea
-pressure in dbar, conductivity C in mS/cm, latitude in degrees. Every function
-broadcasts its arguments, casts integers and float32 to float64, returns
-float64, and works on xarray DataArrays and dask arrays (lazily, chunk by
-chunk) through NumPy's ufunc protocol.
+Units: salinity S practical salinity, temperature T in degC on the IPTS-68
+scale (an ITS-90 reading T90 goes in as 1.00024 * T90), pressure P sea
+pressure in dbar, conductivity C in mS/cm, latitude in degrees. Every
+function broadcasts its arguments, casts integers and float32 to float64,
+returns float64, and works on xarray DataArrays (the result named after the
+quantity, with its units) and dask arrays (lazily, chunk by chunk).
+
+NaN is a missing sample: every function gives NaN for it, salinity and
+conductivity included (the C functions give 0 there), and no warning.
 
 >>> import eos80
 >>> print(f"{eos80.density(35, 25, 10000):.10g}")
 1062.538172
 """
-from ._ufuncs import (  # noqa: F401
-    __version__,
-    adiabaticTemperatureGradient,
-    conductivity,
-    density,
-    densitySigma,
-    depth,
-    dsal,
-    fusionTemperature,
-    polynome,
-    polynome_neg,
-    sal,
-    salinity,
-    saturationO2,
-    soundVelocity,
-    specificHeat,
-    volume,
-    volumeAnomaly,
-)
+from . import _ufuncs
+from ._functions import _function, buoyancyFrequency, geopotentialAnomaly  # noqa: F401
+from .cast import profile, read_cnv  # noqa: F401
 
-__all__ = [
+__version__ = _ufuncs.__version__
+
+_UFUNCS = [
     "polynome",
     "polynome_neg",
     "density",
@@ -48,4 +39,9 @@ __all__ = [
     "depth",
     "soundVelocity",
     "saturationO2",
+    "potentialTemperature",
+    "potentialDensity",
 ]
+globals().update({name: _function(name) for name in _UFUNCS})
+
+__all__ = _UFUNCS + ["geopotentialAnomaly", "buoyancyFrequency", "read_cnv", "profile"]

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "along_cast.hpp"
 #include "batch.hpp"
 #include "catalog.hpp"
 #include "seawater.h"
@@ -141,6 +142,43 @@ EOS80_CLONES void kernel_loop(char **args, const npy_intp *dimensions, const npy
   }
 }
 
+// Along a profile, the core dimension n: the geopotential anomaly
+// (n),(n),(n)->(n) and N^2 (n),(n),(n),()->(n), by the seawater command's own
+// stepping (cast/along_cast.hpp). Each output element is written after the
+// input element after it is read, so an output may share an input's memory.
+template <bool N2>
+void along_cast_loop(char **args, const npy_intp *dimensions, const npy_intp *steps, void *) {
+  const KeepInvalidFlag keep;
+  constexpr int nin = N2 ? 4 : 3;
+  const npy_intp outer = dimensions[0];
+  const npy_intp n = dimensions[1];
+  const npy_intp *core = steps + nin + 1;  // S, T, P, then the output
+  const npy_intp out_step = core[3];
+  auto at = [](const char *p, npy_intp i, npy_intp step) {
+    return *reinterpret_cast<const double *>(p + i * step);
+  };
+  for (npy_intp o = 0; o < outer; ++o) {
+    const char *S = args[0] + o * steps[0];
+    const char *T = args[1] + o * steps[1];
+    const char *P = args[2] + o * steps[2];
+    const double latitude = N2 ? at(args[3], o, steps[3]) : 0.0;
+    char *out = args[nin] + o * steps[nin];
+    seawater::cast::AlongCast along(N2);
+    seawater::cast::AlongValues v{};
+    npy_intp done = 0;
+    auto write = [&] {
+      *reinterpret_cast<double *>(out + done * out_step) = N2 ? v.n2 : v.geopotential;
+      ++done;
+    };
+    for (npy_intp i = 0; i < n; ++i) {
+      const double s = at(S, i, core[0]), t = at(T, i, core[1]), p = at(P, i, core[2]);
+      const double delta = N2 ? 0.0 : seawater::volumeAnomaly(s, t, p);
+      if (along.push({s, t, p, delta, latitude}, v)) write();
+    }
+    if (along.finish(v)) write();
+  }
+}
+
 std::string docstring(const catalog::Function &f) {
   std::string call, params, example;
   for (std::size_t k = 0; k < f.arity; ++k) {
@@ -177,6 +215,19 @@ char kTypes[5] = {NPY_DOUBLE, NPY_DOUBLE, NPY_DOUBLE, NPY_DOUBLE, NPY_DOUBLE};
 void *kNoData[1] = {nullptr};
 PyUFuncGenericFunction kPolynomeLoop[1] = {&kernel_loop<false>};
 PyUFuncGenericFunction kPolynomeNegLoop[1] = {&kernel_loop<true>};
+PyUFuncGenericFunction kGeopotentialLoop[1] = {&along_cast_loop<false>};
+PyUFuncGenericFunction kBuoyancyLoop[1] = {&along_cast_loop<true>};
+
+const char *kGeopotentialDoc =
+    "geopotentialAnomaly(S, T, P)\n\n"
+    "Geopotential anomaly along a profile, J/kg: the trapezoid integral of the\n"
+    "specific volume anomaly over pressure (Pa), zero at the first sample.\n"
+    "A generalized ufunc (n),(n),(n)->(n); eos80.geopotentialAnomaly picks the axis.\n";
+const char *kBuoyancyDoc =
+    "buoyancyFrequency(S, T, P, latitude)\n\n"
+    "Square of the buoyancy frequency along a profile, s^-2, from each sample's\n"
+    "neighbours brought adiabatically to its pressure; NaN at the ends.\n"
+    "A generalized ufunc (n),(n),(n),()->(n); eos80.buoyancyFrequency picks the axis.\n";
 
 template <std::size_t... I>
 std::vector<PyUFuncGenericFunction> *make_loops(std::index_sequence<I...>) {
@@ -212,6 +263,30 @@ int exec_module(PyObject *module) {
       PyUFunc_FromFuncAndDataAndSignature(kPolynomeNegLoop, kNoData, kTypes, 1, 2, 1, PyUFunc_None,
                                           "polynome_neg", kPolynomeNegDoc, 0, "(),(n)->()");
   if (add(module, "polynome_neg", q) < 0) return -1;
+  PyObject *g = PyUFunc_FromFuncAndDataAndSignature(kGeopotentialLoop, kNoData, kTypes, 1, 3, 1,
+                                                    PyUFunc_None, "geopotentialAnomaly",
+                                                    kGeopotentialDoc, 0, "(n),(n),(n)->(n)");
+  if (add(module, "geopotentialAnomaly", g) < 0) return -1;
+  PyObject *b = PyUFunc_FromFuncAndDataAndSignature(kBuoyancyLoop, kNoData, kTypes, 1, 4, 1,
+                                                    PyUFunc_None, "buoyancyFrequency", kBuoyancyDoc,
+                                                    0, "(n),(n),(n),()->(n)");
+  if (add(module, "buoyancyFrequency", b) < 0) return -1;
+  // Each function's result unit and summary, for the Python wrappers.
+  PyObject *units = PyDict_New();
+  if (units == nullptr) return -1;
+  for (const catalog::Function &f : catalog::functions) {
+    PyObject *t = Py_BuildValue("(ss)", f.result_unit, f.summary);
+    if (t == nullptr || PyDict_SetItemString(units, f.name, t) < 0) {
+      Py_XDECREF(t);
+      Py_DECREF(units);
+      return -1;
+    }
+    Py_DECREF(t);
+  }
+  if (PyModule_AddObject(module, "catalog", units) < 0) {
+    Py_DECREF(units);
+    return -1;
+  }
   return PyModule_AddStringConstant(module, "__version__", SEAWATER_VERSION_STRING);
 }
 

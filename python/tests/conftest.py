@@ -14,3 +14,12 @@ def clib():
     if not path:
         pytest.fail("SEAWATER_LIBRARY must name the built libseawater.so")
     return ctypes.CDLL(path)
+
+
+@pytest.fixture(scope="session")
+def tool():
+    """The built seawater command: SEAWATER_TOOL names it."""
+    path = os.environ.get("SEAWATER_TOOL")
+    if not path:
+        pytest.fail("SEAWATER_TOOL must name the built seawater command")
+    return path

@@ -109,13 +109,14 @@ def test_nan_in_gives_nan_out():
     assert not np.isnan(eos80.adiabaticTemperatureGradient(-1, 10, 100))
 
 
-@pytest.mark.parametrize("name", eos80.__all__)
+@pytest.mark.parametrize("name", eos80._UFUNCS + ["geopotentialAnomaly", "buoyancyFrequency"])
 def test_docstrings_give_arguments_units_and_a_working_example(name):
-    ufunc = getattr(eos80, name)
-    assert isinstance(ufunc, np.ufunc)
-    doc = ufunc.__doc__
-    assert "Example" in doc
-    if name not in ("polynome", "polynome_neg"):
+    function = getattr(eos80, name)
+    if name in eos80._UFUNCS:
+        assert isinstance(function.ufunc, np.ufunc)
+    doc = function.__doc__
+    assert "Example" in doc or ">>>" in doc
+    if name in THREE + TWO:
         assert "Parameters" in doc and "Returns" in doc
     finder = doctest.DocTestFinder()
     runner = doctest.DocTestRunner()
