@@ -91,14 +91,20 @@ TEST_F(Tool, UpcastAllAndTooFewSamples) {
     std::vector<double> temperatures;
     const char *loops;
   } cases[] = {
-      {"--cast up", {"0", "1", "2", "3"}, {"1", "1", "2", "1"}, {11, 10, 8.5, 7},
+      {"--cast up",
+       {"0", "1", "2", "3"},
+       {"1", "1", "2", "1"},
+       {11, 10, 8.5, 7},
        "1 sample dropped as loops of the instrument on the upcast\n"},
       {"--cast all",
        {"0", "1", "2", "3"},
        {"3", "5", "4", "2"},
        {(1 + 100 + 11) / 3.0, (2 + 3 + 4 + 200 + 10) / 5.0, 7, 153.5},
        ""},
-      {"--min-samples 2", {"1", "2"}, {"3", "2"}, {3, 5.5},
+      {"--min-samples 2",
+       {"1", "2"},
+       {"3", "2"},
+       {3, 5.5},
        "2 samples dropped as loops of the instrument on the downcast\n"},
   };
   for (const Case &c : cases) {
@@ -122,8 +128,8 @@ TEST_F(Tool, UpcastAllAndTooFewSamples) {
 TEST_F(Tool, BinsDeriveFirstThenAverage) {
   // Two scans in one bin: the bin's salinity is the mean of the scans'
   // salinities, not the salinity of their mean conductivity.
-  const Outcome r = run("profile --bin 2 --cast all",
-                        "pressure,temperature,conductivity\n10,20,30\n10.5,2,50\n");
+  const Outcome r =
+      run("profile --bin 2 --cast all", "pressure,temperature,conductivity\n10,20,30\n10.5,2,50\n");
   ASSERT_EQ(r.status, 0) << r.err;
   const auto rows = parse_csv(r.out);
   ASSERT_EQ(rows.size(), 2u);

@@ -59,7 +59,7 @@ TEST(PotentialTemperature, MovesTheWayTheGradientPoints) {
       const double gradient = adiabaticTemperatureGradient(S, T, 500.0);
       if (std::fabs(gradient) < 1e-6) continue;
       const double change = potentialTemperature(S, T, 500.0, 0.0) - T;
-      EXPECT_EQ(change < 0, gradient > 0) << S << " " << T;
+      EXPECT_EQ(change<0, gradient> 0) << S << " " << T;
     }
 }
 

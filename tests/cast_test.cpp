@@ -114,9 +114,9 @@ struct Scan {
 
 // A cast down to 2.6 dbar and up again, with loops of the instrument on
 // both legs (values 100, 200, 300).
-const std::vector<Scan> kDownAndUp = {{0.2, 1},   {0.6, 2},  {0.4, 100}, {1.2, 3},  {1.4, 4},
-                                      {1.1, 200}, {1.6, 5},  {2.0, 6},   {2.6, 7},  {2.4, 8},
-                                      {2.5, 300}, {1.8, 9},  {1.0, 10},  {0.3, 11}};
+const std::vector<Scan> kDownAndUp = {{0.2, 1},   {0.6, 2}, {0.4, 100}, {1.2, 3}, {1.4, 4},
+                                      {1.1, 200}, {1.6, 5}, {2.0, 6},   {2.6, 7}, {2.4, 8},
+                                      {2.5, 300}, {1.8, 9}, {1.0, 10},  {0.3, 11}};
 
 struct Expected {
   double centre;
@@ -194,6 +194,36 @@ TEST(CastFilter, KeepsThePartLessItsLoops) {
   EXPECT_EQ(kept(Part::all).first.size(), kDownAndUp.size());
 }
 
+TEST(CastSelection, TiesAndLoopsOnBothLegs) {
+  // A tie at the deepest pressure so far is kept; the loop at 1.5 and 1.8
+  // is the downcast's, and the one at 2.5 the upcast's.
+  const double P[] = {1, 2, 2, 1.5, 1.8, 3, 2, 2.5, 1};
+  const long deepest = 5;
+  for (Part part : {Part::down, Part::up}) {
+    seawater::cast::CastFilter f(part, deepest);
+    Binner b(1.0, part, 1);
+    std::vector<double> kept;
+    for (long i = 0; i < 9; ++i) {
+      if (f.keep(i, P[i])) kept.push_back(P[i]);
+      b.add(P[i], &P[i]);
+    }
+    const auto bins = b.finish(1);
+    if (part == Part::down) {
+      EXPECT_EQ(kept, (std::vector<double>{1, 2, 2}));
+      EXPECT_EQ(f.loops(), 2);
+      EXPECT_EQ(b.loops(), 2);
+      ASSERT_EQ(bins.size(), 2u);
+      EXPECT_EQ(bins[1].samples, 2);
+    } else {
+      EXPECT_EQ(kept, (std::vector<double>{3, 2, 1}));
+      EXPECT_EQ(f.loops(), 1);
+      EXPECT_EQ(b.loops(), 1);
+      ASSERT_EQ(bins.size(), 3u);
+      EXPECT_EQ(bins[2].mean[0], 3.0);
+    }
+  }
+}
+
 TEST(Coordinates, HeaderForms) {
   using seawater::cast::parse_coordinate;
   struct Case {
@@ -226,8 +256,14 @@ TEST(Coordinates, HeaderForms) {
 
 TEST(Text, Utf8KeepsValidTextAndReadsOtherBytesAsLatin1) {
   using seawater::cast::to_utf8;
-  EXPECT_EQ(to_utf8("sigma-\xe9" "00"), "sigma-\xc3\xa9" "00");
-  EXPECT_EQ(to_utf8("sigma-\xc3\xa9" "00"), "sigma-\xc3\xa9" "00");
+  EXPECT_EQ(to_utf8("sigma-\xe9"
+                    "00"),
+            "sigma-\xc3\xa9"
+            "00");
+  EXPECT_EQ(to_utf8("sigma-\xc3\xa9"
+                    "00"),
+            "sigma-\xc3\xa9"
+            "00");
   EXPECT_EQ(to_utf8("\xb5S/cm"), "\xc2\xb5S/cm");
   // A cut or overlong sequence is not UTF-8; a 4-byte one is.
   EXPECT_EQ(to_utf8("\xe2\x82"), "\xc3\xa2\xc2\x82");

@@ -193,6 +193,23 @@ TEST_F(Tool, CnvLatitudeFromEachHeaderForm) {
     const auto rows = parse_csv(r.out);
     EXPECT_EQ(number(rows[1][column(rows[0], "depth")]), depth(2000.0, c.latitude)) << c.line;
   }
+  // The instrument's NMEA position before the operator's, wherever they stand.
+  file("cast.cnv",
+       "* Sea-Bird SBE 9 Data File:\n"
+       "** Latitude: 10 00.00 N\n"
+       "**   11 00.00 N\n"
+       "* NMEA Latitude = 25 27.85 S\n"
+       "# nquan = 3\n"
+       "# name 0 = prDM: Pressure, Digiquartz [db]\n"
+       "# name 1 = t068C: Temperature [IPTS-68, deg C]\n"
+       "# name 2 = c0S/m: Conductivity [S/m], lat = 12.0\n"
+       "*END*\n"
+       "   2000.000     3.0000   3.400000\n");
+  const Outcome both = run("profile cast.cnv");
+  ASSERT_EQ(both.status, 0) << both.err;
+  EXPECT_EQ(both.err,
+            "seawater: cast.cnv: latitude -25.464167 from line 4 of the header: * NMEA Latitude "
+            "= 25 27.85 S\n");
   // The depth column's own latitude, when nothing better says it.
   file("cast.cnv",
        "* Sea-Bird SBE 9 Data File:\n"

@@ -54,12 +54,20 @@ TEST(AnomalyRoute, StandardOceanAgainstItselfIsZero) {
 }
 
 TEST(AnomalyRoute, NonPositivePressureGivesTheSurfaceValueExactly) {
-  for (double P : {-100.0, -0.0, -1e-300}) {
-    SCOPED_TRACE(P);
-    EXPECT_EQ(volumeAnomaly(35, 25, P), volumeAnomaly(35, 25, 0));
-    EXPECT_EQ(volume(35, 25, P), volume(35, 25, 0));
-    EXPECT_EQ(densitySigma(35, 25, P), densitySigma(35, 25, 0));
-  }
+  // Over a grid of waters, among them many where the full formula at P = 0
+  // would differ from the surface value in the last bits.
+  for (double S = 0.0; S <= 42.0; S += 3.5)
+    for (double T = -2.0; T <= 40.0; T += 3.0) {
+      const double surface[] = {volumeAnomaly(S, T, -100.0), volume(S, T, -100.0),
+                                densitySigma(S, T, -100.0)};
+      for (double P : {0.0, -0.0, -1e-300, -100.0}) {
+        EXPECT_EQ(check::bits(volumeAnomaly(S, T, P)), check::bits(surface[0])) << S << T << P;
+        EXPECT_EQ(check::bits(volume(S, T, P)), check::bits(surface[1])) << S << T << P;
+        EXPECT_EQ(check::bits(densitySigma(S, T, P)), check::bits(surface[2])) << S << T << P;
+      }
+      // The surface value by its closed form: density at P = 0 less 1000.
+      EXPECT_NEAR(densitySigma(S, T, 0.0), density(S, T, 0.0) - 1000.0, 1e-12);
+    }
 }
 
 TEST(AnomalyRoute, VolumeLessAnomalyIsTheStandardOcean) {

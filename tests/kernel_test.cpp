@@ -54,6 +54,31 @@ TEST(Kernel, NaNPropagates) {
   EXPECT_TRUE(std::isnan(polynome(1.0, with_nan, 16)));
 }
 
+// Tables longer than the unrolled forms take the run-time loop: the
+// coefficients k + 1 at x = 2 and x = 1/2 have closed forms,
+// sum (k+1) 2^k = (n-1) 2^n + 1 and sum (k+1) 2^-k = 4 - (n+2) 2^(1-n),
+// exact in binary up to 47 coefficients. A guard before the table catches a
+// loop that runs a step too far.
+TEST(Kernel, LongTablesAgainstClosedForms) {
+  constexpr int kMax = 1000;
+  double storage[kMax + 1];
+  storage[0] = 1e6;  // the guard
+  double *table = storage + 1;
+  for (int k = 0; k < kMax; ++k) table[k] = k + 1.0;
+  for (int n : {7, 8, 9, 13, 16, 17, 31, 33, 47}) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(polynome(2.0, table, 8 * n), (n - 1) * std::ldexp(1.0, n) + 1);
+    EXPECT_EQ(polynome_neg(2.0, table, 8 * n), 4.0 - (n + 2) * std::ldexp(1.0, 1 - n));
+    EXPECT_EQ(polynome(0.5, table, 8 * n), polynome_neg(2.0, table, 8 * n));
+  }
+  for (int n : {100, 257, kMax}) {
+    SCOPED_TRACE(n);
+    EXPECT_CLOSE(polynome(0.5, table, 8 * n), 4.0 - (n + 2) * std::ldexp(1.0, 1 - n), 1e-15);
+    EXPECT_CLOSE(polynome_neg(2.0, table, 8 * n), 4.0 - (n + 2) * std::ldexp(1.0, 1 - n), 1e-15);
+    EXPECT_CLOSE(polynome_neg(-3.0, table, 8 * n), 0.5625, 1e-15);  // 1 / (1 + 1/3)^2
+  }
+}
+
 TEST(Kernel, NegDividesAtEachStepRatherThanUsingTheReciprocal) {
   // 49 / 49 is exactly 1; 49 * (1/49) rounds to 1 - 2^-53.
   const double c[] = {0.0, 49.0};

@@ -72,6 +72,20 @@ class Tool : public ::testing::Test {
     return command(args, input, true);
   }
 
+  // Runs a shell script in the scratch directory, @tool@ standing for the
+  // tool (with its wrapper); its own redirections stand.
+  Outcome shell(std::string script) {
+    const char *wrapper = std::getenv("SEAWATER_TEST_WRAPPER");
+    const std::string tool = (wrapper ? std::string(wrapper) + " " : "") + quote(SEAWATER_TOOL);
+    for (std::size_t at; (at = script.find("@tool@")) != std::string::npos;)
+      script.replace(at, 6, tool);
+    const std::string cmd = "cd " + quote(dir_.string()) + " && { " + script +
+                            "; } < /dev/null > stdout.txt 2> stderr.txt";
+    const int raw = std::system(cmd.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir_ / "stdout.txt"),
+            slurp(dir_ / "stderr.txt")};
+  }
+
   Outcome command(const std::string &args, const std::string &input, bool piped) {
     const fs::path in = file("stdin.txt", input);
     const char *wrapper = std::getenv("SEAWATER_TEST_WRAPPER");

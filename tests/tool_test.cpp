@@ -346,14 +346,9 @@ TEST_F(Tool, WriteErrorIsStatusOne) {
   std::string input = "pressure,temperature,salinity\n";
   for (int i = 0; i < 5000; ++i) input += "0,10,35\n";
   file("full.csv", input);
-  const char *wrapper = std::getenv("SEAWATER_TEST_WRAPPER");
-  const std::string cmd = "cd " + quote(dir_.string()) + " && " +
-                          (wrapper ? std::string(wrapper) + " " : "") + quote(SEAWATER_TOOL) +
-                          " profile full.csv > /dev/full 2> stderr.txt";
-  const int raw = std::system(cmd.c_str());
-  ASSERT_TRUE(WIFEXITED(raw));
-  EXPECT_EQ(WEXITSTATUS(raw), 1);
-  EXPECT_EQ(slurp(dir_ / "stderr.txt"),
+  const Outcome r = shell("@tool@ profile full.csv > /dev/full");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
             "seawater: <stdout>: cannot write: No space left on device; the output is "
             "incomplete\n");
 }
