@@ -5,7 +5,7 @@ set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-echo "== C++ library, tool and tests (the tool's end-to-end tests also under valgrind)"
+echo "== C++ library, tool, bindings and tests (the tool's end-to-end tests also under valgrind)"
 cmake --workflow --preset test
 
 echo "== static checks"
@@ -20,6 +20,9 @@ export SEAWATER_LIBRARY="$root/build/test/src/libseawater.so" SEAWATER_TOOL="$ro
 echo "-- the readers and the reduction through Python, under valgrind"
 (cd build && PYTHONMALLOC=malloc valgrind -q --error-exitcode=99 "$root/build/venv/bin/python" -m pytest \
   -q -p no:cacheprovider "$root/python/tests/test_cast.py" -k "read_cnv or profile or bins")
+
+echo "== Debian packages: build, lintian, unpack and use"
+sh scripts/packages.sh
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --workflow --preset asan

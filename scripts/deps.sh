@@ -7,8 +7,10 @@ build="g++ cmake make pkg-config libcli11-dev"
 python="python3 python3-dev python3-venv python3-pip python3-setuptools python3-numpy python3-pytest
   python3-xarray python3-dask python3-distributed python3-matplotlib"
 analysis="clang libclang-rt-14-dev clang-tidy clang-format cppcheck valgrind git"
-test="$build binutils googletest libgtest-dev $python $analysis"
-bench="$build libbenchmark-dev python3"
+bindings="octave-dev gfortran"
+packaging="dpkg-dev lintian file"
+test="$build binutils googletest libgtest-dev $python $analysis $bindings $packaging"
+bench="$build libbenchmark-dev python3 $python python3-gsw $bindings"
 case "$what" in
 build) pkgs=$build ;;
 test) pkgs=$test ;;

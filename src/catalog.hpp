@@ -38,6 +38,10 @@ struct Function {
   // A published check value: the arguments and the result to ten digits.
   std::array<double, 4> example_args;
   const char *example_result;
+  // One of the shared object's exports (the cast quantities are not).
+  bool exported = true;
+  // The C function returns 0 for a NaN first argument; call gives NaN.
+  bool nan_missing = false;
 };
 
 namespace arg {
@@ -117,7 +121,9 @@ inline constexpr std::array<Function, 16> functions{{
      "1",
      [](const double *a) { return salinity_of_sample(a[0], a[1], a[2]); },
      {42.914, 15, 1000},
-     "34.60924523"},
+     "34.60924523",
+     true,
+     true},
     {"conductivity",
      "conductivity from practical salinity",
      3,
@@ -125,7 +131,9 @@ inline constexpr std::array<Function, 16> functions{{
      "mS/cm",
      [](const double *a) { return conductivity_of_sample(a[0], a[1], a[2]); },
      {35, 15, 1000},
-     "43.34608768"},
+     "43.34608768",
+     true,
+     true},
     {"specificHeat",
      "specific heat at constant pressure",
      3,
@@ -181,7 +189,8 @@ inline constexpr std::array<Function, 16> functions{{
      "degC",
      [](const double *a) { return seawater::potentialTemperature(a[0], a[1], a[2], a[3]); },
      {40, 40, 10000, 0},
-     "36.89072645"},
+     "36.89072645",
+     false},
     {"potentialDensity",
      "potential density: in-situ density at Pr of the parcel brought there adiabatically",
      4,
@@ -189,7 +198,8 @@ inline constexpr std::array<Function, 16> functions{{
      "kg/m^3",
      [](const double *a) { return seawater::potentialDensity(a[0], a[1], a[2], a[3]); },
      {35, 2, 4000, 0},
-     "1027.997945"},
+     "1027.997945",
+     false},
 }};
 
 }  // namespace seawater::catalog

@@ -1,7 +1,8 @@
 # Installs the built project into a scratch prefix, then builds and runs the
-# consumer against it twice: with find_package, and with pkg-config.
+# consumer against it twice: with find_package, and with pkg-config; and the
+# Fortran consumer through seawater::fortran when the module was built.
 # -DBUILD_DIR=<build tree> -DSOURCE_DIR=<consumer source> -DWORK=<scratch dir>
-#  -DCC=<C compiler>
+#  -DCC=<C compiler> [-DFORTRAN_SOURCE_DIR=<Fortran consumer source>]
 file(REMOVE_RECURSE ${WORK})
 set(prefix ${WORK}/prefix)
 macro(run)
@@ -31,3 +32,10 @@ separate_arguments(flags UNIX_COMMAND "${flags}")
 run(${CC} -std=c99 -Wall -Wextra -Wpedantic -Werror ${SOURCE_DIR}/main.c ${flags} -lm -o ${WORK}/consumer_pc)
 set(ENV{LD_LIBRARY_PATH} "${pcdir}/..")
 run(${WORK}/consumer_pc)
+
+if(FORTRAN_SOURCE_DIR)
+  run(${CMAKE_COMMAND} -S ${FORTRAN_SOURCE_DIR} -B ${WORK}/fortran -DCMAKE_PREFIX_PATH=${prefix}
+      -DCMAKE_BUILD_TYPE=Release)
+  run(${CMAKE_COMMAND} --build ${WORK}/fortran)
+  run(${WORK}/fortran/consumer_fortran)
+endif()
