@@ -19,9 +19,9 @@
 namespace seawater::cast {
 
 struct Point {
-  double S, T, P;   // practical salinity, degC IPTS-68, dbar
-  double delta;     // specific volume anomaly, m^3/kg
-  double latitude;  // degrees
+  double S, T, P;  // practical salinity, degC IPTS-68, dbar
+  double delta;    // specific volume anomaly, m^3/kg
+  double gravity;  // at the sea surface, m/s^2 (surface_gravity of the latitude)
 };
 
 struct AlongValues {
@@ -70,7 +70,7 @@ class AlongCast {
   // N^2 at c from its neighbours a and b; NaN at the first point.
   double n2_between(const Point &a, const Point &c, const Point &b) const {
     if (count_ < 2 || !n2_) return nan();
-    return buoyancyFrequencySquared(a.S, a.T, a.P, b.S, b.T, b.P, c.P, c.latitude);
+    return buoyancy_at_gravity(a.S, a.T, a.P, b.S, b.T, b.P, c.P, c.gravity);
   }
 
   bool n2_;

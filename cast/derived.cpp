@@ -12,13 +12,19 @@
 
 namespace seawater::cast {
 
-Sample sample_of(const Inputs &inputs, double P, double T, double conductivity_or_salinity,
-                 double latitude, double Pr) {
-  Sample s{conductivity_or_salinity, inputs.temperature_68(T), inputs.pressure_dbar(P), latitude,
-           Pr};
-  if (inputs.has_conductivity())
+Sample Samples::operator()(double P, double T, double conductivity_or_salinity, double latitude) {
+  if (!cached_ || !(latitude == latitude_)) {
+    gravity_ = surface_gravity(latitude);
+    latitude_ = latitude;
+    cached_ = true;
+  }
+  Sample s{conductivity_or_salinity, inputs_.temperature_68(T),
+           inputs_.pressure_dbar(P), gravity_,
+           reference_pressure_,      0.0};
+  if (inputs_.has_conductivity())
     s.S =
-        catalog::salinity_of_sample(inputs.conductivity_mS_cm(conductivity_or_salinity), s.T, s.P);
+        catalog::salinity_of_sample(inputs_.conductivity_mS_cm(conductivity_or_salinity), s.T, s.P);
+  s.theta = potentialTemperature(s.S, s.T, s.P, s.Pr);
   return s;
 }
 
@@ -52,16 +58,16 @@ const std::array<DerivedColumn, 15> derived_columns{{
      "saturationO2(S, T)", When::always, false,
      [](const Sample &s) { return seawater::saturationO2(s.S, s.T); }},
     {"depth", nullptr, "m", "depth below the sea surface", "depth", "depth(P, latitude)",
-     When::latitude_known, false, [](const Sample &s) { return seawater::depth(s.P, s.latitude); }},
+     When::latitude_known, false,
+     [](const Sample &s) { return seawater::depth_at_gravity(s.P, s.gravity); }},
     {"potential_temperature", "potential_temperature_", "degC", "potential temperature",
      "sea_water_potential_temperature",
      "potentialTemperature(S, T, P, Pr): one Runge-Kutta step of the adiabatic gradient from P "
      "to Pr",
-     When::always, true,
-     [](const Sample &s) { return seawater::potentialTemperature(s.S, s.T, s.P, s.Pr); }},
+     When::always, true, [](const Sample &s) { return s.theta; }},
     {"sigma_theta", "sigma_", "kg/m^3", "potential density less 1000", "sea_water_sigma_theta",
      "potentialDensity(S, T, P, Pr) - 1000: density(S, theta, Pr) - 1000", When::always, false,
-     [](const Sample &s) { return seawater::potentialDensity(s.S, s.T, s.P, s.Pr) - 1000.0; }},
+     [](const Sample &s) { return seawater::density(s.S, s.theta, s.Pr) - 1000.0; }},
     {"sigma_t", nullptr, "kg/m^3", "density less 1000 at the surface, in-situ temperature",
      "sea_water_sigma_t", "density(S, T, 0) - 1000", When::always, false,
      [](const Sample &s) { return seawater::density(s.S, s.T, 0.0) - 1000.0; }},
@@ -79,8 +85,9 @@ Latitude choose_latitude(const Inputs &inputs, std::optional<double> option,
                          const std::optional<HeaderValue> &header) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   if (inputs.latitude != no_column && option)
-    return {nan, false, false,
-            Error{0, "latitude", "the file has a latitude column and --latitude was given; use one"}};
+    return {
+        nan, false, false,
+        Error{0, "latitude", "the file has a latitude column and --latitude was given; use one"}};
   if (option) return {*option, true, false, std::nullopt};
   if (inputs.latitude != no_column) return {nan, true, false, std::nullopt};
   if (header) return {header->value, true, true, std::nullopt};
@@ -89,7 +96,8 @@ Latitude choose_latitude(const Inputs &inputs, std::optional<double> option,
 
 std::string UniqueNames::add(const std::string &name) {
   std::string out = name;
-  for (int k = 2; !used_.insert(lower_trimmed(out)).second; ++k) out = name + "_" + std::to_string(k);
+  for (int k = 2; !used_.insert(lower_trimmed(out)).second; ++k)
+    out = name + "_" + std::to_string(k);
   return out;
 }
 

@@ -16,19 +16,31 @@
 
 namespace seawater::cast {
 
-// One sample in the formulas' units.
+// One sample in the formulas' units, with what more than one column needs.
 struct Sample {
-  double S;         // practical salinity
-  double T;         // degC, IPTS-68
-  double P;         // sea pressure, dbar
-  double latitude;  // degrees; NaN when missing or unknown
-  double Pr;        // reference pressure of the potential quantities, dbar
+  double S;        // practical salinity
+  double T;        // degC, IPTS-68
+  double P;        // sea pressure, dbar
+  double gravity;  // at the sea surface at the latitude, m/s^2; NaN when it is unknown
+  double Pr;       // reference pressure of the potential quantities, dbar
+  double theta;    // potential temperature at Pr, degC IPTS-68
 };
 
-// A sample from a file's values (NaN where missing) in the file's units: the
-// salinity is computed from the conductivity when the file has one.
-Sample sample_of(const Inputs &inputs, double P, double T, double conductivity_or_salinity,
-                 double latitude, double Pr);
+// Samples from a file's values (NaN where missing) in the file's units: the
+// salinity is computed from the conductivity when the file has one. The
+// gravity is worked out again only when the latitude changes.
+class Samples {
+ public:
+  Samples(const Inputs &inputs, double reference_pressure)
+      : inputs_(inputs), reference_pressure_(reference_pressure) {}
+  Sample operator()(double P, double T, double conductivity_or_salinity, double latitude);
+
+ private:
+  Inputs inputs_;
+  double reference_pressure_;
+  double latitude_ = 0.0, gravity_;
+  bool cached_ = false;
+};
 
 enum class When { conductivity_input, always, latitude_known };
 

@@ -17,7 +17,7 @@ Reduction::Reduction(const Plan &plan, std::size_t carried, const ReduceOptions 
   values_[0].assign(n, kNaN);
   values_[1].assign(n, kNaN);
   if (options.bin_width > 0.0) {
-    // Carried columns, derived columns, then S, T and latitude for the
+    // Carried columns, derived columns, then S, T and gravity for the
     // binned profile.
     binner_ = std::make_unique<Binner>(options.bin_width, options.part, carried + n + 3);
     row_.assign(carried + n + 3, kNaN);
@@ -53,14 +53,14 @@ void Reduction::push(const Sample &s, const double *carried) {
     const std::size_t n = plan_.columns().size();
     derived[n] = s.S;
     derived[n + 1] = s.T;
-    derived[n + 2] = s.latitude;
+    derived[n + 2] = s.gravity;
     binner_->add(s.P, row_.data());
     return;
   }
   double *values = values_[count_ % 2].data();
   plan_.derive(s, values);
   const double delta = plan_.delta() == no_column ? kNaN : values[plan_.delta()];
-  along({s.S, s.T, s.P, delta, s.latitude}, count_, nullptr, nullptr);
+  along({s.S, s.T, s.P, delta, s.gravity}, count_, nullptr, nullptr);
   ++count_;
 }
 

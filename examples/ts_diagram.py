@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Draws a temperature-salinity diagram of the bundled cast, with contours of
-sigma (density less 1000, at the sea surface) computed by eos80.
+"""Draws a potential temperature-salinity diagram of the bundled cast, with
+contours of sigma-theta (potential density less 1000, referred to the sea
+surface) computed by eos80.
 
     python3 examples/ts_diagram.py [cast.csv] [out.png]
 """
@@ -23,20 +24,23 @@ def main():
     data = np.genfromtxt(cast, delimiter=",", names=True)
     pressure, temperature = data["pressure"], data["temperature"]
     salinity = eos80.salinity(data["conductivity"], temperature, pressure)
+    # Potential temperature: deep water is colder than its in-situ reading.
+    theta = eos80.potentialTemperature(salinity, temperature, pressure, 0.0)
 
     s = np.linspace(salinity.min() - 0.2, salinity.max() + 0.2, 200)
-    t = np.linspace(temperature.min() - 1.0, temperature.max() + 1.0, 200)
+    t = np.linspace(theta.min() - 1.0, theta.max() + 1.0, 200)
     S, T = np.meshgrid(s, t)
-    sigma = eos80.densitySigma(S, T, 0.0)  # broadcasts the scalar pressure
+    sigma_theta = eos80.potentialDensity(S, T, 0.0, 0.0) - 1000.0  # theta at the surface
 
     fig, ax = plt.subplots(figsize=(7, 6), dpi=100)
-    lines = ax.contour(S, T, sigma, levels=np.arange(23.0, 29.0, 0.5), colors="0.5", linewidths=0.8)
+    lines = ax.contour(S, T, sigma_theta, levels=np.arange(23.0, 29.0, 0.5), colors="0.5",
+                       linewidths=0.8)
     ax.clabel(lines, fmt="%.1f", fontsize=8)
-    points = ax.scatter(salinity, temperature, c=pressure, cmap="viridis_r", s=8)
+    points = ax.scatter(salinity, theta, c=pressure, cmap="viridis_r", s=8)
     fig.colorbar(points, ax=ax, label="sea pressure (dbar)")
     ax.set_xlabel("practical salinity")
-    ax.set_ylabel("temperature (°C)")
-    ax.set_title(f"{cast.name}: T-S diagram, sigma contours (kg/m³)")
+    ax.set_ylabel("potential temperature θ (°C)")
+    ax.set_title(f"{cast.name}: θ-S diagram, σθ contours (kg/m³)")
     fig.tight_layout()
     fig.savefig(out)
     print(out)

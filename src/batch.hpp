@@ -27,6 +27,9 @@ template <double (*F)(const double *), std::size_t Arity>
                                          const double *__restrict c, const double *__restrict d,
                                          double *__restrict out, std::size_t n) {
   static_assert(Arity >= 2 && Arity <= 4);
+  // The arrays do not overlap (the restrict qualifiers say so, but are lost
+  // where this is inlined): no alias checks, which can make GCC give up.
+#pragma GCC ivdep
   for (std::size_t i = 0; i < n; ++i) {
     if constexpr (Arity == 2) {
       const double args[2] = {a[i], b[i]};
@@ -100,7 +103,19 @@ template <bool Neg, int N>
 }
 
 // The loop for catalog entry I: element by element, or for conductivity in
-// vector builds, its block form.
+// vector builds, its block form. Called directly it inlines into its caller
+// (a target_clones clone, say), which a call through a pointer need not.
+template <std::size_t I, bool Vector>
+[[gnu::always_inline]] inline void run(const double *a, const double *b, const double *c,
+                                       const double *d, double *out, std::size_t n) {
+  constexpr const catalog::Function &f = catalog::functions[I];
+  if constexpr (Vector && std::string_view(f.name) == "conductivity") {
+    conductivity(a, b, c, d, out, n);
+  } else {
+    apply<f.call, f.arity>(a, b, c, d, out, n);
+  }
+}
+
 template <std::size_t I, bool Vector>
 constexpr Loop loop_for() {
   constexpr const catalog::Function &f = catalog::functions[I];

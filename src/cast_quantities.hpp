@@ -47,16 +47,22 @@ inline double potentialDensity(double S, double T, double P, double Pr) {
 // Square of the buoyancy frequency (s^-2) between samples 1 and 2, each
 // brought adiabatically to the pressure Pc where the value stands, and their
 // densities compared there: g^2 (rho2 - rho1) / (P2 - P1), the pressure
-// difference in Pa and g the surface gravity at the latitude (degrees).
-// Positive where the deeper sample is denser (stable), whichever comes
-// first. NaN for equal pressures.
-inline double buoyancyFrequencySquared(double S1, double T1, double P1, double S2, double T2,
-                                       double P2, double Pc, double latitude) {
+// difference in Pa and g the surface gravity (m/s^2). Positive where the
+// deeper sample is denser (stable), whichever comes first. NaN for equal
+// pressures.
+inline double buoyancy_at_gravity(double S1, double T1, double P1, double S2, double T2, double P2,
+                                  double Pc, double g) {
   if (!(P2 != P1)) return std::numeric_limits<double>::quiet_NaN();
   const double rho1 = potentialDensity(S1, T1, P1, Pc);
   const double rho2 = potentialDensity(S2, T2, P2, Pc);
-  const double g = surface_gravity(latitude);
   return (g * g) * (rho2 - rho1) / ((P2 - P1) * pascal_per_dbar);
+}
+
+// The same with the gravity of the latitude (degrees), as the depth
+// formula has it.
+inline double buoyancyFrequencySquared(double S1, double T1, double P1, double S2, double T2,
+                                       double P2, double Pc, double latitude) {
+  return buoyancy_at_gravity(S1, T1, P1, S2, T2, P2, Pc, surface_gravity(latitude));
 }
 
 // Trapezoid step of the geopotential anomaly (J/kg) from a sample with

@@ -57,12 +57,15 @@ constexpr Argument none{"", "", ""};
 }  // namespace arg
 
 // salinity and conductivity as the faces give them: NaN for a missing first
-// argument rather than the C functions' 0.
+// argument rather than the C functions' 0. (Computed, then chosen: a select
+// the loops vectorize, where a branch around the call they would not.)
 inline double salinity_of_sample(double C, double T, double P) {
-  return std::isnan(C) ? C : seawater::salinity(C, T, P);
+  const double S = seawater::salinity(C, T, P);
+  return std::isnan(C) ? C : S;
 }
 inline double conductivity_of_sample(double S, double T, double P) {
-  return std::isnan(S) ? S : seawater::conductivity(S, T, P);
+  const double C = seawater::conductivity(S, T, P);
+  return std::isnan(S) ? S : C;
 }
 
 inline constexpr std::array<Function, 16> functions{{

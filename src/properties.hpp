@@ -90,13 +90,17 @@ inline double surface_gravity(double latitude) {
   return ((x * 0.0052788 + 1.0) + (x * x) * 2.36e-05) * 9.780318;
 }
 
-// Depth (m) from sea pressure (dbar) and latitude (degrees).
-inline double depth(double P, double latitude) {
-  const double g = surface_gravity(latitude);
+// Depth (m) from sea pressure (dbar) where the surface gravity is g (m/s^2).
+inline double depth_at_gravity(double P, double g) {
   const double n = kernel::poly(P, depth_formula::DEPTH_C) * P;
   // Gravity grows by 1.092e-06 m/s^2 per decibar of pressure.
   const double d = P * 1.092e-06 + g;
   return n / d;
+}
+
+// Depth (m) from sea pressure (dbar) and latitude (degrees).
+inline double depth(double P, double latitude) {
+  return depth_at_gravity(P, surface_gravity(latitude));
 }
 
 namespace sound {

@@ -18,6 +18,8 @@ using seawater::cast::AlongValues;
 using seawater::cast::Point;
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
+// Gravity at 45 degrees, the latitude of the buoyancy cases.
+const double kG45 = seawater::surface_gravity(45.0);
 
 // Runs points through AlongCast and returns every point's values, in order.
 std::vector<AlongValues> along(const std::vector<Point> &points) {
@@ -76,7 +78,7 @@ TEST(AlongCast, BuoyancyFrequency) {
   std::vector<Point> same;
   for (double P = 0.0; P <= 4000.0; P += 50.0) {
     const double T = seawater::potentialTemperature(35.0, 3.0, 0.0, P);
-    same.push_back({35.0, T, P, 0.0, 45.0});
+    same.push_back({35.0, T, P, 0.0, kG45});
   }
   const auto v = along(same);
   ASSERT_EQ(v.size(), same.size());
@@ -86,8 +88,8 @@ TEST(AlongCast, BuoyancyFrequency) {
   for (std::size_t i = 1; i + 1 < v.size(); ++i) EXPECT_LT(std::fabs(v[i].n2), 1e-10) << i;
 
   // Warm over cold is stable, cold over warm is not, whichever comes first.
-  const Point warm{35, 20, 100, 0, 45}, mid{35, 15, 150, 0, 45}, cold{35, 10, 200, 0, 45};
-  const Point warm_deep{35, 20, 200, 0, 45}, cold_up{35, 10, 100, 0, 45};
+  const Point warm{35, 20, 100, 0, kG45}, mid{35, 15, 150, 0, kG45}, cold{35, 10, 200, 0, kG45};
+  const Point warm_deep{35, 20, 200, 0, kG45}, cold_up{35, 10, 100, 0, kG45};
   EXPECT_GT(along({warm, mid, cold})[1].n2, 0.0);
   EXPECT_EQ(along({cold, mid, warm})[1].n2, along({warm, mid, cold})[1].n2);  // an upcast
   EXPECT_LT(along({cold_up, mid, warm_deep})[1].n2, 0.0);
@@ -99,7 +101,7 @@ TEST(AlongCast, BuoyancyFrequency) {
   EXPECT_CLOSE(along({warm, mid, cold})[1].n2, g * g * (below - above) / (100 * 1e4), 1e-12);
 
   // Not formed: equal pressures, a missing neighbour.
-  const Point again{35, 12, 100, 0, 45}, missing{kNaN, 10, 200, 0, 45};
+  const Point again{35, 12, 100, 0, kG45}, missing{kNaN, 10, 200, 0, kG45};
   EXPECT_TRUE(std::isnan(along({warm, mid, again})[1].n2));
   EXPECT_TRUE(std::isnan(along({warm, mid, missing})[1].n2));
   EXPECT_EQ(along({warm}).size(), 1u);

@@ -212,15 +212,16 @@ class Profile {
     const bool latitude_known = latitude.known;
     if (latitude.from_header)
       result_.notes.push_back("latitude " + number_text(latitude_, 8) + " from line " +
-                              std::to_string(h.latitude->line) + " of the header: " +
-                              printable(h.latitude->text, 200));
+                              std::to_string(h.latitude->line) +
+                              " of the header: " + printable(h.latitude->text, 200));
     if (!latitude_known)
-      result_.notes.push_back(
-          std::string(h.format == cast::Format::csv ? "no latitude column"
-                                                    : "no latitude column or header line") +
-          " and no --latitude: depth and n2 left out");
+      result_.notes.push_back(std::string(h.format == cast::Format::csv
+                                              ? "no latitude column"
+                                              : "no latitude column or header line") +
+                              " and no --latitude: depth and n2 left out");
 
     plan_ = std::make_unique<cast::Plan>(inputs_, latitude_known, options_.reference_pressure);
+    samples_ = std::make_unique<cast::Samples>(inputs_, options_.reference_pressure);
     cast::ReduceOptions ro;
     ro.bin_width = options_.bin_width;
     ro.part = options_.part.value_or(binned() ? cast::Part::down : cast::Part::all);
@@ -283,7 +284,7 @@ class Profile {
     if (std::isnan(P) || std::isnan(T) || std::isnan(X) ||
         (inputs_.latitude != no_column && std::isnan(lat)))
       ++missing_;
-    const cast::Sample s = cast::sample_of(inputs_, P, T, X, lat, options_.reference_pressure);
+    const cast::Sample s = (*samples_)(P, T, X, lat);
     if (binned()) {
       const auto &fields = reader_->fields();
       for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -419,6 +420,7 @@ class Profile {
   std::optional<double> bad_;
   double latitude_ = kNaN;
   std::unique_ptr<cast::Plan> plan_;
+  std::unique_ptr<cast::Samples> samples_;
   std::unique_ptr<cast::CastFilter> filter_;
   std::unique_ptr<RowSink> sink_;
   std::unique_ptr<cast::Reduction> reduction_;

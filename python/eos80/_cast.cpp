@@ -258,14 +258,14 @@ PyObject *reduce(PyObject *, PyObject *args, PyObject *kwargs) {
     filter = std::make_unique<cast::CastFilter>(ro.part, deepest);
   }
   cast::Reduction reduction(plan, sink.carried_count_, ro, sink);
+  cast::Samples samples(inputs, reference);
   const std::size_t x = inputs.has_conductivity() ? inputs.conductivity : inputs.salinity;
   for (std::size_t i = 0; i < rows; ++i) {
     const double *row = v + i * ncols;
     const double P = row[inputs.pressure];
     if (filter && !filter->keep(static_cast<long>(i), P)) continue;
     const double lat = inputs.latitude != cast::no_column ? row[inputs.latitude] : latitude.value;
-    reduction.push(cast::sample_of(inputs, P, row[inputs.temperature], row[x], lat, reference),
-                   row);
+    reduction.push(samples(P, row[inputs.temperature], row[x], lat), row);
     if (width == 0.0) kept.push_back(static_cast<double>(i));
   }
   reduction.finish();

@@ -2,9 +2,9 @@
 // catalog, drives the registration of every ufunc; the kernel's two
 // functions are generalized ufuncs over a coefficient array.
 //
-// The inner loops are built for baseline x86-64 and, through target_clones,
-// for AVX2, chosen at load time. Contraction stays off, so both give the
-// same doubles as the shared library.
+// The inner loops are built for baseline x86-64 and for AVX2, the one chosen
+// by the CPU at load time. Contraction stays off, so both give the same
+// doubles as the shared library.
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 #define NPY_NO_DEPRECATED_API NPY_1_7_API_VERSION
@@ -28,10 +28,36 @@ namespace {
 namespace catalog = seawater::catalog;
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define EOS80_CLONES __attribute__((target_clones("avx2", "default")))
+#define EOS80_AVX2 __attribute__((target("avx2")))
+const bool kAvx2 = __builtin_cpu_supports("avx2");
 #else
-#define EOS80_CLONES
+#define EOS80_AVX2
+const bool kAvx2 = false;
 #endif
+
+// The vector loop of catalog entry I over arrays that do not overlap, built
+// twice: each build a function of its own, whose restrict-qualified
+// arguments the vectorizer can trust. (GCC 12's target_clones on templates
+// is not to be trusted.)
+template <std::size_t I>
+[[gnu::noinline]] EOS80_AVX2 void loop_avx2(const double *__restrict a, const double *__restrict b,
+                                            const double *__restrict c, const double *__restrict d,
+                                            double *__restrict out, std::size_t n) {
+  seawater::batch::run<I, true>(a, b, c, d, out, n);
+}
+
+template <std::size_t I>
+[[gnu::noinline]] void loop_baseline(const double *__restrict a, const double *__restrict b,
+                                     const double *__restrict c, const double *__restrict d,
+                                     double *__restrict out, std::size_t n) {
+  seawater::batch::run<I, true>(a, b, c, d, out, n);
+}
+
+template <std::size_t I>
+void vector_loop(const double *a, const double *b, const double *c, const double *d, double *out,
+                 std::size_t n) {
+  (kAvx2 ? loop_avx2<I> : loop_baseline<I>)(a, b, c, d, out, n);
+}
 
 // NaN is a missing value, normal data: comparisons and square roots on NaN
 // raise the invalid flag, and NumPy would turn it into a RuntimeWarning. The
@@ -52,11 +78,9 @@ class KeepInvalidFlag {
 };
 
 template <std::size_t I>
-EOS80_CLONES void ufunc_loop(char **args, const npy_intp *dimensions, const npy_intp *steps,
-                             void *) {
+void ufunc_loop(char **args, const npy_intp *dimensions, const npy_intp *steps, void *) {
   constexpr const catalog::Function &f = catalog::functions[I];
   constexpr std::size_t arity = f.arity;
-  constexpr seawater::batch::Loop loop = seawater::batch::loop_for<I, true>();
   const KeepInvalidFlag keep;
   const npy_intp n = dimensions[0];
   char *out = args[arity];
@@ -70,8 +94,8 @@ EOS80_CLONES void ufunc_loop(char **args, const npy_intp *dimensions, const npy_
     return k < arity ? reinterpret_cast<const double *>(args[k]) : nullptr;
   };
   if (contiguous && !aliased) {
-    loop(arg(0), arg(1), arg(2), arg(3), reinterpret_cast<double *>(out),
-         static_cast<std::size_t>(n));
+    vector_loop<I>(arg(0), arg(1), arg(2), arg(3), reinterpret_cast<double *>(out),
+                   static_cast<std::size_t>(n));
     return;
   }
   // Strided, broadcast (stride 0) or in place: the same vector loop over a
@@ -86,26 +110,38 @@ EOS80_CLONES void ufunc_loop(char **args, const npy_intp *dimensions, const npy_
       for (npy_intp j = 0; j < m; ++j)
         in[k][j] = *reinterpret_cast<const double *>(p + j * steps[k]);
     }
-    loop(in[0], in[1], in[2], in[3], res, static_cast<std::size_t>(m));
+    vector_loop<I>(in[0], in[1], in[2], in[3], res, static_cast<std::size_t>(m));
     char *o = out + start * steps[arity];
     for (npy_intp j = 0; j < m; ++j) *reinterpret_cast<double *>(o + j * steps[arity]) = res[j];
   }
 }
 
+// The kernel over many contiguous x with one table of N coefficients.
+template <bool Neg, int N>
+[[gnu::noinline]] EOS80_AVX2 void table_avx2(const double *x, const double *t, double *out,
+                                             std::size_t n) {
+  seawater::batch::polynomial<Neg, N>(x, t, out, n);
+}
+
+template <bool Neg, int N>
+[[gnu::noinline]] void table_baseline(const double *x, const double *t, double *out,
+                                      std::size_t n) {
+  seawater::batch::polynomial<Neg, N>(x, t, out, n);
+}
+
 template <bool Neg, int... N>
-[[gnu::always_inline]] inline bool same_table_for(int m, const double *x, const double *t,
-                                                  double *out, npy_intp n,
-                                                  std::integer_sequence<int, N...>) {
+bool same_table_for(int m, const double *x, const double *t, double *out, npy_intp n,
+                    std::integer_sequence<int, N...>) {
   // One table for many contiguous x, the common case of a broadcast table.
-  return ((m == N &&
-           (seawater::batch::polynomial<Neg, N>(x, t, out, static_cast<std::size_t>(n)), true)) ||
-          ...);
+  const auto count = static_cast<std::size_t>(n);
+  return (
+      (m == N && ((kAvx2 ? table_avx2<Neg, N> : table_baseline<Neg, N>)(x, t, out, count), true)) ||
+      ...);
 }
 
 // (),(n)->(): x, then the coefficients, lowest power first.
 template <bool Neg>
-EOS80_CLONES void kernel_loop(char **args, const npy_intp *dimensions, const npy_intp *steps,
-                              void *) {
+void kernel_loop(char **args, const npy_intp *dimensions, const npy_intp *steps, void *) {
   const KeepInvalidFlag keep;
   const npy_intp outer = dimensions[0];
   const npy_intp m = dimensions[1];
@@ -161,7 +197,7 @@ void along_cast_loop(char **args, const npy_intp *dimensions, const npy_intp *st
     const char *S = args[0] + o * steps[0];
     const char *T = args[1] + o * steps[1];
     const char *P = args[2] + o * steps[2];
-    const double latitude = N2 ? at(args[3], o, steps[3]) : 0.0;
+    const double gravity = N2 ? seawater::surface_gravity(at(args[3], o, steps[3])) : 0.0;
     char *out = args[nin] + o * steps[nin];
     seawater::cast::AlongCast along(N2);
     seawater::cast::AlongValues v{};
@@ -173,7 +209,7 @@ void along_cast_loop(char **args, const npy_intp *dimensions, const npy_intp *st
     for (npy_intp i = 0; i < n; ++i) {
       const double s = at(S, i, core[0]), t = at(T, i, core[1]), p = at(P, i, core[2]);
       const double delta = N2 ? 0.0 : seawater::volumeAnomaly(s, t, p);
-      if (along.push({s, t, p, delta, latitude}, v)) write();
+      if (along.push({s, t, p, delta, gravity}, v)) write();
     }
     if (along.finish(v)) write();
   }
