@@ -27,9 +27,6 @@ template <double (*F)(const double *), std::size_t Arity>
                                          const double *__restrict c, const double *__restrict d,
                                          double *__restrict out, std::size_t n) {
   static_assert(Arity >= 2 && Arity <= 4);
-  // The arrays do not overlap (the restrict qualifiers say so, but are lost
-  // where this is inlined): no alias checks, which can make GCC give up.
-#pragma GCC ivdep
   for (std::size_t i = 0; i < n; ++i) {
     if constexpr (Arity == 2) {
       const double args[2] = {a[i], b[i]};
