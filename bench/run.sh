@@ -17,4 +17,6 @@ LD_LIBRARY_PATH="$libdir" build/bench/bench/seawater_bench --benchmark_repetitio
 grep -m1 "model name" /proc/cpuinfo | sed 's/.*: /model: /'
 python3 bench/table.py "$out"
 echo
-sh bench/profile_throughput.sh build/bench/tools/seawater
+# The scan-level casts need the eos80 package: the test run's virtual
+# environment, or PYTHON.
+PYTHON=${PYTHON:-build/venv/bin/python} sh bench/profile_throughput.sh build/bench/tools/seawater

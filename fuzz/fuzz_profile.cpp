@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     require(options.bin_width == 0.0 || lines == 0);
     require(result.error->line >= 0);
     require(lines == 0 || lines == result.rows + 1);
-    require(!seawater::tool::format_error("fuzz", *result.error).empty());
+    require(!seawater::cast::format_error("fuzz", *result.error).empty());
   } else {
     require(lines == result.rows + 1);
   }

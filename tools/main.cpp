@@ -477,7 +477,8 @@ int parse_and_run(int argc, char **argv) {
   prof->add_option("--bad-value", profile.bad_value,
                    "the value that marks a missing sample (beside nan; .cnv: # bad_flag)");
   prof->add_option("--reference-pressure", profile.reference_pressure,
-                   "dbar, for the potential temperature and density (default 0)");
+                   "dbar, for the potential temperature and density (default 0; the columns are "
+                   "then named potential_temperature_P, sigma_P)");
   prof->add_option("--bin", profile.bin, "average into pressure bins this wide (dbar)");
   prof->add_option("--cast", profile.cast,
                    "down, up or all samples (default: down with --bin, all without)")
