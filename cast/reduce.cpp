@@ -24,17 +24,19 @@ Reduction::Reduction(const Plan &plan, std::size_t carried, const ReduceOptions 
   }
 }
 
+void Reduction::emit(long index, const AlongValues &v) {
+  double *values = values_[index % 2].data();
+  if (plan_.geopotential() != no_column) values[plan_.geopotential()] = v.geopotential;
+  if (plan_.n2() != no_column) values[plan_.n2()] = v.n2;
+  if (binner_)
+    sink_.bin(waiting_bin_, waiting_carried_, values);
+  else
+    sink_.sample(index, values);
+}
+
 void Reduction::along(const Point &p, long index, const Bin *bin, const double *carried) {
   AlongValues previous{};
-  if (along_.push(p, previous)) {
-    double *waiting = values_[(index + 1) % 2].data();
-    if (plan_.geopotential() != no_column) waiting[plan_.geopotential()] = previous.geopotential;
-    if (plan_.n2() != no_column) waiting[plan_.n2()] = previous.n2;
-    if (bin)
-      sink_.bin(waiting_bin_, waiting_carried_, waiting);
-    else
-      sink_.sample(index - 1, waiting);
-  }
+  if (along_.push(p, previous)) emit(index - 1, previous);
   if (bin) {
     waiting_bin_ = *bin;
     waiting_carried_ = carried;
@@ -77,14 +79,7 @@ void Reduction::finish() {
     }
   }
   AlongValues last{};
-  if (!along_.finish(last)) return;
-  double *values = values_[(count_ + 1) % 2].data();
-  if (plan_.geopotential() != no_column) values[plan_.geopotential()] = last.geopotential;
-  if (plan_.n2() != no_column) values[plan_.n2()] = last.n2;
-  if (binner_)
-    sink_.bin(waiting_bin_, waiting_carried_, values);
-  else
-    sink_.sample(count_ - 1, values);
+  if (along_.finish(last)) emit(count_ - 1, last);
 }
 
 }  // namespace seawater::cast

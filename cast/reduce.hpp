@@ -48,6 +48,9 @@ class Reduction {
 
  private:
   void along(const Point &p, long index, const Bin *bin, const double *carried);
+  // Sends the index-th sample (or bin), waiting in values_, with its
+  // quantities along the cast.
+  void emit(long index, const AlongValues &v);
 
   const Plan &plan_;
   std::size_t carried_;

@@ -148,6 +148,23 @@ class ArraySink final : public cast::Sink {
   std::size_t bins_ = 0;
 };
 
+// A header of the columns [(name, unit)] in a format ("csv" or "cnv").
+bool header_of(PyObject *columns, const char *format, cast::Header &header) {
+  header.format = std::string(format) == "csv" ? cast::Format::csv : cast::Format::cnv;
+  PyObject *seq = PySequence_Fast(columns, "columns must be a sequence of (name, unit)");
+  if (seq == nullptr) return false;
+  for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(seq); ++i) {
+    const char *name = nullptr, *unit = nullptr;
+    if (!PyArg_ParseTuple(PySequence_Fast_GET_ITEM(seq, i), "ss", &name, &unit)) {
+      Py_DECREF(seq);
+      return false;
+    }
+    header.columns.push_back({name, unit, ""});
+  }
+  Py_DECREF(seq);
+  return true;
+}
+
 bool parse_part(const char *name, cast::Part &part) {
   const std::string s = name;
   if (s == "all")
@@ -181,18 +198,7 @@ PyObject *reduce(PyObject *, PyObject *args, PyObject *kwargs) {
                                    &part_name, &min_samples, &sensor, &cunit, &scale))
     return nullptr;
   cast::Header header;
-  header.format = std::string(format) == "csv" ? cast::Format::csv : cast::Format::cnv;
-  PyObject *seq = PySequence_Fast(columns, "columns must be a sequence of (name, unit)");
-  if (seq == nullptr) return nullptr;
-  for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(seq); ++i) {
-    const char *name = nullptr, *unit = nullptr;
-    if (!PyArg_ParseTuple(PySequence_Fast_GET_ITEM(seq, i), "ss", &name, &unit)) {
-      Py_DECREF(seq);
-      return nullptr;
-    }
-    header.columns.push_back({name, unit, ""});
-  }
-  Py_DECREF(seq);
+  if (!header_of(columns, format, header)) return nullptr;
   auto *values = reinterpret_cast<PyArrayObject *>(
       PyArray_FROMANY(values_obj, NPY_DOUBLE, 2, 2, NPY_ARRAY_IN_ARRAY));
   if (values == nullptr) return nullptr;
@@ -335,18 +341,7 @@ PyObject *inputs(PyObject *, PyObject *args) {
   int sensor = 1;
   if (!PyArg_ParseTuple(args, "O|si:inputs", &columns, &format, &sensor)) return nullptr;
   cast::Header header;
-  header.format = std::string(format) == "csv" ? cast::Format::csv : cast::Format::cnv;
-  PyObject *seq = PySequence_Fast(columns, "columns must be a sequence of (name, unit)");
-  if (seq == nullptr) return nullptr;
-  for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(seq); ++i) {
-    const char *name = nullptr, *unit = nullptr;
-    if (!PyArg_ParseTuple(PySequence_Fast_GET_ITEM(seq, i), "ss", &name, &unit)) {
-      Py_DECREF(seq);
-      return nullptr;
-    }
-    header.columns.push_back({name, unit, ""});
-  }
-  Py_DECREF(seq);
+  if (!header_of(columns, format, header)) return nullptr;
   cast::InputOptions io;
   io.sensor = sensor;
   cast::Inputs in;
