@@ -38,7 +38,7 @@ class Samples {
  private:
   Inputs inputs_;
   double reference_pressure_;
-  double latitude_ = 0.0, gravity_;
+  double latitude_ = 0.0, gravity_ = 0.0;
   bool cached_ = false;
 };
 
