@@ -158,6 +158,13 @@ TEST_F(Tool, CnvCarriesItsColumnsAndReportsThemOnTheInputScale) {
   const double theta = number(rows[3][column(rows[0], "potential_temperature")]);
   EXPECT_LT(theta, 4.5678);
   EXPECT_GT(theta, 4.5678 - 0.1);
+  // The CSV options do not apply, and the command says so.
+  const Outcome csv = run("profile cast.cnv --conductivity-unit mS/cm");
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  EXPECT_EQ(csv.out, r.out);
+  EXPECT_NE(csv.err.find("--conductivity-unit and --temperature-scale are for CSV: the .cnv "
+                         "header gives the units"),
+            std::string::npos);
   // --latitude overrides the header, silently.
   const Outcome o = run("profile cast.cnv --latitude 60");
   ASSERT_EQ(o.status, 0) << o.err;

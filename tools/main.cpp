@@ -329,6 +329,7 @@ int run_profile(const ProfileArgs &args) {
   if (args.conductivity_unit == "uS/cm")
     options.inputs.conductivity_unit = cast::ConductivityUnit::uS_cm;
   if (args.temperature_scale == "its90") options.inputs.temperature_scale = cast::Scale::its90;
+  options.csv_units_given = !args.conductivity_unit.empty() || !args.temperature_scale.empty();
   if (!args.cast.empty())
     options.part = args.cast == "down" ? cast::Part::down
                    : args.cast == "up" ? cast::Part::up

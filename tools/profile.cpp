@@ -210,6 +210,10 @@ class Profile {
     }
     latitude_ = latitude.value;
     const bool latitude_known = latitude.known;
+    if (options_.csv_units_given && h.format == cast::Format::cnv)
+      result_.notes.push_back(
+          "--conductivity-unit and --temperature-scale are for CSV: the .cnv header gives "
+          "the units");
     if (latitude.from_header)
       result_.notes.push_back("latitude " + number_text(latitude_, 8) + " from line " +
                               std::to_string(h.latitude->line) +

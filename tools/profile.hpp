@@ -24,7 +24,8 @@ struct ProfileOptions {
   double bin_width = 0.0;           // dbar; 0 for no bins
   std::optional<cast::Part> part;   // default: down with bins, all without
   long min_samples = 1;
-  int precision = 0;  // significant digits; 0 for the shortest exact form
+  int precision = 0;             // significant digits; 0 for the shortest exact form
+  bool csv_units_given = false;  // --conductivity-unit or --temperature-scale
 };
 
 struct ProfileResult {
