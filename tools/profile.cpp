@@ -211,7 +211,7 @@ class Profile {
     latitude_ = latitude.value;
     const bool latitude_known = latitude.known;
     if (options_.csv_units_given && h.format == cast::Format::cnv)
-      result_.notes.push_back(
+      result_.notes.emplace_back(
           "--conductivity-unit and --temperature-scale are for CSV: the .cnv header gives "
           "the units");
     if (latitude.from_header)
