@@ -10,16 +10,11 @@ from setuptools import Extension, setup
 here = Path(__file__).resolve().parent
 header = (here / "include" / "seawater.h").read_text()
 version = re.search(r'#define SEAWATER_VERSION_STRING "([^"]+)"', header).group(1)
-flags = [
-    "-std=c++17",
-    "-O3",
-    "-ffp-contract=off",
-    "-fno-math-errno",
-    "-fno-trapping-math",
-    "-fvisibility=hidden",
-]
-headers = [str(p.relative_to(here)) for d in ("src", "cast") for p in (here / d).glob("*.hpp")]
-cast_sources = sorted(str(p.relative_to(here)) for p in (here / "cast").glob("*.cpp"))
+# The library's floating-point flags, from the one file the CMake build reads.
+flags = ["-std=c++17", "-O3", *(here / "src" / "floating_point.flags").read_text().split(),
+         "-fno-trapping-math", "-fvisibility=hidden"]
+headers = [str(p.relative_to(here)) for d in ("src", "cast") for p in (here / d).rglob("*.hpp")]
+cast_sources = sorted(str(p.relative_to(here)) for p in (here / "cast").rglob("*.cpp"))
 
 setup(
     version=version,

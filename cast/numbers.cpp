@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,13 +13,51 @@
 namespace seawater::cast {
 
 namespace {
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// The plain decimals instruments write ("-12.3456", "0.0000e+00"), read
+// without the general parser: with at most 15 digits they make an exact
+// integer m < 2^53, and 10^k is exact for |k| <= 22, so one correctly
+// rounded multiplication or division of the two is the correctly rounded
+// value of the text, the double from_chars gives (Clinger's fast path).
+// False for anything else, which the general parser reads.
+bool plain_decimal(std::string_view t, double &value) {
+  static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const char *p = t.data();
+  const char *const end = p + t.size();
+  const bool negative = p < end && *p == '-';
+  if (negative || (p < end && *p == '+')) ++p;
+  std::uint64_t m = 0;
+  int digits = 0, scale = 0;
+  for (; p < end && *p >= '0' && *p <= '9'; ++p, ++digits)
+    m = m * 10 + static_cast<unsigned>(*p - '0');
+  if (p < end && *p == '.')
+    for (++p; p < end && *p >= '0' && *p <= '9'; ++p, ++digits, --scale)
+      m = m * 10 + static_cast<unsigned>(*p - '0');
+  if (digits == 0 || digits > 15) return false;
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    const bool minus = p < end && *p == '-';
+    if (minus || (p < end && *p == '+')) ++p;
+    int e = 0, n = 0;
+    for (; p < end && *p >= '0' && *p <= '9' && n < 4; ++p, ++n) e = e * 10 + (*p - '0');
+    if (n == 0) return false;
+    scale += minus ? -e : e;
+  }
+  if (p != end || scale < -22 || scale > 22) return false;
+  auto v = static_cast<double>(m);
+  v = scale < 0 ? v / kPow10[-scale] : v * kPow10[scale];
+  value = negative ? -v : v;
+  return true;
+}
+
 }  // namespace
 
 std::optional<std::string> parse_number(std::string_view field, double &value) {
-  while (!field.empty() && is_blank(field.front())) field.remove_prefix(1);
-  while (!field.empty() && is_blank(field.back())) field.remove_suffix(1);
+  field = trim_spaces(field);
   if (field.empty()) return std::string("empty field, expected a number");
+  if (plain_decimal(field, value)) return std::nullopt;
   std::string_view digits = field;
   // from_chars takes no leading '+'.
   if (digits.front() == '+') {

@@ -1,85 +1,133 @@
 #include "reduce.hpp"
 
-#include <algorithm>
-#include <cmath>
-#include <limits>
+#include "numbers.hpp"
+#include "steps/along.hpp"
+#include "steps/binning.hpp"
+#include "steps/derived.hpp"
+#include "steps/inputs.hpp"
+#include "text.hpp"
 
 namespace seawater::cast {
 
 namespace {
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+std::string count(long n, const char *one, const char *many) {
+  return std::to_string(n) + (n == 1 ? one : many);
 }
 
-Reduction::Reduction(const Plan &plan, std::size_t carried, const ReduceOptions &options,
-                     Sink &sink)
-    : plan_(plan), carried_(carried), options_(options), sink_(sink) {
-  const std::size_t n = plan.columns().size();
-  values_[0].assign(n, kNaN);
-  values_[1].assign(n, kNaN);
-  if (options.bin_width > 0.0) {
-    // Carried columns, derived columns, then S, T and gravity for the
-    // binned profile.
-    binner_ = std::make_unique<Binner>(options.bin_width, options.part, carried + n + 3);
-    row_.assign(carried + n + 3, kNaN);
+}  // namespace
+
+// The stages of a reduction, in their order, and what the notes at the end
+// read from them.
+struct Reduction::Stages {
+  Pipeline pipeline;
+  std::shared_ptr<InputColumns> inputs = std::make_shared<InputColumns>();
+  std::shared_ptr<DerivedColumns> derived = std::make_shared<DerivedColumns>();
+  DeriveStage *derive = nullptr;
+  SplitStage *split = nullptr;
+  BinStage *bins = nullptr;
+
+  template <class T, class... A>
+  T *add(A &&...args) {
+    auto stage = std::make_unique<T>(std::forward<A>(args)...);
+    T *raw = stage.get();
+    pipeline.add(std::move(stage));
+    return raw;
   }
+};
+
+Reduction::Reduction(const Settings &settings)
+    : settings_(settings), stages_(std::make_unique<Stages>()) {
+  Stages &s = *stages_;
+  const Part part = settings.part();
+  const bool binned = settings.bin_width > 0.0;
+  s.add<UnitsStage>(s.inputs);
+  if (!binned && part != Part::all) s.split = s.add<SplitStage>(part, s.inputs);
+  s.derive = s.add<DeriveStage>(s.inputs, s.derived);
+  if (binned)
+    s.bins = s.add<BinStage>(settings.bin_width, part, settings.min_samples.value_or(1), s.inputs);
+  s.add<AlongStage>(s.inputs, s.derived);
 }
 
-void Reduction::emit(long index, const AlongValues &v) {
-  double *values = values_[index % 2].data();
-  if (plan_.geopotential() != no_column) values[plan_.geopotential()] = v.geopotential;
-  if (plan_.n2() != no_column) values[plan_.n2()] = v.n2;
-  if (binner_)
-    sink_.bin(waiting_bin_, waiting_carried_, values);
-  else
-    sink_.sample(index, values);
-}
+Reduction::~Reduction() = default;
 
-void Reduction::along(const Point &p, long index, const Bin *bin, const double *carried) {
-  AlongValues previous{};
-  if (along_.push(p, previous)) emit(index - 1, previous);
-  if (bin) {
-    waiting_bin_ = *bin;
-    waiting_carried_ = carried;
+std::size_t Reduction::passes() const { return stages_->pipeline.passes(); }
+
+RunResult Reduction::run(Source &source, Writer &writer) {
+  ctx_ = std::make_unique<Context>(settings_, source.header());
+  Context &ctx = *ctx_;
+  source.set_bad_value(settings_.bad_value ? settings_.bad_value : source.header().bad_flag);
+  for (const Column &c : source.header().columns) {
+    ColumnInfo info;
+    info.name = c.name;
+    info.unit = c.unit;
+    info.description = c.description;
+    info.long_name = c.description.empty() ? c.name : c.description;
+    ctx.schema.add_input(std::move(info));
   }
-}
+  stages_->pipeline.run(source, writer, ctx);
 
-void Reduction::push(const Sample &s, const double *carried) {
-  if (binner_) {
-    if (std::isnan(s.P)) {
-      ++unplaced_;
-      return;
+  RunResult r;
+  r.rows = writer.rows();
+  r.write_errno = writer.error();
+  r.error = ctx.error;
+  r.notes = std::move(ctx.notes);
+  if (r.error || r.write_errno != 0) return r;
+  const Stages &s = *stages_;
+  if (s.bins != nullptr && !s.bins->left_out().empty())
+    r.notes.push_back("left out of the bins, not numbers: " + printable(s.bins->left_out()));
+  if (const long missing = s.derive->missing(); missing > 0) {
+    std::string flag = "nan";
+    if (const auto &bad = source.bad_value()) {
+      flag.clear();
+      append_number(flag, *bad, 0);
+      flag += " or nan";
     }
-    std::copy(carried, carried + carried_, row_.begin());
-    double *derived = row_.data() + carried_;
-    plan_.derive(s, derived);
-    const std::size_t n = plan_.columns().size();
-    derived[n] = s.S;
-    derived[n + 1] = s.T;
-    derived[n + 2] = s.gravity;
-    binner_->add(s.P, row_.data());
-    return;
+    r.notes.push_back(count(missing, " row has", " rows have") + " a missing value (" + flag +
+                      "): nan in the derived columns that need it");
   }
-  double *values = values_[count_ % 2].data();
-  plan_.derive(s, values);
-  const double delta = plan_.delta() == no_column ? kNaN : values[plan_.delta()];
-  along({s.S, s.T, s.P, delta, s.gravity}, count_, nullptr, nullptr);
-  ++count_;
+  const Part part = settings_.part();
+  if (part != Part::all) {
+    const long loops = s.split != nullptr ? s.split->loops() : s.bins->loops();
+    r.notes.push_back(count(loops, " sample", " samples") +
+                      " dropped as loops of the instrument on the " +
+                      (part == Part::down ? "downcast" : "upcast"));
+  }
+  if (s.bins != nullptr && s.bins->unplaced() > 0)
+    r.notes.push_back(count(s.bins->unplaced(), " sample", " samples") +
+                      " without a pressure left out of the bins");
+  return r;
 }
 
-void Reduction::finish() {
-  if (binner_) {
-    const std::size_t n = plan_.columns().size();
-    for (const Bin &b : binner_->finish(options_.min_samples)) {
-      const double *derived = b.mean + carried_;
-      double *values = values_[count_ % 2].data();
-      std::copy(derived, derived + n, values);
-      const double delta = plan_.delta() == no_column ? kNaN : values[plan_.delta()];
-      along({derived[n], derived[n + 1], b.centre, delta, derived[n + 2]}, count_, &b, b.mean);
-      ++count_;
-    }
+const OutputFormat &output_format(const Settings &settings) {
+  return output_format_for(settings.output);
+}
+
+RunResult reduce_stream(std::FILE *in, Target &out, const Settings &settings) {
+  RunResult r;
+  std::unique_ptr<Source> source = open_source(in, settings, r.error);
+  if (!source) return r;
+  std::unique_ptr<Writer> writer = output_format(settings).make(out, settings);
+  Reduction reduction(settings);
+  return reduction.run(*source, *writer);
+}
+
+std::string describe_columns() {
+  std::string out;
+  for (const DerivedColumn &c : derived_columns) {
+    std::string name = c.name;
+    name.resize(24, ' ');
+    std::string unit = c.unit;
+    unit.resize(13, ' ');
+    std::string when;
+    if (c.when == When::conductivity_input) when = " (input has conductivity)";
+    if (c.when == When::latitude_known) when = " (latitude known)";
+    out += "  " + name;
+    out += unit;
+    out += c.definition;
+    out += when + "\n";
   }
-  AlongValues last{};
-  if (along_.finish(last)) emit(count_ - 1, last);
+  return out;
 }
 
 }  // namespace seawater::cast

@@ -1,72 +1,67 @@
-// The reduction of one cast, apart from any file: samples in, derived
-// values out. Without bins every sample comes out with its per-sample
-// quantities and those along the cast; with bins the per-sample quantities
-// are averaged with the carried columns, and the quantities along the cast
-// are computed on the binned profile, at the bins' centres.
+// A run of the cast layer, apart from any command line or Python: the
+// stages that the settings ask for, assembled in their fixed order, over a
+// reader and into a writer, with what the user is told at the end. The
+// command and the Python package both reduce their casts here.
 #ifndef SEAWATER_CAST_REDUCE_HPP
 #define SEAWATER_CAST_REDUCE_HPP
 
-#include <cstddef>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
-#include "along_cast.hpp"
-#include "binning.hpp"
-#include "derived.hpp"
+#include "error.hpp"
+#include "options.hpp"
+#include "pipeline.hpp"
+#include "read/source.hpp"
+#include "write/writer.hpp"
 
 namespace seawater::cast {
 
-struct ReduceOptions {
-  double bin_width = 0.0;  // dbar; 0 for no bins
-  Part part = Part::all;   // with bins: which part of the cast
-  long min_samples = 1;    // with bins: fewer and the bin is left out
-};
-
-class Sink {
- public:
-  virtual ~Sink() = default;
-  // Without bins: the derived values, in the plan's order, of the sample
-  // pushed index-th (from 0).
-  virtual void sample(long index, const double *derived) = 0;
-  // With bins: one bin, the means of the carried columns, and the derived
-  // values in the plan's order.
-  virtual void bin(const Bin &bin, const double *carried, const double *derived) = 0;
+struct RunResult {
+  long rows = 0;  // rows written
+  std::optional<Error> error;
+  int write_errno = 0;             // writing failed with this error
+  std::vector<std::string> notes;  // lines for the user, in order
 };
 
 class Reduction {
  public:
-  Reduction(const Plan &plan, std::size_t carried, const ReduceOptions &options, Sink &sink);
+  explicit Reduction(const Settings &settings);
+  ~Reduction();
+  Reduction(const Reduction &) = delete;
+  Reduction &operator=(const Reduction &) = delete;
 
-  // The next sample. With bins, `carried` holds the carried columns' values
-  // (NaN where missing or not a number); a sample without a pressure cannot
-  // be placed in a bin and is only counted.
-  void push(const Sample &s, const double *carried);
-  void finish();
+  // How many times the input is read: a stream that cannot be read again
+  // must be copied first when this is more than one.
+  std::size_t passes() const;
 
-  long unplaced() const { return unplaced_; }
-  long loops() const { return binner_ ? binner_->loops() : 0; }
+  // Runs the stages over `source` into `writer`. Stops at the first bad
+  // row; the rows before it have been written, unless the output waits for
+  // the whole cast (bins).
+  RunResult run(Source &source, Writer &writer);
+
+  // The schema of the last run, for a writer or a face that reads it after.
+  const Context *context() const { return ctx_.get(); }
 
  private:
-  void along(const Point &p, long index, const Bin *bin, const double *carried);
-  // Sends the index-th sample (or bin), waiting in values_, with its
-  // quantities along the cast.
-  void emit(long index, const AlongValues &v);
-
-  const Plan &plan_;
-  std::size_t carried_;
-  ReduceOptions options_;
-  Sink &sink_;
-  std::unique_ptr<Binner> binner_;
-  AlongCast along_{plan_.n2() != no_column};
-  // The derived values of the sample (or bin) waiting for its successor, and
-  // of the newest one.
-  std::vector<double> values_[2];
-  std::vector<double> row_;
-  Bin waiting_bin_{};
-  const double *waiting_carried_ = nullptr;
-  long count_ = 0;
-  long unplaced_ = 0;
+  struct Stages;
+  const Settings &settings_;
+  std::unique_ptr<Stages> stages_;
+  std::unique_ptr<Context> ctx_;
 };
+
+// The output format of a run: the one --output's extension names, else the
+// default.
+const OutputFormat &output_format(const Settings &settings);
+
+// A whole run from a stream in to a target out: the input's reader (a bad
+// header is the result's error), the writer of the output format, the
+// reduction.
+RunResult reduce_stream(std::FILE *in, Target &out, const Settings &settings);
+
+// The help of the derived columns: each with its unit and definition.
+std::string describe_columns();
 
 }  // namespace seawater::cast
 

@@ -26,12 +26,26 @@ std::string printable(std::string_view field, std::size_t limit) {
   return out;
 }
 
-std::string lower_trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+std::string lower(std::string_view text) {
   std::string out(text);
   for (char &c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
+}
+
+void split_blank(std::string_view line, std::vector<std::string_view> &out) {
+  out.clear();
+  const char *p = line.data();
+  const char *const end = p + line.size();
+  // Most bytes are above the space: they are tested against the blanks
+  // only when they are not.
+  const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' ' && is_blank(c); };
+  for (;;) {
+    while (p < end && blank(*p)) ++p;
+    if (p == end) return;
+    const char *start = p;
+    while (p < end && !blank(*p)) ++p;
+    out.emplace_back(start, static_cast<std::size_t>(p - start));
+  }
 }
 
 namespace {

@@ -16,7 +16,8 @@
 #include <string_view>
 
 #include "numbers.hpp"
-#include "profile.hpp"
+#include "options.hpp"
+#include "reduce.hpp"
 
 namespace {
 
@@ -56,21 +57,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   check_number(std::string_view(bytes, size < 64 ? size : 64));
 
   // A hash of the bytes chooses the options: a .cnv file must start with '*'.
-  seawater::tool::ProfileOptions options;
+  seawater::cast::Settings options;
 #ifdef SEAWATER_FUZZ_CNV
-  options.format = seawater::cast::Format::cnv;
+  options.format = "cnv";
 #else
-  options.format = seawater::cast::Format::csv;
+  options.format = "csv";
 #endif
   std::uint32_t h = 2166136261u;
   for (std::size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 16777619u;
   if (h & 1) options.latitude = -90.0 + ((h >> 1) & 127) * (180.0 / 127.0);
-  options.precision = (h >> 8) & 1 ? 1 + (h >> 9) % 17 : 0;
+  if ((h >> 8) & 1) options.precision = 1 + (h >> 9) % 17;
   if (h & (1u << 14)) options.bin_width = (h & (1u << 15)) ? 1.0 : 0.25;
   if (h & (1u << 16))
-    options.part = (h & (1u << 17)) ? seawater::cast::Part::up : seawater::cast::Part::down;
+    options.cast = (h & (1u << 17)) ? seawater::cast::Part::up : seawater::cast::Part::down;
   options.reference_pressure = (h & (1u << 18)) ? 1000.0 : 0.0;
-  options.min_samples = (h & (1u << 19)) ? 2 : 1;
+  if (options.bin_width > 0.0 && (h & (1u << 19))) options.min_samples = 2;
   std::FILE *in =
       size > 0 ? fmemopen(const_cast<char *>(bytes), size, "rb") : std::fopen("/dev/null", "rb");
   require(in != nullptr);
@@ -78,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   std::size_t length = 0;
   std::FILE *out = open_memstream(&text, &length);
   require(out != nullptr);
-  const auto result = seawater::tool::run_profile(in, out, options);
+  seawater::cast::Target target{out, ""};
+  const auto result = seawater::cast::reduce_stream(in, target, options);
   std::fclose(in);
   std::fclose(out);
 

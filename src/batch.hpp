@@ -94,7 +94,7 @@ template <bool Neg, int N>
     for (std::size_t k = 0; k < m; ++k) {
       const double c = conductivity_from_root(x[k], t[k], p[k]);
       // NaN for a missing salinity, as catalog::conductivity_of_sample.
-      o[k] = conductivity_defined(s[k]) ? c : (s[k] != s[k] ? s[k] : 0.0);
+      o[k] = conductivity_defined(s[k]) ? c : catalog::missing_or(s[k], 0.0);
     }
   }
 }

@@ -59,13 +59,14 @@ constexpr Argument none{"", "", ""};
 // salinity and conductivity as the faces give them: NaN for a missing first
 // argument rather than the C functions' 0. (Computed, then chosen: a select
 // the loops vectorize, where a branch around the call they would not.)
+// The faces' one rule for a missing sample: a NaN first argument gives
+// itself back, whatever the C function would give.
+inline double missing_or(double first, double value) { return std::isnan(first) ? first : value; }
 inline double salinity_of_sample(double C, double T, double P) {
-  const double S = seawater::salinity(C, T, P);
-  return std::isnan(C) ? C : S;
+  return missing_or(C, seawater::salinity(C, T, P));
 }
 inline double conductivity_of_sample(double S, double T, double P) {
-  const double C = seawater::conductivity(S, T, P);
-  return std::isnan(S) ? S : C;
+  return missing_or(S, seawater::conductivity(S, T, P));
 }
 
 inline constexpr std::array<Function, 16> functions{{

@@ -4,11 +4,11 @@
 #include <limits>
 #include <vector>
 
-#include "along_cast.hpp"
-#include "binning.hpp"
 #include "check.hpp"
-#include "cnv.hpp"
+#include "read/seabird.hpp"
 #include "seawater.h"
+#include "steps/along_cast.hpp"
+#include "steps/binning.hpp"
 #include "text.hpp"
 
 namespace {

@@ -254,6 +254,8 @@ TEST_F(Tool, CnvNamesAreUniqueAndValidUtf8) {
   const Outcome r = run("profile cast.cnv --latitude 0");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err,
+            "seawater: cast.cnv: the input names a column density more than once; column 6 is "
+            "density_2\n"
             "seawater: cast.cnv: the input has a column density; the derived one is density_3\n");
   const auto rows = parse_csv(r.out);
   ASSERT_EQ(rows.size(), 2u);
@@ -291,9 +293,12 @@ TEST_F(Tool, MissingValuesGiveNanOnlyWhereTheyAreNeeded) {
   const auto rows = parse_csv(r.out);
   ASSERT_EQ(rows.size(), 5u);
   const auto &h = rows[0];
-  EXPECT_EQ(rows[1][0], "-9.990e-29");
-  EXPECT_EQ(rows[2][1], "-9.990e-29");
-  EXPECT_EQ(rows[3][2], "-9.990e-29");
+  // The bad value is written as nan: a reader of the CSV would take
+  // -9.990e-29 for a number, zero in all but name.
+  EXPECT_EQ(rows[1][0], "nan");
+  EXPECT_EQ(rows[2][1], "nan");
+  EXPECT_EQ(rows[3][2], "nan");
+  EXPECT_EQ(rows[4][0], "40.000");
   for (const char *name : {"salinity", "density", "sound_speed", "potential_temperature"})
     for (std::size_t i = 1; i <= 3; ++i) EXPECT_EQ(rows[i][column(h, name)], "nan") << name << i;
   // Depth needs the pressure alone; the freezing point salinity and pressure.

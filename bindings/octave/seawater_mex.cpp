@@ -111,7 +111,7 @@ void function(const catalog::Function &f, int nrhs, const mxArray *const *args, 
   for (mwSize i = 0, n = mxGetNumberOfElements(*out); i < n; ++i) {
     for (int k = 0; k < arity; ++k) a[k] = p[k][scalar[k] ? 0 : i];
     if (f.nan_missing && std::isnan(a[0]))
-      r[i] = a[0];  // a missing sample, not the C function's 0
+      r[i] = seawater::catalog::missing_or(a[0], 0.0);  // a missing sample, not the C's 0
     else if (!f.exported)
       r[i] = f.call(a);
     else if (arity == 2)

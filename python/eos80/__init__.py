@@ -22,26 +22,9 @@ from .cast import profile, read_cnv  # noqa: F401
 
 __version__ = _ufuncs.__version__
 
-_UFUNCS = [
-    "polynome",
-    "polynome_neg",
-    "density",
-    "densitySigma",
-    "volume",
-    "volumeAnomaly",
-    "sal",
-    "dsal",
-    "salinity",
-    "conductivity",
-    "specificHeat",
-    "fusionTemperature",
-    "adiabaticTemperatureGradient",
-    "depth",
-    "soundVelocity",
-    "saturationO2",
-    "potentialTemperature",
-    "potentialDensity",
-]
+# The kernel, then every function of the catalog the extension was built
+# from, in its order: the list is the C++ catalog's, not written here.
+_UFUNCS = ["polynome", "polynome_neg"] + list(_ufuncs.catalog)
 globals().update({name: _function(name) for name in _UFUNCS})
 
 __all__ = _UFUNCS + ["geopotentialAnomaly", "buoyancyFrequency", "read_cnv", "profile"]

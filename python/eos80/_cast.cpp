@@ -1,6 +1,7 @@
-// The cast layer for Python: the .cnv reader and the reduction of a cast,
-// the same code as the seawater command's, so that the package and the tool
-// give the same doubles.
+// The cast layer for Python: the readers and the reduction of a cast are
+// the seawater command's own (cast/), so that the package and the command
+// give the same doubles. This file only turns arrays and dicts into the
+// layer's sources, settings and writers and back.
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 #define NPY_NO_DEPRECATED_API NPY_1_7_API_VERSION
@@ -16,16 +17,16 @@
 #include <string>
 #include <vector>
 
-#include "derived.hpp"
-#include "numbers.hpp"
-#include "reader.hpp"
+#include "options.hpp"
+#include "read/source.hpp"
 #include "reduce.hpp"
+#include "steps/derived.hpp"
+#include "steps/inputs.hpp"
+#include "write/writer.hpp"
 
 namespace {
 
 namespace cast = seawater::cast;
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // A new reference to a str, or null with the error set.
 PyObject *text(const std::string &s) {
@@ -56,18 +57,75 @@ PyObject *none() {
   return Py_None;
 }
 
+PyObject *strings(const std::vector<std::string> &lines) {
+  PyObject *list = PyList_New(static_cast<Py_ssize_t>(lines.size()));
+  if (list == nullptr) return nullptr;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    PyObject *t = text(lines[i]);
+    if (t == nullptr) {
+      Py_DECREF(list);
+      return nullptr;
+    }
+    PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), t);
+  }
+  return list;
+}
+
 PyObject *header_value(const std::optional<cast::HeaderValue> &v) {
   if (!v) return none();
   return Py_BuildValue("(dlN)", v->value, v->line, text(v->text));
 }
 
-// read_cnv(path) -> dict: the columns (name, unit, description), the values
-// as an array of rows (bad values NaN), and what the header says.
-PyObject *read_cnv(PyObject *, PyObject *args) {
-  PyObject *path_obj = nullptr;
-  if (!PyArg_ParseTuple(args, "O&:read_cnv", PyUnicode_FSConverter, &path_obj)) return nullptr;
+// Settings from a dict of keyword -> value (None: not given), each value's
+// str() read as the command reads an option's text. False with ValueError
+// set, naming the keyword, on a refused value.
+bool settings_of(PyObject *options, cast::Settings &settings) {
+  if (options == nullptr || options == Py_None) return true;
+  if (!PyDict_Check(options)) {
+    PyErr_SetString(PyExc_TypeError, "options must be a dict");
+    return false;
+  }
+  PyObject *key = nullptr, *value = nullptr;
+  Py_ssize_t pos = 0;
+  while (PyDict_Next(options, &pos, &key, &value)) {
+    if (value == Py_None) continue;
+    const char *name = PyUnicode_AsUTF8(key);
+    if (name == nullptr) return false;
+    PyObject *s = PyObject_Str(value);
+    if (s == nullptr) return false;
+    const char *t = PyUnicode_AsUTF8(s);
+    if (t == nullptr) {
+      Py_DECREF(s);
+      return false;
+    }
+    const auto bad = cast::set_option(settings, name, t);
+    Py_DECREF(s);
+    if (bad) {
+      std::string k = bad->option;
+      std::replace(k.begin(), k.end(), '-', '_');
+      PyErr_SetString(PyExc_ValueError, (k + ": " + bad->message).c_str());
+      return false;
+    }
+  }
+  if (auto bad = cast::check_settings(settings)) {
+    std::string k = bad->option;
+    std::replace(k.begin(), k.end(), '-', '_');
+    PyErr_SetString(PyExc_ValueError, (k.empty() ? bad->message : k + ": " + bad->message).c_str());
+    return false;
+  }
+  return true;
+}
+
+// read(path, options) -> dict: the columns (name, unit, description), the
+// values as an array of rows (bad values NaN), and what the header says.
+PyObject *read(PyObject *, PyObject *args) {
+  PyObject *path_obj = nullptr, *options = Py_None;
+  if (!PyArg_ParseTuple(args, "O&|O:read", PyUnicode_FSConverter, &path_obj, &options))
+    return nullptr;
   const std::string path = PyBytes_AS_STRING(path_obj);
   Py_DECREF(path_obj);
+  cast::Settings settings;
+  if (!settings_of(options, settings)) return nullptr;
   std::unique_ptr<std::FILE, int (*)(std::FILE *)> in(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (!in) {
     errno = errno != 0 ? errno : ENOENT;
@@ -75,30 +133,26 @@ PyObject *read_cnv(PyObject *, PyObject *args) {
   }
   std::optional<cast::Error> error;
   std::vector<double> values;
-  std::unique_ptr<cast::Reader> reader;
+  std::unique_ptr<cast::Source> source;
   Py_BEGIN_ALLOW_THREADS;
-  reader = cast::open_reader(in.get(), cast::Format::cnv, error);
-  if (reader) {
-    const auto &h = reader->header();
-    while (!error && reader->next()) {
-      const auto &fields = reader->fields();
-      for (std::size_t i = 0; i < fields.size(); ++i) {
-        double v = 0.0;
-        if (auto bad = cast::parse_number(fields[i], v)) {
-          error = cast::Error{reader->line(), h.columns[i].name, *bad};
-          break;
-        }
-        values.push_back(h.bad_flag && v == *h.bad_flag ? kNaN : v);
-      }
-    }
-    if (!error && reader->error()) error = reader->error();
+  source = cast::open_source(in.get(), settings, error);
+  if (source) {
+    const std::size_t n = source->header().columns.size();
+    std::vector<std::size_t> all(n);
+    for (std::size_t i = 0; i < n; ++i) all[i] = i;
+    source->require(all);
+    source->set_bad_value(source->header().bad_flag);
+    cast::Scan scan;
+    scan.v.resize(n);
+    while (source->next(scan)) values.insert(values.end(), scan.v.begin(), scan.v.end());
+    error = source->error();
   }
   Py_END_ALLOW_THREADS;
   if (error) {
     PyErr_SetString(PyExc_ValueError, cast::format_error(path, *error).c_str());
     return nullptr;
   }
-  const cast::Header &h = reader->header();
+  const cast::Header &h = source->header();
   PyObject *out = PyDict_New();
   if (out == nullptr) return nullptr;
   PyObject *columns = PyList_New(0);
@@ -112,10 +166,12 @@ PyObject *read_cnv(PyObject *, PyObject *args) {
   const auto n = static_cast<npy_intp>(h.columns.size());
   ok = ok && put(out, "columns", columns) &&
        put(out, "values", matrix(values, static_cast<npy_intp>(values.size()) / n, n)) &&
+       put(out, "format", text(h.format)) &&
        put(out, "bad_flag", h.bad_flag ? PyFloat_FromDouble(*h.bad_flag) : none()) &&
        put(out, "latitude", header_value(h.latitude)) &&
        put(out, "longitude", header_value(h.longitude)) &&
-       put(out, "start_time", text(h.start_time)) && put(out, "interval", text(h.interval));
+       put(out, "start_time", text(h.start_time)) && put(out, "interval", text(h.interval)) &&
+       put(out, "header", strings(h.lines));
   if (!ok) {
     Py_DECREF(out);
     return nullptr;
@@ -123,34 +179,68 @@ PyObject *read_cnv(PyObject *, PyObject *args) {
   return out;
 }
 
-// Fills arrays from the reduction.
-class ArraySink final : public cast::Sink {
+// The columns and values of a Dataset as a source: NaN is a missing value.
+class ArraySource final : public cast::Source {
  public:
-  // Without bins a row for every sample; with bins (carried > 0) a row for
-  // every bin as it comes.
-  ArraySink(std::size_t rows, std::size_t derived, std::size_t carried, bool binned)
-      : derived_count_(derived),
-        carried_count_(carried),
-        derived_(binned ? 0 : rows * derived, kNaN) {}
-  void sample(long index, const double *d) override {
-    std::memcpy(derived_.data() + static_cast<std::size_t>(index) * derived_count_, d,
-                derived_count_ * sizeof(double));
+  ArraySource(cast::Header header, const double *values, std::size_t rows)
+      : values_(values), rows_(rows) {
+    header_ = std::move(header);
   }
-  void bin(const cast::Bin &b, const double *carried, const double *d) override {
-    ++bins_;
-    centres_.push_back(b.centre);
-    counts_.push_back(static_cast<double>(b.samples));
-    carried_.insert(carried_.end(), carried, carried + carried_count_);
-    derived_.insert(derived_.end(), d, d + derived_count_);
+  bool next(cast::Scan &scan) override {
+    if (row_ == rows_) return false;
+    const std::size_t n = header_.columns.size();
+    const double *v = values_ + row_ * n;
+    scan.cell.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      scan.v[i] = v[i];
+      scan.cell[i] = std::isnan(v[i]) ? cast::Cell::missing : cast::Cell::number;
+    }
+    scan.line = static_cast<long>(++row_);
+    return true;
   }
-  std::size_t derived_count_, carried_count_;
-  std::vector<double> derived_, carried_, centres_, counts_;
-  std::size_t bins_ = 0;
+  bool rewind() override {
+    row_ = 0;
+    return true;
+  }
+
+ private:
+  const double *values_;
+  std::size_t rows_;
+  std::size_t row_ = 0;
+};
+
+// Collects the written columns of every row, and the input row it came
+// from (the bin's place, for bins).
+class ArrayWriter final : public cast::Writer {
+ public:
+  void begin(const cast::Context &) override {
+    values_.clear();
+    index_.clear();
+    written_.clear();
+  }
+  void row(const cast::Scan &scan, const cast::Context &ctx) override {
+    if (written_.empty()) columns(ctx);
+    for (const std::size_t c : written_) values_.push_back(scan.v[c]);
+    index_.push_back(static_cast<double>(scan.index));
+    ++rows_;
+  }
+  void end(const cast::Context &ctx) override {
+    if (written_.empty()) columns(ctx);
+  }
+
+  std::vector<std::size_t> written_;
+  std::vector<double> values_, index_;
+
+ private:
+  void columns(const cast::Context &ctx) {
+    for (const std::size_t c : ctx.schema.order())
+      if (!ctx.schema[c].internal && !ctx.schema[c].omitted) written_.push_back(c);
+  }
 };
 
 // A header of the columns [(name, unit)] in a format ("csv" or "cnv").
 bool header_of(PyObject *columns, const char *format, cast::Header &header) {
-  header.format = std::string(format) == "csv" ? cast::Format::csv : cast::Format::cnv;
+  header.format = format;
   PyObject *seq = PySequence_Fast(columns, "columns must be a sequence of (name, unit)");
   if (seq == nullptr) return false;
   for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(seq); ++i) {
@@ -165,40 +255,37 @@ bool header_of(PyObject *columns, const char *format, cast::Header &header) {
   return true;
 }
 
-bool parse_part(const char *name, cast::Part &part) {
-  const std::string s = name;
-  if (s == "all")
-    part = cast::Part::all;
-  else if (s == "down")
-    part = cast::Part::down;
-  else if (s == "up")
-    part = cast::Part::up;
-  else
-    return false;
-  return true;
+const char *role_name(const cast::ColumnInfo &c) {
+  if (c.input) return "input";
+  switch (c.role) {
+    case cast::Role::bin_centre:
+      return "bin_centre";
+    case cast::Role::count:
+      return "count";
+    default:
+      return "derived";
+  }
 }
 
-// reduce(columns, values, format, latitude, reference_pressure, bin, cast,
-//        min_samples, sensor, conductivity_unit, temperature_scale) -> dict
-// columns: [(name, unit)]; values: float64 array of rows, NaN where missing.
-PyObject *reduce(PyObject *, PyObject *args, PyObject *kwargs) {
-  static const char *keywords[] = {
-      "columns", "values", "format",      "latitude", "header_latitude",   "reference_pressure",
-      "bin",     "cast",   "min_samples", "sensor",   "conductivity_unit", "temperature_scale",
-      nullptr};
-  PyObject *columns = nullptr, *values_obj = nullptr, *latitude_obj = Py_None,
-           *header_latitude_obj = Py_None;
-  const char *format = "cnv", *part_name = nullptr, *cunit = "mS/cm", *scale = "ipts68";
-  double reference = 0.0, width = 0.0;
-  long min_samples = 1;
-  int sensor = 1;
-  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OO|sOOddzlizz:reduce",
-                                   const_cast<char **>(keywords), &columns, &values_obj, &format,
-                                   &latitude_obj, &header_latitude_obj, &reference, &width,
-                                   &part_name, &min_samples, &sensor, &cunit, &scale))
+// reduce(columns, values, format, header_latitude, options) -> dict
+// columns: [(name, unit)]; values: float64 array of rows, NaN where missing;
+// options: {keyword: value} as the command's options.
+PyObject *reduce(PyObject *, PyObject *args) {
+  PyObject *columns = nullptr, *values_obj = nullptr, *header_latitude = Py_None,
+           *options = Py_None;
+  const char *format = "cnv";
+  if (!PyArg_ParseTuple(args, "OO|sOO:reduce", &columns, &values_obj, &format, &header_latitude,
+                        &options))
     return nullptr;
+  cast::Settings settings;
+  if (!settings_of(options, settings)) return nullptr;
   cast::Header header;
   if (!header_of(columns, format, header)) return nullptr;
+  if (header_latitude != Py_None) {
+    const double lat = PyFloat_AsDouble(header_latitude);
+    if (PyErr_Occurred()) return nullptr;
+    header.latitude = cast::HeaderValue{lat, 0, ""};
+  }
   auto *values = reinterpret_cast<PyArrayObject *>(
       PyArray_FROMANY(values_obj, NPY_DOUBLE, 2, 2, NPY_ARRAY_IN_ARRAY));
   if (values == nullptr) return nullptr;
@@ -210,108 +297,39 @@ PyObject *reduce(PyObject *, PyObject *args, PyObject *kwargs) {
     PyErr_SetString(PyExc_ValueError, "one column of values for each column name");
     return nullptr;
   }
-  const auto *v = static_cast<const double *>(PyArray_DATA(values));
 
-  cast::InputOptions io;
-  io.sensor = sensor;
-  const std::string cu = cunit;
-  io.conductivity_unit = cu == "S/m"     ? cast::ConductivityUnit::S_m
-                         : cu == "uS/cm" ? cast::ConductivityUnit::uS_cm
-                                         : cast::ConductivityUnit::mS_cm;
-  io.temperature_scale = std::string(scale) == "its90" ? cast::Scale::its90 : cast::Scale::ipts68;
-  cast::Inputs inputs;
-  if (auto e = cast::find_inputs(header, io, inputs)) {
-    PyErr_SetString(PyExc_ValueError, cast::format_error("dataset", *e).c_str());
-    return nullptr;
-  }
-  std::optional<double> option;
-  std::optional<cast::HeaderValue> from_header;
-  if (latitude_obj != Py_None) option = PyFloat_AsDouble(latitude_obj);
-  if (header_latitude_obj != Py_None)
-    from_header = cast::HeaderValue{PyFloat_AsDouble(header_latitude_obj), 0, ""};
-  if (PyErr_Occurred()) return nullptr;
-  const cast::Latitude latitude = cast::choose_latitude(inputs, option, from_header);
-  if (latitude.error) {
-    PyErr_SetString(PyExc_ValueError, "latitude given, and the dataset has a latitude variable");
-    return nullptr;
-  }
-  cast::ReduceOptions ro;
-  ro.bin_width = width;
-  ro.part = width > 0.0 ? cast::Part::down : cast::Part::all;
-  if (part_name != nullptr && !parse_part(part_name, ro.part)) {
-    PyErr_Format(PyExc_ValueError, "cast must be 'down', 'up' or 'all', not %R", part_name);
-    return nullptr;
-  }
-  ro.min_samples = min_samples;
-
-  const cast::Plan plan(inputs, latitude.known, reference);
-  const std::size_t nd = plan.columns().size();
-  ArraySink sink(rows, nd, width > 0.0 ? ncols : 0, width > 0.0);
-  std::vector<double> kept;
-  long loops = 0, unplaced = 0;
+  ArraySource source(std::move(header), static_cast<const double *>(PyArray_DATA(values)), rows);
+  ArrayWriter writer;
+  cast::Reduction reduction(settings);
+  cast::RunResult result;
   Py_BEGIN_ALLOW_THREADS;
-  std::unique_ptr<cast::CastFilter> filter;
-  if (width == 0.0 && ro.part != cast::Part::all) {
-    long deepest = -1;
-    double max = kNaN;
-    for (std::size_t i = 0; i < rows; ++i) {
-      const double P = v[i * ncols + inputs.pressure];
-      if (P > max || (std::isnan(max) && !std::isnan(P))) {
-        max = P;
-        deepest = static_cast<long>(i);
-      }
-    }
-    filter = std::make_unique<cast::CastFilter>(ro.part, deepest);
-  }
-  cast::Reduction reduction(plan, sink.carried_count_, ro, sink);
-  cast::Samples samples(inputs, reference);
-  const std::size_t x = inputs.has_conductivity() ? inputs.conductivity : inputs.salinity;
-  for (std::size_t i = 0; i < rows; ++i) {
-    const double *row = v + i * ncols;
-    const double P = row[inputs.pressure];
-    if (filter && !filter->keep(static_cast<long>(i), P)) continue;
-    const double lat = inputs.latitude != cast::no_column ? row[inputs.latitude] : latitude.value;
-    reduction.push(samples(P, row[inputs.temperature], row[x], lat), row);
-    if (width == 0.0) kept.push_back(static_cast<double>(i));
-  }
-  reduction.finish();
-  loops = filter ? filter->loops() : reduction.loops();
-  unplaced = reduction.unplaced();
+  result = reduction.run(source, writer);
   Py_END_ALLOW_THREADS;
-
-  // Names as the tool gives them: carried columns first, none twice.
-  cast::UniqueNames unique;
-  PyObject *carried_names = PyList_New(static_cast<Py_ssize_t>(header.columns.size()));
-  PyObject *derived = PyList_New(static_cast<Py_ssize_t>(nd));
-  if (carried_names == nullptr || derived == nullptr) {
-    Py_XDECREF(carried_names);
-    Py_XDECREF(derived);
+  if (result.error) {
+    PyErr_SetString(PyExc_ValueError, cast::format_error("dataset", *result.error).c_str());
     return nullptr;
   }
-  for (std::size_t i = 0; i < header.columns.size(); ++i)
-    PyList_SET_ITEM(carried_names, static_cast<Py_ssize_t>(i),
-                    text(unique.add(header.columns[i].name)));
-  for (std::size_t i = 0; i < nd; ++i) {
-    const cast::Active &a = plan.columns()[i];
-    PyList_SET_ITEM(derived, static_cast<Py_ssize_t>(i),
-                    Py_BuildValue("(NNNNN)", text(unique.add(a.name)), text(a.column->unit),
-                                  text(a.column->long_name), text(a.standard_name),
-                                  text(a.column->definition)));
+
+  const cast::Schema &schema = reduction.context()->schema;
+  PyObject *info = PyList_New(static_cast<Py_ssize_t>(writer.written_.size()));
+  if (info == nullptr) return nullptr;
+  for (std::size_t k = 0; k < writer.written_.size(); ++k) {
+    const std::size_t c = writer.written_[k];
+    const cast::ColumnInfo &ci = schema[c];
+    PyList_SET_ITEM(info, static_cast<Py_ssize_t>(k),
+                    Py_BuildValue("(NsnNNNNN)", text(ci.name), role_name(ci),
+                                  static_cast<Py_ssize_t>(ci.input ? c : -1), text(ci.unit),
+                                  text(ci.long_name), text(ci.standard_name), text(ci.comment),
+                                  PyBool_FromLong(ci.temperature_scale)));
   }
-  const bool binned = width > 0.0;
-  const std::size_t m = binned ? sink.bins_ : kept.size();
-  if (!binned) sink.derived_.resize(m * nd);
+  const auto m = static_cast<npy_intp>(writer.rows());
   PyObject *out = PyDict_New();
-  const bool ok =
-      out != nullptr && put(out, "carried_names", carried_names) && put(out, "derived", derived) &&
-      put(out, "values",
-          matrix(sink.derived_, static_cast<npy_intp>(m), static_cast<npy_intp>(nd))) &&
-      put(out, "rows", matrix(binned ? sink.centres_ : kept, static_cast<npy_intp>(m), 1)) &&
-      put(out, "counts", matrix(sink.counts_, binned ? static_cast<npy_intp>(m) : 0, 1)) &&
-      put(out, "carried",
-          matrix(sink.carried_, binned ? static_cast<npy_intp>(m) : 0,
-                 static_cast<npy_intp>(ncols))) &&
-      put(out, "loops", PyLong_FromLong(loops)) && put(out, "unplaced", PyLong_FromLong(unplaced));
+  const bool ok = out != nullptr && put(out, "columns", info) &&
+                  put(out, "values",
+                      matrix(writer.values_, m, static_cast<npy_intp>(writer.written_.size()))) &&
+                  put(out, "rows", matrix(writer.index_, m, 1)) &&
+                  put(out, "notes", strings(result.notes)) &&
+                  put(out, "renames", strings(schema.renames()));
   if (!ok) {
     Py_XDECREF(out);
     return nullptr;
@@ -333,40 +351,71 @@ PyObject *derived_columns(PyObject *, PyObject *) {
   return out;
 }
 
-// inputs(columns, format, sensor) -> dict of the columns' roles (indices or
-// None) and the names under which they come out, none twice.
+// inputs(columns, format, options) -> dict of the columns' roles (indices or
+// None), their CF standard names, and the names under which they come out,
+// none twice.
 PyObject *inputs(PyObject *, PyObject *args) {
-  PyObject *columns = nullptr;
+  PyObject *columns = nullptr, *options = Py_None;
   const char *format = "cnv";
-  int sensor = 1;
-  if (!PyArg_ParseTuple(args, "O|si:inputs", &columns, &format, &sensor)) return nullptr;
+  if (!PyArg_ParseTuple(args, "O|sO:inputs", &columns, &format, &options)) return nullptr;
+  cast::Settings settings;
+  if (!settings_of(options, settings)) return nullptr;
   cast::Header header;
   if (!header_of(columns, format, header)) return nullptr;
-  cast::InputOptions io;
-  io.sensor = sensor;
   cast::Inputs in;
-  const auto error = cast::find_inputs(header, io, in);
-  cast::UniqueNames unique;
-  PyObject *names = PyList_New(static_cast<Py_ssize_t>(header.columns.size()));
-  if (names == nullptr) return nullptr;
-  for (std::size_t i = 0; i < header.columns.size(); ++i)
-    PyList_SET_ITEM(names, static_cast<Py_ssize_t>(i), text(unique.add(header.columns[i].name)));
-  auto index = [&](std::size_t i) {
-    return error || i == cast::no_column ? none() : PyLong_FromSize_t(i);
+  const auto error = cast::find_inputs(header, settings, in);
+  cast::Schema schema;
+  for (const cast::Column &c : header.columns) schema.add_input({c.name});
+  std::vector<std::string> names, standard(header.columns.size());
+  for (const auto &c : schema.columns()) names.push_back(c.name);
+  auto index = [&](std::size_t i, cast::Role role) {
+    if (error || i == cast::no_column) return none();
+    standard[i] = cast::standard_name(role);
+    return PyLong_FromSize_t(i);
   };
-  return Py_BuildValue("{sNsNsNsNsNsNsN}", "names", names, "pressure", index(in.pressure),
-                       "temperature", index(in.temperature), "conductivity", index(in.conductivity),
-                       "salinity", index(in.salinity), "latitude", index(in.latitude), "error",
-                       error ? text(cast::format_error("dataset", *error)) : none());
+  PyObject *p = index(in.pressure, cast::Role::pressure);
+  PyObject *t = index(in.temperature, cast::Role::temperature);
+  PyObject *c = index(in.conductivity, cast::Role::conductivity);
+  PyObject *s = index(in.salinity, cast::Role::salinity);
+  PyObject *lat = index(in.latitude, cast::Role::latitude);
+  const char *scale = in.scale == cast::Scale::its90 ? "ITS-90" : "IPTS-68";
+  return Py_BuildValue("{sNsNsNsNsNsNsNsNsNss}", "names", strings(names), "standard_names",
+                       strings(standard), "renames", strings(schema.renames()), "pressure", p,
+                       "temperature", t, "conductivity", c, "salinity", s, "latitude", lat, "error",
+                       error ? text(cast::format_error("dataset", *error)) : none(),
+                       "temperature_scale", scale);
+}
+
+// options() -> [(keyword, kind, help, [choices])]: the table of options the
+// Python functions take.
+PyObject *options(PyObject *, PyObject *) {
+  PyObject *out = PyList_New(0);
+  if (out == nullptr) return nullptr;
+  for (const cast::Option &o : cast::options()) {
+    if ((o.commands & cast::kFiles) != 0 || (o.commands & cast::kProfile) == 0) continue;
+    std::vector<std::string> choices;
+    for (const cast::Choice &c : o.choices)
+      if (c.shown) choices.emplace_back(c.name);
+    PyObject *row = Py_BuildValue("(NiNN)", text(cast::keyword(o)), static_cast<int>(o.kind),
+                                  text(o.help), strings(choices));
+    if (row == nullptr || PyList_Append(out, row) != 0) {
+      Py_XDECREF(row);
+      Py_DECREF(out);
+      return nullptr;
+    }
+    Py_DECREF(row);
+  }
+  return out;
 }
 
 PyMethodDef kMethods[] = {
     {"derived_columns", derived_columns, METH_NOARGS,
      "derived_columns() -> list: the table of derived columns."},
-    {"inputs", inputs, METH_VARARGS, "inputs(columns, format, sensor) -> dict: column roles."},
-    {"read_cnv", read_cnv, METH_VARARGS, "read_cnv(path) -> dict: a Sea-Bird .cnv file."},
-    {"reduce", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(reduce)),
-     METH_VARARGS | METH_KEYWORDS, "reduce(columns, values, ...) -> dict: derived columns."},
+    {"inputs", inputs, METH_VARARGS, "inputs(columns, format, options) -> dict: column roles."},
+    {"options", options, METH_NOARGS, "options() -> list: the options the functions take."},
+    {"read", read, METH_VARARGS, "read(path, options) -> dict: a cast file."},
+    {"reduce", reduce, METH_VARARGS,
+     "reduce(columns, values, format, header_latitude, options) -> dict: the reduction."},
     {nullptr, nullptr, 0, nullptr}};
 
 int exec_module(PyObject *) {

@@ -18,10 +18,10 @@
 #include <utility>
 #include <vector>
 
-#include "along_cast.hpp"
 #include "batch.hpp"
 #include "catalog.hpp"
 #include "seawater.h"
+#include "steps/along_cast.hpp"
 
 namespace {
 

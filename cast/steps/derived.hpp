@@ -2,17 +2,18 @@
 // the Python package both read: name, unit, long name, CF standard name, how
 // each is computed. A Plan picks the columns that apply to a cast and
 // computes the per-sample ones.
-#ifndef SEAWATER_CAST_DERIVED_HPP
-#define SEAWATER_CAST_DERIVED_HPP
+#ifndef SEAWATER_CAST_STEPS_DERIVED_HPP
+#define SEAWATER_CAST_STEPS_DERIVED_HPP
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "inputs.hpp"
+#include "pipeline.hpp"
 
 namespace seawater::cast {
 
@@ -26,17 +27,18 @@ struct Sample {
   double theta;    // potential temperature at Pr, degC IPTS-68
 };
 
-// Samples from a file's values (NaN where missing) in the file's units: the
-// salinity is computed from the conductivity when the file has one. The
-// gravity is worked out again only when the latitude changes.
+// Samples from the formulas' inputs (NaN where missing): P in dbar, T in
+// degC IPTS-68, and conductivity in mS/cm or salinity; the salinity is
+// computed from the conductivity when the file has one. The gravity is
+// worked out again only when the latitude changes.
 class Samples {
  public:
-  Samples(const Inputs &inputs, double reference_pressure)
-      : inputs_(inputs), reference_pressure_(reference_pressure) {}
-  Sample operator()(double P, double T, double conductivity_or_salinity, double latitude);
+  Samples(bool conductivity, double reference_pressure)
+      : conductivity_(conductivity), reference_pressure_(reference_pressure) {}
+  Sample operator()(double P, double T68, double conductivity_or_salinity, double latitude);
 
  private:
-  Inputs inputs_;
+  bool conductivity_;
   double reference_pressure_;
   double latitude_ = 0.0, gravity_ = 0.0;
   bool cached_ = false;
@@ -76,16 +78,6 @@ struct Latitude {
 Latitude choose_latitude(const Inputs &inputs, std::optional<double> option,
                          const std::optional<HeaderValue> &header);
 
-// Output column names, none twice (in any case): a name already taken gets
-// the first free suffix _2, _3, ...
-class UniqueNames {
- public:
-  std::string add(const std::string &name);
-
- private:
-  std::set<std::string> used_;
-};
-
 class Plan {
  public:
   Plan(const Inputs &inputs, bool latitude_known, double reference_pressure);
@@ -107,6 +99,38 @@ class Plan {
   double reference_pressure_;
   std::vector<Active> columns_;
   std::size_t delta_ = no_column, geopotential_ = no_column, n2_ = no_column;
+};
+
+// The derived columns in the schema, for the stages after Derive.
+struct DerivedColumns {
+  std::unique_ptr<Plan> plan;
+  std::size_t first = no_column;    // the plan's columns, in its order from here
+  std::size_t S = no_column;        // internal: practical salinity
+  std::size_t gravity = no_column;  // internal: surface gravity, m/s^2
+  std::size_t column(std::size_t plan_index) const {
+    return plan_index == no_column ? no_column : first + plan_index;
+  }
+};
+
+// Chooses the latitude, adds the derived columns and computes the
+// per-sample ones; counts the samples with a missing input.
+class DeriveStage final : public Stage {
+ public:
+  DeriveStage(std::shared_ptr<const InputColumns> in, std::shared_ptr<DerivedColumns> out)
+      : in_(std::move(in)), out_(std::move(out)) {}
+  void configure(Context &ctx) override;
+  void begin(Context & /*ctx*/) override { missing_ = 0; }
+  void push(Scan *scan, Context &ctx, Next &next) override;
+  // Samples of the last pass with a missing pressure, temperature,
+  // conductivity (or salinity) or latitude.
+  long missing() const { return missing_; }
+
+ private:
+  std::shared_ptr<const InputColumns> in_;
+  std::shared_ptr<DerivedColumns> out_;
+  std::optional<Samples> samples_;
+  double latitude_ = 0.0;
+  long missing_ = 0;
 };
 
 }  // namespace seawater::cast

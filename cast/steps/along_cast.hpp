@@ -8,8 +8,8 @@
 //    brought adiabatically to its pressure; NaN at the first and the last
 //    sample, and where a neighbour is missing or both neighbours have the
 //    same pressure.
-#ifndef SEAWATER_CAST_ALONG_CAST_HPP
-#define SEAWATER_CAST_ALONG_CAST_HPP
+#ifndef SEAWATER_CAST_STEPS_ALONG_CAST_HPP
+#define SEAWATER_CAST_STEPS_ALONG_CAST_HPP
 
 #include <cmath>
 #include <limits>

@@ -1,5 +1,6 @@
 #include "binning.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -112,6 +113,84 @@ std::vector<Bin> Binner::finish(long min_samples) {
     out.push_back({k * width_, acc.samples, m});
   }
   return out;
+}
+
+void SplitStage::survey(const Scan &scan, Context & /*ctx*/) {
+  const double P = scan.v[in_->P];
+  if (P > max_ || (!any_ && !std::isnan(P))) {
+    max_ = P;
+    any_ = true;
+    deepest_ = scan.index;
+  }
+}
+
+void SplitStage::begin(Context & /*ctx*/) {
+  filter_ = std::make_unique<CastFilter>(part_, deepest_);
+}
+
+void SplitStage::push(Scan *scan, Context &ctx, Next &next) {
+  if (filter_->keep(scan->index, scan->v[in_->P]))
+    next(scan);
+  else
+    ctx.pool.put(scan);
+}
+
+void BinStage::configure(Context &ctx) {
+  ctx.late_header = true;
+  inputs_ = ctx.header.columns.size();
+  ColumnInfo centre;
+  centre.name = "bin_pressure";
+  centre.unit = "dbar";
+  centre.long_name = "centre of the pressure bin";
+  centre.standard_name = "sea_water_pressure";
+  centre.role = Role::bin_centre;
+  centre.changed = true;
+  centre_ = ctx.schema.add(std::move(centre), "the bin centre");
+  ctx.schema.write_first(centre_);
+  ColumnInfo count;
+  count.name = "nbin";
+  count.unit = "1";
+  count.long_name = "samples averaged into the bin";
+  count.role = Role::count;
+  count.changed = true;
+  count_ = ctx.schema.add(std::move(count), "the bin count");
+}
+
+void BinStage::begin(Context &ctx) {
+  binner_ = std::make_unique<Binner>(width_, part_, ctx.schema.size());
+  numeric_.assign(inputs_, true);
+  unplaced_ = 0;
+  left_out_.clear();
+}
+
+void BinStage::push(Scan *scan, Context &ctx, Next & /*next*/) {
+  for (std::size_t i = 0; i < inputs_; ++i)
+    if (scan->cell[i] == Cell::text) numeric_[i] = false;
+  const double P = scan->v[in_->P];
+  if (std::isnan(P))
+    ++unplaced_;
+  else
+    binner_->add(P, scan->v.data());
+  ctx.pool.put(scan);
+}
+
+void BinStage::finish(Context &ctx, Next &next) {
+  if (ctx.aborted) return;
+  for (std::size_t i = 0; i < inputs_; ++i) {
+    if (numeric_[i]) continue;
+    ctx.schema[i].omitted = true;
+    left_out_ += (left_out_.empty() ? "" : ", ") + ctx.header.columns[i].name;
+  }
+  long index = 0;
+  for (const Bin &b : binner_->finish(min_samples_)) {
+    Scan *row = ctx.pool.get();
+    std::copy(b.mean, b.mean + row->v.size(), row->v.begin());
+    row->v[centre_] = b.centre;
+    row->v[in_->P] = b.centre;  // the quantities along the cast stand at the centres
+    row->v[count_] = static_cast<double>(b.samples);
+    row->index = index++;
+    next(row);
+  }
 }
 
 }  // namespace seawater::cast

@@ -1,6 +1,7 @@
 #include "derived.hpp"
 
 #include <cctype>
+#include <cmath>
 #include <limits>
 #include <string_view>
 
@@ -12,18 +13,14 @@
 
 namespace seawater::cast {
 
-Sample Samples::operator()(double P, double T, double conductivity_or_salinity, double latitude) {
+Sample Samples::operator()(double P, double T68, double conductivity_or_salinity, double latitude) {
   if (!cached_ || !(latitude == latitude_)) {
     gravity_ = surface_gravity(latitude);
     latitude_ = latitude;
     cached_ = true;
   }
-  Sample s{conductivity_or_salinity, inputs_.temperature_68(T),
-           inputs_.pressure_dbar(P), gravity_,
-           reference_pressure_,      0.0};
-  if (inputs_.has_conductivity())
-    s.S =
-        catalog::salinity_of_sample(inputs_.conductivity_mS_cm(conductivity_or_salinity), s.T, s.P);
+  Sample s{conductivity_or_salinity, T68, P, gravity_, reference_pressure_, 0.0};
+  if (conductivity_) s.S = catalog::salinity_of_sample(conductivity_or_salinity, s.T, s.P);
   s.theta = potentialTemperature(s.S, s.T, s.P, s.Pr);
   return s;
 }
@@ -94,13 +91,6 @@ Latitude choose_latitude(const Inputs &inputs, std::optional<double> option,
   return {nan, false, false, std::nullopt};
 }
 
-std::string UniqueNames::add(const std::string &name) {
-  std::string out = name;
-  for (int k = 2; !used_.insert(lower_trimmed(out)).second; ++k)
-    out = name + "_" + std::to_string(k);
-  return out;
-}
-
 Plan::Plan(const Inputs &inputs, bool latitude_known, double reference_pressure)
     : inputs_(inputs), reference_pressure_(reference_pressure) {
   for (const DerivedColumn &c : derived_columns) {
@@ -128,6 +118,61 @@ void Plan::derive(const Sample &s, double *out) const {
     const double v = c.compute(s);
     out[i] = c.temperature ? inputs_.temperature_out(v) : v;
   }
+}
+
+void DeriveStage::configure(Context &ctx) {
+  const Inputs &inputs = in_->inputs;
+  const Header &h = ctx.header;
+  const Latitude latitude = choose_latitude(inputs, ctx.settings.latitude, h.latitude);
+  if (latitude.error) {
+    Error e = *latitude.error;
+    e.line = h.line;
+    ctx.fail(std::move(e));
+    return;
+  }
+  latitude_ = latitude.value;
+  if (latitude.from_header) {
+    std::string value;
+    append_number(value, latitude_, 8);
+    ctx.notes.push_back("latitude " + value + " from line " + std::to_string(h.latitude->line) +
+                        " of the header: " + printable(h.latitude->text, 200));
+  }
+  if (!latitude.known)
+    ctx.notes.push_back(std::string(h.format == "csv" ? "no latitude column"
+                                                      : "no latitude column or header line") +
+                        " and no --latitude: depth and n2 left out");
+  const double Pr = ctx.settings.reference_pressure;
+  out_->plan = std::make_unique<Plan>(inputs, latitude.known, Pr);
+  samples_.emplace(inputs.has_conductivity(), Pr);
+  for (const Active &a : out_->plan->columns()) {
+    ColumnInfo c;
+    c.name = a.name;
+    c.unit = a.column->unit;
+    c.long_name = a.column->long_name;
+    c.standard_name = a.standard_name;
+    c.comment = a.column->definition;
+    c.role = Role::derived;
+    c.changed = true;
+    c.temperature_scale = a.column->temperature;
+    const std::size_t i = ctx.schema.add(std::move(c));
+    if (out_->first == no_column) out_->first = i;
+  }
+  out_->S = ctx.schema.add_internal("S");
+  out_->gravity = ctx.schema.add_internal("gravity");
+}
+
+void DeriveStage::push(Scan *scan, Context & /*ctx*/, Next &next) {
+  double *v = scan->v.data();
+  const InputColumns &c = *in_;
+  const double lat = c.lat == no_column ? latitude_ : v[c.lat];
+  if (std::isnan(v[c.P]) || std::isnan(v[c.T]) || std::isnan(v[c.X]) ||
+      (c.lat != no_column && std::isnan(lat)))
+    ++missing_;
+  const Sample s = (*samples_)(v[c.P], v[c.T], v[c.X], lat);
+  out_->plan->derive(s, v + out_->first);
+  v[out_->S] = s.S;
+  v[out_->gravity] = s.gravity;
+  next(scan);
 }
 
 }  // namespace seawater::cast

@@ -1,5 +1,8 @@
 #include "csv.hpp"
 
+#include "text.hpp"
+#include "text_source.hpp"
+
 namespace seawater::cast {
 
 std::optional<std::string> split_fields(std::string_view line, std::vector<Field> &fields,
@@ -52,60 +55,57 @@ namespace seawater::cast {
 
 namespace {
 
-bool is_blank(std::string_view line) {
-  return line.find_first_not_of(" \t") == std::string_view::npos;
-}
-
-class CsvReader final : public Reader {
- public:
-  explicit CsvReader(std::unique_ptr<LineReader> lines) : lines_(std::move(lines)) {}
-
-  std::optional<Error> read_header(std::string_view first) {
-    line_ = lines_->line_number();
-    if (auto bad = split_fields(first, split_, storage_)) return Error{line_, "", *bad};
+class CsvReader final : public TextSource {
+ private:
+  std::optional<Error> read_header(std::string_view first) override {
+    header_.format = "csv";
+    header_.line = lines_->line_number();
+    if (auto bad = split_fields(first, split_, storage_)) return Error{header_.line, "", *bad};
     for (const Field &f : split_) header_.columns.push_back({std::string(f.value), "", ""});
     header_.text = first;
-    header_.line = line_;
     return std::nullopt;
   }
 
-  bool next() override {
-    std::string_view line;
+  bool next_row(std::string_view &line, std::vector<std::string_view> &raw,
+                std::vector<std::string_view> &value) override {
     while (lines_->next(line)) {
-      line_ = lines_->line_number();
       if (is_blank(line)) continue;
+      const long at = lines_->line_number();
       if (auto bad = split_fields(line, split_, storage_)) {
-        error_ = Error{line_, "", *bad};
+        error_ = Error{at, "", *bad};
         return false;
       }
       const std::size_t want = header_.columns.size();
       if (split_.size() != want) {
-        error_ = Error{line_, "",
+        error_ = Error{at, "",
                        std::to_string(split_.size()) + (split_.size() == 1 ? " field" : " fields") +
                            ", the header has " + std::to_string(want)};
         return false;
       }
-      fields_.resize(split_.size());
-      for (std::size_t i = 0; i < split_.size(); ++i) fields_[i] = split_[i].value;
-      text_ = line;
+      raw.resize(want);
+      value.resize(want);
+      for (std::size_t i = 0; i < want; ++i) {
+        raw[i] = split_[i].raw;
+        value[i] = split_[i].value;
+      }
       return true;
     }
     if (lines_->error()) error_ = Error{lines_->line_number(), "", *lines_->error()};
     return false;
   }
 
- private:
-  std::unique_ptr<LineReader> lines_;
   std::vector<Field> split_;
   std::deque<std::string> storage_;
 };
 
 }  // namespace
 
-std::unique_ptr<Reader> csv_reader(std::unique_ptr<LineReader> lines, std::string_view first,
-                                   std::optional<Error> &error) {
-  auto reader = std::make_unique<CsvReader>(std::move(lines));
-  error = reader->read_header(first);
+bool is_csv(std::string_view /*start*/) { return true; }
+
+std::unique_ptr<Source> open_csv(std::FILE *in, const std::string &start,
+                                 const Settings & /*settings*/, std::optional<Error> &error) {
+  auto reader = std::make_unique<CsvReader>();
+  error = reader->open(in, start);
   if (error) return nullptr;
   return reader;
 }

@@ -18,7 +18,8 @@ class LineReader {
  public:
   static constexpr std::size_t max_line = std::size_t{64} << 20;
 
-  explicit LineReader(std::FILE *in);
+  // `start`: bytes already read from `in`, which come first.
+  explicit LineReader(std::FILE *in, std::string_view start = {});
 
   // The next line without its terminator. Returns false at the end of the
   // input, or on a read error or an overlong line (see error()).

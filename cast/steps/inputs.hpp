@@ -1,35 +1,25 @@
 // Which of a file's columns feed the formulas, and how their units convert
 // to what the formulas take: sea pressure in dbar, temperature in degC on
 // the IPTS-68 scale, conductivity in mS/cm.
-#ifndef SEAWATER_CAST_INPUTS_HPP
-#define SEAWATER_CAST_INPUTS_HPP
+#ifndef SEAWATER_CAST_STEPS_INPUTS_HPP
+#define SEAWATER_CAST_STEPS_INPUTS_HPP
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "reader.hpp"
+#include "options.hpp"
+#include "pipeline.hpp"
+#include "read/source.hpp"
 
 namespace seawater::cast {
-
-constexpr std::size_t no_column = static_cast<std::size_t>(-1);
-
-enum class Scale { ipts68, its90 };
-enum class ConductivityUnit { mS_cm, S_m, uS_cm };
 
 // T68 = 1.00024 T90, the convention of every CTD vendor.
 constexpr double its90_to_ipts68 = 1.00024;
 // Decibars in a pound per square inch.
 constexpr double dbar_per_psi = 0.6894757;
-
-// What a file cannot say for itself: the sensor pair of a .cnv file, and a
-// CSV file's conductivity unit and temperature scale.
-struct InputOptions {
-  int sensor = 1;  // 1 primary, 2 secondary
-  ConductivityUnit conductivity_unit = ConductivityUnit::mS_cm;
-  Scale temperature_scale = Scale::ipts68;
-};
 
 struct Inputs {
   std::size_t pressure = no_column, temperature = no_column, conductivity = no_column,
@@ -66,11 +56,38 @@ struct Inputs {
 
 // Finds the inputs among the header's columns: for CSV by the names
 // pressure, temperature, conductivity or salinity, and latitude (any case);
-// for .cnv by the Sea-Bird short names, with the units in brackets.
-std::optional<Error> find_inputs(const Header &header, const InputOptions &options, Inputs &inputs);
+// for .cnv by the Sea-Bird short names, with the units in brackets. What a
+// file cannot say for itself (the sensor pair, a CSV file's conductivity
+// unit and temperature scale) comes from the settings.
+std::optional<Error> find_inputs(const Header &header, const Settings &settings, Inputs &inputs);
+
+// The CF standard name of an input column's role; empty for none.
+const char *standard_name(Role role);
 
 // "pressure, temperature and conductivity" as a line of help.
 std::string describe_inputs(const Header &header, const Inputs &inputs);
+
+// The inputs of the formulas as the stages after this one find them:
+// internal columns in the formulas' units.
+struct InputColumns {
+  Inputs inputs;
+  std::size_t P = no_column;    // sea pressure, dbar
+  std::size_t T = no_column;    // degC, IPTS-68
+  std::size_t X = no_column;    // conductivity in mS/cm, or practical salinity
+  std::size_t lat = no_column;  // degrees, when the file has a latitude column
+};
+
+// Finds the inputs, requires their fields to be numbers, and puts them in
+// the formulas' units; a latitude outside [-90, 90] stops the run.
+class UnitsStage final : public Stage {
+ public:
+  explicit UnitsStage(std::shared_ptr<InputColumns> columns) : c_(std::move(columns)) {}
+  void configure(Context &ctx) override;
+  void push(Scan *scan, Context &ctx, Next &next) override;
+
+ private:
+  std::shared_ptr<InputColumns> c_;
+};
 
 }  // namespace seawater::cast
 

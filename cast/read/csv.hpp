@@ -1,9 +1,10 @@
 // CSV: a header row of column names, then one row a sample, fields
 // separated by commas, a field in double quotes holding commas and "" for a
 // quote.
-#ifndef SEAWATER_CAST_CSV_HPP
-#define SEAWATER_CAST_CSV_HPP
+#ifndef SEAWATER_CAST_READ_CSV_HPP
+#define SEAWATER_CAST_READ_CSV_HPP
 
+#include <cstdio>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -11,8 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lines.hpp"
-#include "reader.hpp"
+#include "source.hpp"
 
 namespace seawater::cast {
 
@@ -27,10 +27,11 @@ struct Field {
 std::optional<std::string> split_fields(std::string_view line, std::vector<Field> &fields,
                                         std::deque<std::string> &storage);
 
-// The CSV reader over `lines`, whose last line read, `first` (the first
-// non-blank one, byte-order mark removed), is the header row.
-std::unique_ptr<Reader> csv_reader(std::unique_ptr<LineReader> lines, std::string_view first,
-                                   std::optional<Error> &error);
+// Any text is taken for CSV.
+bool is_csv(std::string_view start);
+
+std::unique_ptr<Source> open_csv(std::FILE *in, const std::string &start, const Settings &settings,
+                                 std::optional<Error> &error);
 
 }  // namespace seawater::cast
 

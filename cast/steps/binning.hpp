@@ -9,16 +9,20 @@
 //
 // Bin k of width W holds k W - W/2 <= P < k W + W/2. Each column's mean is
 // over the samples of the bin where it is not NaN.
-#ifndef SEAWATER_CAST_BINNING_HPP
-#define SEAWATER_CAST_BINNING_HPP
+#ifndef SEAWATER_CAST_STEPS_BINNING_HPP
+#define SEAWATER_CAST_STEPS_BINNING_HPP
 
 #include <cstddef>
 #include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
-namespace seawater::cast {
+#include "inputs.hpp"
+#include "options.hpp"
+#include "pipeline.hpp"
 
-enum class Part { all, down, up };
+namespace seawater::cast {
 
 // Which rows of a whole cast a part keeps, when all the pressures are known
 // beforehand (no bins): the deepest sample first, then each sample in order.
@@ -90,6 +94,54 @@ class Binner {
   double shallowest_ = 0.0;
   long loops_ = 0;
   std::vector<double> means_;
+};
+
+// Without bins, the part of the cast asked for: the deepest scan is found
+// in a survey of the whole cast first.
+class SplitStage final : public Stage {
+ public:
+  SplitStage(Part part, std::shared_ptr<const InputColumns> in) : part_(part), in_(std::move(in)) {}
+  void configure(Context & /*ctx*/) override {}
+  bool surveys() const override { return true; }
+  void survey(const Scan &scan, Context &ctx) override;
+  void begin(Context & /*ctx*/) override;
+  void push(Scan *scan, Context &ctx, Next &next) override;
+  long loops() const { return filter_ ? filter_->loops() : 0; }
+
+ private:
+  Part part_;
+  std::shared_ptr<const InputColumns> in_;
+  long deepest_ = -1;
+  double max_ = 0.0;
+  bool any_ = false;
+  std::unique_ptr<CastFilter> filter_;
+};
+
+// Pressure bins of every numeric column, written once the cast is read.
+class BinStage final : public Stage {
+ public:
+  BinStage(double width, Part part, long min_samples, std::shared_ptr<const InputColumns> in)
+      : width_(width), part_(part), min_samples_(min_samples), in_(std::move(in)) {}
+  void configure(Context &ctx) override;
+  void begin(Context & /*ctx*/) override;
+  void push(Scan *scan, Context &ctx, Next &next) override;
+  void finish(Context &ctx, Next &next) override;
+
+  long loops() const { return binner_ ? binner_->loops() : 0; }
+  long unplaced() const { return unplaced_; }
+  // The input columns left out for not being numbers, ", "-separated.
+  const std::string &left_out() const { return left_out_; }
+
+ private:
+  double width_;
+  Part part_;
+  long min_samples_;
+  std::shared_ptr<const InputColumns> in_;
+  std::size_t centre_ = no_column, count_ = no_column, inputs_ = 0;
+  std::unique_ptr<Binner> binner_;
+  std::vector<bool> numeric_;
+  long unplaced_ = 0;
+  std::string left_out_;
 };
 
 }  // namespace seawater::cast

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <regex>
 
+#include "numbers.hpp"
 #include "text.hpp"
 
 namespace seawater::cast {
@@ -16,7 +18,7 @@ std::string found(const Header &header) {
   const auto &c = header.columns;
   std::string out;
   for (std::size_t i = 0; i < c.size() && i < shown; ++i) {
-    std::string name = header.format == Format::csv ? lower_trimmed(c[i].name) : c[i].name;
+    std::string name = header.label(i);
     out += (i ? ", " : "") + ("\"" + printable(name) + "\"");
     if (!c[i].unit.empty()) out += " [" + printable(c[i].unit) + "]";
   }
@@ -24,7 +26,7 @@ std::string found(const Header &header) {
   return "; found: " + (out.empty() ? std::string("nothing") : out);
 }
 
-std::optional<Error> csv_inputs(const Header &header, const InputOptions &options, Inputs &inputs) {
+std::optional<Error> csv_inputs(const Header &header, const Settings &options, Inputs &inputs) {
   const auto &columns = header.columns;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     const std::string name = lower_trimmed(columns[i].name);
@@ -78,7 +80,7 @@ std::optional<Error> unit_error(const Column &c, const char *what) {
   return Error{0, c.name, "unit \"" + printable(c.unit) + "\" is not " + what};
 }
 
-std::optional<Error> cnv_inputs(const Header &header, const InputOptions &options, Inputs &inputs) {
+std::optional<Error> cnv_inputs(const Header &header, const Settings &options, Inputs &inputs) {
   const auto &columns = header.columns;
   const bool secondary = options.sensor == 2;
   std::smatch m;
@@ -167,11 +169,10 @@ const char *conductivity_unit_name(ConductivityUnit u) {
 
 }  // namespace
 
-std::optional<Error> find_inputs(const Header &header, const InputOptions &options,
-                                 Inputs &inputs) {
+std::optional<Error> find_inputs(const Header &header, const Settings &settings, Inputs &inputs) {
   inputs = Inputs{};
-  return header.format == Format::csv ? csv_inputs(header, options, inputs)
-                                      : cnv_inputs(header, options, inputs);
+  return header.format == "csv" ? csv_inputs(header, settings, inputs)
+                                : cnv_inputs(header, settings, inputs);
 }
 
 std::string describe_inputs(const Header &header, const Inputs &inputs) {
@@ -185,6 +186,72 @@ std::string describe_inputs(const Header &header, const Inputs &inputs) {
   else
     out += ", salinity " + c[inputs.salinity].name;
   return out;
+}
+
+}  // namespace seawater::cast
+
+namespace seawater::cast {
+
+const char *standard_name(Role role) {
+  switch (role) {
+    case Role::pressure:
+      return "sea_water_pressure";
+    case Role::temperature:
+      return "sea_water_temperature";
+    case Role::conductivity:
+      return "sea_water_electrical_conductivity";
+    case Role::salinity:
+      return "sea_water_practical_salinity";
+    default:
+      return "";
+  }
+}
+
+void UnitsStage::configure(Context &ctx) {
+  Inputs &in = c_->inputs;
+  if (auto e = find_inputs(ctx.header, ctx.settings, in)) {
+    if (e->line == 0) e->line = ctx.header.line;
+    ctx.fail(std::move(*e));
+    return;
+  }
+  if (ctx.settings.csv_units_given && ctx.header.format != "csv")
+    ctx.notes.emplace_back(
+        "--conductivity-unit and --temperature-scale are for CSV: the .cnv header gives "
+        "the units");
+  const std::size_t x = in.has_conductivity() ? in.conductivity : in.salinity;
+  std::vector<std::size_t> required{in.pressure, in.temperature, x};
+  if (in.latitude != no_column) required.push_back(in.latitude);
+  ctx.source->require(required);
+  ctx.schema[in.pressure].role = Role::pressure;
+  ctx.schema[in.temperature].role = Role::temperature;
+  ctx.schema[x].role = in.has_conductivity() ? Role::conductivity : Role::salinity;
+  if (in.latitude != no_column) ctx.schema[in.latitude].role = Role::latitude;
+  for (const std::size_t i : required)
+    ctx.schema[i].standard_name = standard_name(ctx.schema[i].role);
+  c_->P = ctx.schema.add_internal("P dbar");
+  c_->T = ctx.schema.add_internal("T68");
+  c_->X = ctx.schema.add_internal(in.has_conductivity() ? "C mS/cm" : "S");
+  if (in.latitude != no_column) c_->lat = ctx.schema.add_internal("latitude");
+}
+
+void UnitsStage::push(Scan *scan, Context &ctx, Next &next) {
+  const Inputs &in = c_->inputs;
+  double *v = scan->v.data();
+  if (in.latitude != no_column) {
+    const double lat = v[in.latitude];
+    if (!std::isnan(lat) && !valid_latitude(lat)) {
+      std::string text;
+      append_number(text, lat, 0);
+      ctx.fail(Error{scan->line, "latitude", "latitude " + text + " is outside [-90, 90]"});
+      ctx.pool.put(scan);
+      return;
+    }
+    v[c_->lat] = lat;
+  }
+  v[c_->P] = in.pressure_dbar(v[in.pressure]);
+  v[c_->T] = in.temperature_68(v[in.temperature]);
+  v[c_->X] = in.has_conductivity() ? in.conductivity_mS_cm(v[in.conductivity]) : v[in.salinity];
+  next(scan);
 }
 
 }  // namespace seawater::cast

@@ -1,11 +1,18 @@
 #include "lines.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "text.hpp"
+
 namespace seawater::cast {
 
-LineReader::LineReader(std::FILE *in) : in_(in), buf_(std::size_t{1} << 16) {}
+LineReader::LineReader(std::FILE *in, std::string_view start)
+    : in_(in), buf_(std::max(std::size_t{1} << 16, start.size())) {
+  if (!start.empty()) std::memcpy(buf_.data(), start.data(), start.size());
+  end_ = start.size();
+}
 
 bool LineReader::fill() {
   if (begin_ > 0) {
@@ -24,7 +31,7 @@ bool LineReader::fill() {
   end_ += got;
   if (got == 0) {
     if (std::ferror(in_)) {
-      error_ = std::string("read error: ") + std::strerror(errno);
+      error_ = "read error: " + error_text(errno);
       return false;
     }
     eof_ = true;

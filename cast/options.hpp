@@ -1,0 +1,103 @@
+// Every option of a run, once: its name, what it takes, its help and how its
+// text becomes a setting. The command builds its command line from this
+// table and the Python functions take the same names as keywords
+// (`--min-samples` is `min_samples=`), so a value is read, checked and
+// refused the same way, with the same message, in both.
+#ifndef SEAWATER_CAST_OPTIONS_HPP
+#define SEAWATER_CAST_OPTIONS_HPP
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace seawater::cast {
+
+enum class Scale { ipts68, its90 };
+enum class ConductivityUnit { mS_cm, S_m, uS_cm };
+// Which scans of a cast: all of them, the way down or the way up.
+enum class Part { all, down, up };
+
+// The commands (and Python functions) an option belongs to, as bits.
+enum Command : unsigned {
+  kProfile = 1u << 0,  // seawater profile, eos80.profile
+  kEval = 1u << 1,     // seawater eval
+  kFiles = 1u << 2,    // about files and threads: the command only
+};
+
+// What a run takes beyond its input. The defaults are the command's.
+struct Settings {
+  // Input.
+  std::string format;  // a reader's name; empty: recognised from the content
+  int sensor = 1;      // .cnv: 1 primary, 2 secondary pair
+  ConductivityUnit conductivity_unit = ConductivityUnit::mS_cm;  // CSV
+  Scale temperature_scale = Scale::ipts68;                       // CSV
+  bool csv_units_given = false;     // either of the two above was given
+  std::optional<double> bad_value;  // marks a missing sample, beside nan
+  // Derived columns.
+  std::optional<double> latitude;   // degrees, for every scan
+  double reference_pressure = 0.0;  // dbar, of the potential quantities
+  // Bins and cast selection.
+  double bin_width = 0.0;  // dbar; 0: no bins
+  std::optional<Part> cast;
+  std::optional<long> min_samples;
+  // Output.
+  std::optional<int> precision;  // significant digits; none: shortest exact form
+  std::string output, output_dir;
+  unsigned jobs = 0;  // 0: every core
+  bool list = false;  // eval --list
+
+  // The part of the cast kept: as given, else down with bins, all without.
+  Part part() const { return cast.value_or(bin_width > 0.0 ? Part::down : Part::all); }
+};
+
+enum class Kind { number, integer, choice, flag, text };
+
+struct Choice {
+  const char *name;  // as typed; several names may share a value
+  int value;
+  bool shown;  // listed in help and messages (aliases are not)
+};
+
+struct Option {
+  const char *name;  // --name; in Python, with '_' for '-'
+  const char *value_name;
+  const char *help;
+  Kind kind;
+  unsigned commands;
+  std::vector<Choice> choices;  // Kind::choice
+  // Sets the option from its text (for a choice, from the chosen value);
+  // returns why the value is refused.
+  std::optional<std::string> (*apply)(Settings &settings, std::string_view text, int choice);
+  char short_name = 0;  // -o for --output; 0 for none
+};
+
+// The table, in the order help lists it.
+const std::vector<Option> &options();
+
+// An option refused: its name (without dashes) and why.
+struct OptionError {
+  std::string option;
+  std::string message;
+};
+
+// Sets the named option (its table name, or the Python spelling) from its
+// text. Unknown names and refused values are errors.
+std::optional<OptionError> set_option(Settings &settings, std::string_view name,
+                                      std::string_view text);
+
+// What one option's value cannot say alone: --min-samples needs --bin, ...
+std::optional<OptionError> check_settings(const Settings &settings);
+
+// The Python keyword of an option.
+std::string keyword(const Option &option);
+
+// "down, up or all": the choices shown for an option.
+std::string choice_list(const Option &option);
+
+// A latitude the tool accepts: degrees in [-90, 90], not NaN.
+inline bool valid_latitude(double degrees) { return degrees >= -90.0 && degrees <= 90.0; }
+
+}  // namespace seawater::cast
+
+#endif

@@ -1,0 +1,115 @@
+#include "pipeline.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include "write/writer.hpp"
+
+namespace seawater::cast {
+
+Scan *ScanPool::get() {
+  Scan *s = nullptr;
+  if (free_.empty()) {
+    all_.push_back(std::make_unique<Scan>());
+    s = all_.back().get();
+  } else {
+    s = free_.back();
+    free_.pop_back();
+  }
+  s->v.assign(width_, std::numeric_limits<double>::quiet_NaN());
+  s->texted = false;
+  s->line = 0;
+  s->index = 0;
+  return s;
+}
+
+void ScanPool::put(Scan *scan) { free_.push_back(scan); }
+
+std::size_t Pipeline::passes() const {
+  return 1 + static_cast<std::size_t>(std::count_if(stages_.begin(), stages_.end(),
+                                                    [](const auto &s) { return s->surveys(); }));
+}
+
+// Hands a scan to stage i, or past the last stage of the pass to its end:
+// the survey of the stage that asked for it, or the writer.
+class Pipeline::Link final : public Next {
+ public:
+  Link(Pipeline &p, Context &ctx, std::size_t i, Link *next, Stage *surveyor, Writer *writer)
+      : p_(p), ctx_(ctx), i_(i), next_(next), surveyor_(surveyor), writer_(writer) {}
+  void operator()(Scan *scan) override {
+    if (next_ != nullptr) {
+      p_.stages_[i_]->push(scan, ctx_, *next_);
+      return;
+    }
+    if (surveyor_ != nullptr) surveyor_->survey(*scan, ctx_);
+    if (writer_ != nullptr) writer_->row(*scan, ctx_);
+    ctx_.pool.put(scan);
+  }
+
+ private:
+  Pipeline &p_;
+  Context &ctx_;
+  std::size_t i_;
+  Link *next_;
+  Stage *surveyor_;
+  Writer *writer_;
+};
+
+bool Pipeline::read_all(Source &source, Context &ctx, Next &first, Writer *writer) {
+  for (long index = 0;; ++index) {
+    Scan *s = ctx.pool.get();
+    if (!source.next(*s)) {
+      ctx.pool.put(s);
+      if (source.error()) ctx.fail(*source.error());
+      break;
+    }
+    s->index = index;
+    first(s);
+    if (ctx.error) break;
+    if (writer != nullptr && writer->error() != 0) return false;
+  }
+  return true;
+}
+
+void Pipeline::run(Source &source, Writer &writer, Context &ctx) {
+  ctx.source = &source;
+  for (const auto &s : stages_) {
+    s->configure(ctx);
+    if (ctx.error) return;
+  }
+  ctx.notes.insert(ctx.notes.end(), ctx.schema.renames().begin(), ctx.schema.renames().end());
+  ctx.pool.set_width(ctx.schema.size());
+
+  const std::size_t n = stages_.size();
+  bool rewind = false;
+  for (std::size_t end = 0; end <= n; ++end) {
+    if (end < n && !stages_[end]->surveys()) continue;
+    // A pass through stages [0, end), into the survey of stage `end` or,
+    // past the last stage, into the writer.
+    Writer *w = end == n ? &writer : nullptr;
+    if (rewind && !source.rewind()) {
+      ctx.fail(*source.error());
+      return;
+    }
+    rewind = true;
+    std::vector<std::unique_ptr<Link>> links(end + 1);
+    links[end] =
+        std::make_unique<Link>(*this, ctx, end, nullptr, end < n ? stages_[end].get() : nullptr, w);
+    for (std::size_t i = end; i-- > 0;)
+      links[i] = std::make_unique<Link>(*this, ctx, i, links[i + 1].get(), nullptr, nullptr);
+    for (std::size_t i = 0; i < end; ++i) stages_[i]->begin(ctx);
+    if (w != nullptr) w->begin(ctx);
+    if (!read_all(source, ctx, *links[0], w)) return;  // the writer failed
+    ctx.aborted = ctx.error.has_value();
+    for (std::size_t i = 0; i < end; ++i) stages_[i]->finish(ctx, *links[i + 1]);
+    if (w != nullptr) {
+      w->end(ctx);
+      return;
+    }
+    if (ctx.error) return;
+    stages_[end]->surveyed(ctx);
+    if (ctx.error) return;
+  }
+}
+
+}  // namespace seawater::cast

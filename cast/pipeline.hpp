@@ -1,0 +1,116 @@
+// Runs stages over the scans of a cast, from a reader to a writer.
+//
+// A stage takes one scan at a time and hands on zero or more: it may change
+// values in place, add columns, drop scans (Split) or make new rows (bins).
+// A stage that needs scans ahead holds them back, as many as it declares,
+// and hands them on in order; one that needs the whole cast first (the
+// deepest scan, a backward filter pass) asks for a survey: the pipeline then
+// reads the input once more and runs the stages before it again, so memory
+// stays flat in the length of the cast. Scans live in one pool owned by the
+// pipeline and are reused.
+#ifndef SEAWATER_CAST_PIPELINE_HPP
+#define SEAWATER_CAST_PIPELINE_HPP
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "error.hpp"
+#include "options.hpp"
+#include "read/source.hpp"
+#include "scan.hpp"
+#include "schema.hpp"
+
+namespace seawater::cast {
+
+class ScanPool {
+ public:
+  // A scan with a value for every column (NaN) and no text.
+  Scan *get();
+  void put(Scan *scan);
+  void set_width(std::size_t width) { width_ = width; }
+
+ private:
+  std::size_t width_ = 0;
+  std::vector<std::unique_ptr<Scan>> all_;
+  std::vector<Scan *> free_;
+};
+
+// What the stages of one run share.
+struct Context {
+  Context(const Settings &s, const Header &h) : settings(s), header(h) {}
+
+  const Settings &settings;
+  const Header &header;  // the input's
+  Source *source = nullptr;
+  Schema schema;
+  ScanPool pool;
+  std::vector<std::string> notes;  // lines for the user, in order
+  std::optional<Error> error;      // set by a stage: the run stops
+  bool aborted = false;            // finishing after an error
+  // The written columns are known only at the end (bins leave out the
+  // columns that turned out not to be numbers): a writer waits to write
+  // its header.
+  bool late_header = false;
+
+  void fail(Error e) {
+    if (!error) error = std::move(e);
+  }
+};
+
+// Where a stage hands its scans on.
+class Next {
+ public:
+  virtual ~Next() = default;
+  virtual void operator()(Scan *scan) = 0;
+};
+
+class Stage {
+ public:
+  virtual ~Stage() = default;
+  Stage() = default;
+  Stage(const Stage &) = delete;
+  Stage &operator=(const Stage &) = delete;
+
+  // Once, before any scan: finds and adds columns; an error in ctx stops
+  // the run before it starts.
+  virtual void configure(Context &ctx) = 0;
+  // Whether it needs to see the whole cast before the pass that writes.
+  virtual bool surveys() const { return false; }
+  virtual void survey(const Scan & /*scan*/, Context & /*ctx*/) {}
+  virtual void surveyed(Context & /*ctx*/) {}
+  // Before each pass that runs it.
+  virtual void begin(Context & /*ctx*/) {}
+  // One scan in; hands scans on to `next`, or back to ctx.pool.
+  virtual void push(Scan *scan, Context &ctx, Next &next) = 0;
+  // After the last scan (or after an error, ctx.aborted): what it holds.
+  virtual void finish(Context & /*ctx*/, Next & /*next*/) {}
+  // The scans it holds back at most (its look-ahead).
+  virtual std::size_t lookahead() const { return 0; }
+};
+
+class Writer;
+
+class Pipeline {
+ public:
+  void add(std::unique_ptr<Stage> stage) { stages_.push_back(std::move(stage)); }
+  // Readings of the input that a run takes: one, and one per survey.
+  std::size_t passes() const;
+
+  // Configures the stages, runs the surveys, then the pass that writes.
+  // Stops at the first error (in ctx.error), or at the first write error
+  // (the writer has it).
+  void run(Source &source, Writer &writer, Context &ctx);
+
+ private:
+  class Link;
+  static bool read_all(Source &source, Context &ctx, Next &first, Writer *writer);
+
+  std::vector<std::unique_ptr<Stage>> stages_;
+};
+
+}  // namespace seawater::cast
+
+#endif

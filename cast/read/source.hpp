@@ -1,0 +1,108 @@
+// Readers of cast files: bytes in, a header of named columns with units and
+// scans of doubles out, with what each field held. One reader per format
+// behind this interface, recognised by the content of the file; what is
+// computed from the columns is not their business.
+#ifndef SEAWATER_CAST_READ_SOURCE_HPP
+#define SEAWATER_CAST_READ_SOURCE_HPP
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error.hpp"
+#include "scan.hpp"
+
+namespace seawater::cast {
+
+struct Settings;
+
+struct Column {
+  std::string name;         // CSV header field, or .cnv short name; valid UTF-8
+  std::string unit;         // .cnv: the text in brackets; empty when none
+  std::string description;  // .cnv: the text before the brackets
+};
+
+// A value read from a header line, with where it came from.
+struct HeaderValue {
+  double value = 0.0;
+  long line = 0;
+  std::string text;  // the header line, valid UTF-8
+};
+
+struct Header {
+  std::string format;  // the reader's name: "csv", "cnv"
+  long line = 0;       // the CSV header row, or the .cnv *END* line
+  std::vector<Column> columns;
+  std::optional<double> bad_flag;        // the value that marks a missing sample
+  std::optional<HeaderValue> latitude;   // degrees north
+  std::optional<HeaderValue> longitude;  // degrees east
+  std::string start_time;                // ISO 8601 where it could be read, else as written
+  std::string interval;                  // .cnv: "decibars: 1", "seconds: 0.25", ...
+  std::string text;                      // CSV: the header row as it stands
+  // Sea-Bird: every header line before *END*, bytes as they stand, for a
+  // writer that keeps them.
+  std::vector<std::string> lines;
+
+  // A column as messages name it: a CSV name in lower case, trimmed.
+  std::string label(std::size_t column) const;
+};
+
+class Source {
+ public:
+  virtual ~Source() = default;
+  Source(const Source &) = delete;
+  Source &operator=(const Source &) = delete;
+
+  const Header &header() const { return header_; }
+
+  // Fields of these columns, in this order, must be numbers (the bad value
+  // and nan included): the first that is not stops the read with its error.
+  void require(std::vector<std::size_t> columns) { required_ = std::move(columns); }
+  // The value that marks a missing sample, instead of the header's.
+  void set_bad_value(std::optional<double> value) { bad_ = value; }
+  const std::optional<double> &bad_value() const { return bad_; }
+
+  // Fills the next scan: v[0, n) and cell for the header's n columns, its
+  // line and text. False at the end of the input, or on an error (error()).
+  virtual bool next(Scan &scan) = 0;
+  const std::optional<Error> &error() const { return error_; }
+  // Back to the first scan, for another pass; false (error() says why) when
+  // the input cannot be read again.
+  virtual bool rewind() = 0;
+
+ protected:
+  Source() = default;
+  Header header_;
+  std::vector<std::size_t> required_;
+  std::optional<double> bad_;
+  std::optional<Error> error_;
+};
+
+// A format: its name, whether the start of a file (its first bytes, up to
+// 64 KiB) is its own, and its reader over a file positioned at its start.
+struct Format {
+  const char *name;
+  const char *description;
+  bool (*recognise)(std::string_view start);
+  std::unique_ptr<Source> (*open)(std::FILE *in, const std::string &start, const Settings &settings,
+                                  std::optional<Error> &error);
+};
+
+// Every format, in the order they are tried; the last takes any text.
+const std::vector<Format> &formats();
+const Format *find_format(std::string_view name);
+// "csv or cnv"
+std::string format_names();
+
+// Reads the header of `in` and returns the reader of its scans: the format
+// `settings.format` names, else the one its content is. On a bad header,
+// `error` is set and the result is null.
+std::unique_ptr<Source> open_source(std::FILE *in, const Settings &settings,
+                                    std::optional<Error> &error);
+
+}  // namespace seawater::cast
+
+#endif

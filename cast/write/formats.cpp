@@ -1,0 +1,30 @@
+// The output formats, by name and file extension.
+#include <algorithm>
+
+#include "csv.hpp"
+#include "text.hpp"
+#include "writer.hpp"
+
+namespace seawater::cast {
+
+const std::vector<OutputFormat> &output_formats() {
+  static const std::vector<OutputFormat> table{
+      {"csv", ".csv", csv_writer},
+  };
+  return table;
+}
+
+const OutputFormat &output_format_for(std::string_view path) {
+  const auto &all = output_formats();
+  const std::size_t dot = path.rfind('.');
+  const std::size_t slash = path.rfind('/');
+  if (dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash)) {
+    const std::string ext = lower(path.substr(dot));
+    const auto f = std::find_if(all.begin(), all.end(),
+                                [&](const OutputFormat &o) { return ext == o.extension; });
+    if (f != all.end()) return *f;
+  }
+  return all.front();
+}
+
+}  // namespace seawater::cast
