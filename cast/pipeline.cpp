@@ -55,7 +55,34 @@ class Pipeline::Link final : public Next {
   Writer *writer_;
 };
 
+namespace {
+
+// The printed form of each input column, from its first number as read:
+// digits after the point, or of an exponent's mantissa. Returns how many
+// columns are still unknown.
+std::size_t learn_forms(const Scan &s, Schema &schema, std::size_t n) {
+  std::size_t unknown = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    ColumnInfo &c = schema[i];
+    if (c.decimals >= 0) continue;
+    if (s.cell[i] != Cell::number) {
+      ++unknown;
+      continue;
+    }
+    const std::string_view t = s.field(i);
+    const std::size_t e = t.find_first_of("eE");
+    const std::size_t dot = t.find('.');
+    c.print = e == std::string_view::npos ? Print::fixed : Print::exponent;
+    const std::size_t stop = e == std::string_view::npos ? t.size() : e;
+    c.decimals = dot == std::string_view::npos || dot > stop ? 0 : static_cast<int>(stop - dot - 1);
+  }
+  return unknown;
+}
+
+}  // namespace
+
 bool Pipeline::read_all(Source &source, Context &ctx, Next &first, Writer *writer) {
+  std::size_t unknown = ctx.header.columns.size();
   for (long index = 0;; ++index) {
     Scan *s = ctx.pool.get();
     if (!source.next(*s)) {
@@ -64,6 +91,8 @@ bool Pipeline::read_all(Source &source, Context &ctx, Next &first, Writer *write
       break;
     }
     s->index = index;
+    if (unknown > 0 && s->has_text())
+      unknown = learn_forms(*s, ctx.schema, ctx.header.columns.size());
     first(s);
     if (ctx.error) break;
     if (writer != nullptr && writer->error() != 0) return false;

@@ -55,6 +55,15 @@ struct Context {
   // its header.
   bool late_header = false;
 
+  // For a writer that keeps the Sea-Bird header (.cnv): the lines the
+  // stages add, in order ("# binavg_binsize = 2", ...), written before
+  // "# file_type = ascii"; the "# interval" value when a stage changes it
+  // ("decibars: 2"); and the width the nvalues, span and interval lines
+  // are padded to with spaces (0: not padded).
+  std::vector<std::string> header_lines;
+  std::string interval;
+  int padding = 0;
+
   void fail(Error e) {
     if (!error) error = std::move(e);
   }

@@ -31,6 +31,10 @@ enum class Role : unsigned char {
   count,       // samples in a bin
 };
 
+// How a .cnv writer prints a column's values, each right-aligned in its
+// field: %W.Df, %W.De, or %Wd.
+enum class Print : unsigned char { fixed, exponent, integer };
+
 struct ColumnInfo {
   std::string name;         // as written; unique in any case among the written columns
   std::string unit;         // as the file gives it, or the derived table's
@@ -44,7 +48,11 @@ struct ColumnInfo {
   bool internal = false;           // for the stages only; never written
   bool omitted = false;            // left out of what is written
   bool temperature_scale = false;  // a temperature on the input's scale
-  int decimals = -1;               // printed decimals, where the input shows them
+  // .cnv printing: the input's own form, learnt from its first number, or
+  // the form the stage that adds or rewrites the column gives it.
+  Print print = Print::fixed;
+  int decimals = -1;  // after the point (fixed) or of the mantissa (exponent); -1: not known yet
+  int width = 11;     // of the field
 };
 
 class Schema {
