@@ -63,6 +63,8 @@ RunResult Reduction::run(Source &source, Writer &writer) {
     info.unit = c.unit;
     info.description = c.description;
     info.long_name = c.description.empty() ? c.name : c.description;
+    // The Sea-Bird flag column: the bad value marks a scan a module rejected.
+    if (c.name == "flag" && ctx.schema.find(Role::flag) == no_column) info.role = Role::flag;
     ctx.schema.add_input(std::move(info));
   }
   stages_->pipeline.run(source, writer, ctx);
