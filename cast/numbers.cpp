@@ -1,5 +1,6 @@
 #include "numbers.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -80,6 +81,27 @@ std::optional<std::string> parse_number(std::string_view field, double &value) {
   }
   value = v;
   return std::nullopt;
+}
+
+char *format_fixed(char *first, const char *last, double v, int decimals) {
+  // An exact tie: v * 2^(d+1) is an odd integer n, for then v * 10^d =
+  // n 5^d / 2 ends in exactly one half. The next double away from zero is
+  // not a tie and rounds the way the vendor's files do.
+  const double t = std::ldexp(v, decimals + 1);
+  if (std::isfinite(t) && std::fabs(t) < 9007199254740992.0 && t == std::trunc(t) &&
+      std::fmod(t, 2.0) != 0.0)
+    v = std::nextafter(v, v > 0 ? HUGE_VAL : -HUGE_VAL);
+  const int n = std::snprintf(first, static_cast<std::size_t>(last - first), "%.*f", decimals, v);
+  return first + (n < 0 ? 0 : std::min<std::ptrdiff_t>(n, last - first - 1));
+}
+
+double round_to_decimals(double v, int decimals) {
+  if (!std::isfinite(v)) return v;
+  char buf[400];
+  char *end = format_fixed(buf, buf + sizeof buf, v, decimals);
+  double r = v;
+  std::from_chars(buf, end, r);
+  return r;
 }
 
 char *format_number(char *first, char *last, double v, int precision) {

@@ -17,6 +17,14 @@ namespace seawater::cast {
 // Returns the reason on failure.
 std::optional<std::string> parse_number(std::string_view field, double &value);
 
+// v with `decimals` digits after the point into [first, last) (at least
+// 350 characters), rounding its exact binary value and a tie away from zero
+// (as the vendor's files print, where printf would round a tie to even);
+// returns the end of what was written.
+char *format_fixed(char *first, const char *last, double v, int decimals);
+// The double that v printed with `decimals` digits reads back as.
+double round_to_decimals(double v, int decimals);
+
 // Appends v in the shortest form that reads back as the same double
 // (precision 0), or with that many significant digits; NaN as "nan".
 void append_number(std::string &out, double v, int precision);

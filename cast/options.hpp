@@ -23,10 +23,18 @@ enum Command : unsigned {
   kProfile = 1u << 0,  // seawater profile, eos80.profile
   kEval = 1u << 1,     // seawater eval
   kFiles = 1u << 2,    // about files and threads: the command only
+  kProcess = 1u << 3,  // seawater process, and the Python processing functions
+  kCasts = kProfile | kProcess,
 };
 
 // What a run takes beyond its input. The defaults are the command's.
 struct Settings {
+  // What runs: profile derives the properties; process keeps the file's
+  // columns and derives nothing unless asked (--derive).
+  Command command = kProfile;
+  bool derive_asked = false;
+  bool derive() const { return command == kProfile || derive_asked; }
+
   // Input.
   std::string format;  // a reader's name; empty: recognised from the content
   int sensor = 1;      // .cnv: 1 primary, 2 secondary pair

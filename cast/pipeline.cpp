@@ -1,8 +1,12 @@
 #include "pipeline.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <iterator>
 #include <limits>
 
+#include "seawater.h"
 #include "write/writer.hpp"
 
 namespace seawater::cast {
@@ -24,6 +28,20 @@ Scan *ScanPool::get() {
 }
 
 void ScanPool::put(Scan *scan) { free_.push_back(scan); }
+
+void Context::add_module(const std::string &name, const std::vector<std::string> &parameters) {
+  std::time_t now = std::time(nullptr);
+  if (const char *epoch = std::getenv("SOURCE_DATE_EPOCH"))  // NOLINT(concurrency-mt-unsafe)
+    now = static_cast<std::time_t>(std::strtoll(epoch, nullptr, 10));
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  char date[64];
+  std::strftime(date, sizeof date, "%b %d %Y %H:%M:%S", &local);
+  header_lines.push_back("# " + name + "_date = " + date + ", seawater " SEAWATER_VERSION_STRING);
+  header_lines.push_back("# " + name + "_in = " + input_name);
+  std::transform(parameters.begin(), parameters.end(), std::back_inserter(header_lines),
+                 [](const std::string &p) { return "# " + p; });
+}
 
 std::size_t Pipeline::passes() const {
   return 1 + static_cast<std::size_t>(std::count_if(stages_.begin(), stages_.end(),
@@ -58,13 +76,20 @@ class Pipeline::Link final : public Next {
 namespace {
 
 // The printed form of each input column, from its first number as read:
-// digits after the point, or of an exponent's mantissa. Returns how many
-// columns are still unknown.
-std::size_t learn_forms(const Scan &s, Schema &schema, std::size_t n) {
+// digits after the point, or of an exponent's mantissa, and in a file of
+// right-aligned fields (.cnv) the field's width, from the end of the field
+// before it to its own. Returns how many columns are still unknown.
+std::size_t learn_forms(const Scan &s, Schema &schema, std::size_t n, bool fields) {
   std::size_t unknown = 0;
   for (std::size_t i = 0; i < n; ++i) {
     ColumnInfo &c = schema[i];
     if (c.decimals >= 0) continue;
+    if (fields) {
+      const std::size_t end = s.field_begin[i] + s.field_size[i];
+      const std::size_t before = i == 0 ? 0 : s.field_begin[i - 1] + s.field_size[i - 1];
+      // Never narrower than the vendor's 11 (a tab in a hand-edited file).
+      if (end - before > 11) c.width = static_cast<int>(end - before);
+    }
     if (s.cell[i] != Cell::number) {
       ++unknown;
       continue;
@@ -91,8 +116,9 @@ bool Pipeline::read_all(Source &source, Context &ctx, Next &first, Writer *write
       break;
     }
     s->index = index;
-    if (unknown > 0 && s->has_text())
-      unknown = learn_forms(*s, ctx.schema, ctx.header.columns.size());
+    // A CSV file's numbers have no form of their own.
+    if (unknown > 0 && s->has_text() && ctx.header.format == "cnv")
+      unknown = learn_forms(*s, ctx.schema, ctx.header.columns.size(), true);
     first(s);
     if (ctx.error) break;
     if (writer != nullptr && writer->error() != 0) return false;

@@ -62,7 +62,15 @@ struct Context {
   // are padded to with spaces (0: not padded).
   std::vector<std::string> header_lines;
   std::string interval;
-  int padding = 0;
+  int padding = 0;  // 0: as the input's; the vendor's modules pad to 40, Data Conversion to 50
+  // The input as the user named it, for the header lines that record it.
+  std::string input_name;
+
+  // A module's lines as the vendor's modules write them: "# NAME_date =
+  // <now>, seawater <version>", "# NAME_in = <input>", then each of
+  // `parameters` ("binavg_binsize = 2") after "# ". The time is the local
+  // time, or SOURCE_DATE_EPOCH's when that is set.
+  void add_module(const std::string &name, const std::vector<std::string> &parameters);
 
   void fail(Error e) {
     if (!error) error = std::move(e);
@@ -107,6 +115,7 @@ class Pipeline {
   void add(std::unique_ptr<Stage> stage) { stages_.push_back(std::move(stage)); }
   // Readings of the input that a run takes: one, and one per survey.
   std::size_t passes() const;
+  std::size_t size() const { return stages_.size(); }
 
   // Configures the stages, runs the surveys, then the pass that writes.
   // Stops at the first error (in ctx.error), or at the first write error

@@ -1,10 +1,13 @@
 #include "reduce.hpp"
 
+#include <algorithm>
+
 #include "numbers.hpp"
 #include "steps/along.hpp"
 #include "steps/binning.hpp"
 #include "steps/derived.hpp"
 #include "steps/inputs.hpp"
+#include "steps/registry.hpp"
 #include "text.hpp"
 
 namespace seawater::cast {
@@ -23,6 +26,7 @@ struct Reduction::Stages {
   Pipeline pipeline;
   std::shared_ptr<InputColumns> inputs = std::make_shared<InputColumns>();
   std::shared_ptr<DerivedColumns> derived = std::make_shared<DerivedColumns>();
+  std::vector<const char *> modules;  // of the processing steps asked for
   DeriveStage *derive = nullptr;
   SplitStage *split = nullptr;
   BinStage *bins = nullptr;
@@ -39,23 +43,31 @@ struct Reduction::Stages {
 Reduction::Reduction(const Settings &settings)
     : settings_(settings), stages_(std::make_unique<Stages>()) {
   Stages &s = *stages_;
+  for (const Step &step : processing_steps())
+    if (auto stage = step.make(settings)) {
+      s.modules.push_back(step.module);
+      s.pipeline.add(std::move(stage));
+    }
   const Part part = settings.part();
   const bool binned = settings.bin_width > 0.0;
+  const bool derive = settings.derive();
+  if (!derive && !binned && part == Part::all) return;  // the file's columns, processed
   s.add<UnitsStage>(s.inputs);
   if (!binned && part != Part::all) s.split = s.add<SplitStage>(part, s.inputs);
-  s.derive = s.add<DeriveStage>(s.inputs, s.derived);
+  if (derive) s.derive = s.add<DeriveStage>(s.inputs, s.derived);
   if (binned)
     s.bins = s.add<BinStage>(settings.bin_width, part, settings.min_samples.value_or(1), s.inputs);
-  s.add<AlongStage>(s.inputs, s.derived);
+  if (derive) s.add<AlongStage>(s.inputs, s.derived);
 }
 
 Reduction::~Reduction() = default;
 
 std::size_t Reduction::passes() const { return stages_->pipeline.passes(); }
 
-RunResult Reduction::run(Source &source, Writer &writer) {
+RunResult Reduction::run(Source &source, Writer &writer, const std::string &input_name) {
   ctx_ = std::make_unique<Context>(settings_, source.header());
   Context &ctx = *ctx_;
+  ctx.input_name = input_name;
   source.set_bad_value(settings_.bad_value ? settings_.bad_value : source.header().bad_flag);
   for (const Column &c : source.header().columns) {
     ColumnInfo info;
@@ -63,9 +75,23 @@ RunResult Reduction::run(Source &source, Writer &writer) {
     info.unit = c.unit;
     info.description = c.description;
     info.long_name = c.description.empty() ? c.name : c.description;
+    info.definition = c.definition;
     // The Sea-Bird flag column: the bad value marks a scan a module rejected.
     if (c.name == "flag" && ctx.schema.find(Role::flag) == no_column) info.role = Role::flag;
     ctx.schema.add_input(std::move(info));
+  }
+  // The vendor's modules pad their header lines to 40 characters; a run of
+  // no stage copies the input's.
+  if (stages_->pipeline.size() > 0) ctx.padding = 40;
+  // A step the header says was run already is run again, as asked.
+  const std::vector<std::string> &lines = source.header().lines;
+  for (const char *module : stages_->modules) {
+    const std::string key = "# " + std::string(module) + "_date";
+    const auto line = std::find_if(lines.begin(), lines.end(),
+                                   [&](const std::string &l) { return starts_with(trim(l), key); });
+    if (line != lines.end())
+      ctx.notes.push_back("the header records " + std::string(module) +
+                          " already, and it runs again: " + printable(to_utf8(trim(*line)), 200));
   }
   stages_->pipeline.run(source, writer, ctx);
 
@@ -78,7 +104,7 @@ RunResult Reduction::run(Source &source, Writer &writer) {
   const Stages &s = *stages_;
   if (s.bins != nullptr && !s.bins->left_out().empty())
     r.notes.push_back("left out of the bins, not numbers: " + printable(s.bins->left_out()));
-  if (const long missing = s.derive->missing(); missing > 0) {
+  if (const long missing = s.derive != nullptr ? s.derive->missing() : 0; missing > 0) {
     std::string flag = "nan";
     if (const auto &bad = source.bad_value()) {
       flag.clear();
@@ -102,16 +128,18 @@ RunResult Reduction::run(Source &source, Writer &writer) {
 }
 
 const OutputFormat &output_format(const Settings &settings) {
-  return output_format_for(settings.output);
+  // process writes .cnv unless the output's name says otherwise.
+  return output_format_for(settings.output, settings.command == kProcess ? "cnv" : "csv");
 }
 
-RunResult reduce_stream(std::FILE *in, Target &out, const Settings &settings) {
+RunResult reduce_stream(std::FILE *in, Target &out, const Settings &settings,
+                        const std::string &input_name) {
   RunResult r;
   std::unique_ptr<Source> source = open_source(in, settings, r.error);
   if (!source) return r;
   std::unique_ptr<Writer> writer = output_format(settings).make(out, settings);
   Reduction reduction(settings);
-  return reduction.run(*source, *writer);
+  return reduction.run(*source, *writer, input_name);
 }
 
 std::string describe_columns() {

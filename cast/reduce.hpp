@@ -39,7 +39,9 @@ class Reduction {
   // Runs the stages over `source` into `writer`. Stops at the first bad
   // row; the rows before it have been written, unless the output waits for
   // the whole cast (bins).
-  RunResult run(Source &source, Writer &writer);
+  // `input_name` is the input as the user named it, for the header lines
+  // that record it.
+  RunResult run(Source &source, Writer &writer, const std::string &input_name = "");
 
   // The schema of the last run, for a writer or a face that reads it after.
   const Context *context() const { return ctx_.get(); }
@@ -58,7 +60,8 @@ const OutputFormat &output_format(const Settings &settings);
 // A whole run from a stream in to a target out: the input's reader (a bad
 // header is the result's error), the writer of the output format, the
 // reduction.
-RunResult reduce_stream(std::FILE *in, Target &out, const Settings &settings);
+RunResult reduce_stream(std::FILE *in, Target &out, const Settings &settings,
+                        const std::string &input_name = "");
 
 // The help of the derived columns: each with its unit and definition.
 std::string describe_columns();

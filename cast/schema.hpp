@@ -52,7 +52,12 @@ struct ColumnInfo {
   // the form the stage that adds or rewrites the column gives it.
   Print print = Print::fixed;
   int decimals = -1;  // after the point (fixed) or of the mantissa (exponent); -1: not known yet
-  int width = 11;     // of the field
+  int width = 11;     // of the field (a .cnv input's own, learnt from its first row)
+  int span_decimals = -1;  // the span lines' decimals, when not the column's own
+  // .cnv: the name line's text after "= " ("c0S/m: Conductivity [S/m]"):
+  // an input column's as the file wrote it; empty: from name, description
+  // (else long name) and unit.
+  std::string definition;
 };
 
 class Schema {

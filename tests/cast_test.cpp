@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "check.hpp"
+#include "numbers.hpp"
 #include "read/seabird.hpp"
 #include "seawater.h"
 #include "steps/along_cast.hpp"
@@ -281,3 +282,34 @@ TEST(Text, PrintableEscapesOnlyWhatMustBe) {
 }
 
 }  // namespace
+
+// A .cnv number: its exact binary value rounded to the column's decimals,
+// an exact tie away from zero (printf would round it to even), as the
+// vendor's files print raw frequencies, which are multiples of 1/256.
+TEST(Numbers, FixedDecimalsRoundTiesAwayFromZero) {
+  struct Case {
+    double v;
+    int decimals;
+    const char *text;
+  } cases[] = {
+      {0.125, 2, "0.13"},         // tie: printf gives 0.12
+      {-0.125, 2, "-0.13"},       // and -0.12
+      {2.5, 0, "3"},              // printf: 2
+      {0.375, 2, "0.38"},         // a tie whose even neighbour is away too
+      {2638.0625, 3, "2638.063"}, // 2638 + 16/256: printf gives 2638.062
+      {2638.33984375, 3, "2638.340"},  // 2638 + 87/256: no tie
+      {0.12499999999999999, 2, "0.12"},  // just below a tie, as printed
+      {0.1, 0, "0"},
+      {-0.0, 3, "-0.000"},
+      {1e-300, 4, "0.0000"},
+  };
+  for (const Case &c : cases) {
+    char buf[400];
+    const char *end = seawater::cast::format_fixed(buf, buf + sizeof buf, c.v, c.decimals);
+    EXPECT_EQ(std::string(buf, static_cast<std::size_t>(end - buf)), c.text)
+        << c.v << " to " << c.decimals;
+  }
+  EXPECT_EQ(seawater::cast::round_to_decimals(0.125, 2), 0.13);
+  EXPECT_EQ(seawater::cast::round_to_decimals(2638.0625, 3), 2638.063);
+  EXPECT_TRUE(std::isnan(seawater::cast::round_to_decimals(std::nan(""), 3)));
+}

@@ -117,6 +117,16 @@ inline std::vector<std::vector<std::string>> parse_csv(const std::string &text) 
 
 inline double number(const std::string &s) { return std::strtod(s.c_str(), nullptr); }
 
+// The vendor's files, beside the project (../shared/casts/vendor from its
+// root); a clone without them skips the tests that read them, by name.
+inline fs::path vendor_file(const std::string &name) {
+  return fs::path(SEAWATER_VENDOR_DIR) / name;
+}
+#define REQUIRE_VENDOR_FILE(path)                                                 \
+  do {                                                                            \
+    if (!fs::exists(path)) GTEST_SKIP() << "the vendor's file " << (path) << " is absent"; \
+  } while (false)
+
 // The index of a named column in a header row.
 inline std::size_t column(const std::vector<std::string> &header, const std::string &name) {
   for (std::size_t i = 0; i < header.size(); ++i)

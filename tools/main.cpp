@@ -132,7 +132,7 @@ CastRun reduce_cast(const std::string &input, const std::string &output,
     }
   }
 
-  const cast::RunResult result = cast::reduce_stream(in, target, settings);
+  const cast::RunResult result = cast::reduce_stream(in, target, settings, name);
   const bool lost = file && file->atomic();
   const std::string lost_text =
       lost ? "; " + output + " not written" : std::string("; the output is incomplete");
@@ -398,6 +398,18 @@ int parse_and_run(int argc, char **argv) {
       "Output columns, after the input's (with --bin: bin_pressure first, nbin last):\n" +
       cast::describe_columns());
 
+  std::vector<std::string> process_files;
+  TableOptions process_options;
+  auto *proc = app.add_subcommand(
+      "process", "run the vendor's processing steps over casts (.cnv out by default)");
+  proc->add_option("files", process_files,
+                   "casts to read (.cnv, or CSV); - or none for standard input");
+  process_options.add(*proc, cast::kProcess);
+  proc->footer(
+      "The steps asked for run in the vendor's order; the file's columns are kept and\n"
+      "nothing is derived unless --derive. Output: the vendor's .cnv on standard output\n"
+      "or --output (CSV for a name ending in .csv).");
+
   std::string fn_name;
   std::vector<std::string> fn_args;
   TableOptions eval_options;
@@ -425,6 +437,11 @@ int parse_and_run(int argc, char **argv) {
   if (prof->parsed()) {
     if (!profile_options.apply(settings)) return kUsage;
     return run_profile(files, settings);
+  }
+  if (proc->parsed()) {
+    settings.command = cast::kProcess;
+    if (!process_options.apply(settings)) return kUsage;
+    return run_profile(process_files, settings);
   }
   if (!eval_options.apply(settings)) return kUsage;
   if (settings.list) return print(list_functions());

@@ -61,7 +61,7 @@ class CsvReader final : public TextSource {
     header_.format = "csv";
     header_.line = lines_->line_number();
     if (auto bad = split_fields(first, split_, storage_)) return Error{header_.line, "", *bad};
-    for (const Field &f : split_) header_.columns.push_back({std::string(f.value), "", ""});
+    for (const Field &f : split_) header_.columns.push_back({std::string(f.value), "", "", ""});
     header_.text = first;
     return std::nullopt;
   }

@@ -141,6 +141,7 @@ std::optional<Error> SeabirdHeader::name_line(std::string_view body, std::string
   const std::string_view def = trim(rest.substr(1));
   const std::size_t colon = def.find(':');
   Column c;
+  c.definition = def;
   c.name = to_utf8(trim(def.substr(0, colon)));
   if (c.name.empty()) return Error{at, "", "column " + std::to_string(index) + " has no name"};
   std::string_view extra;

@@ -23,6 +23,9 @@ struct Column {
   std::string name;         // CSV header field, or .cnv short name; valid UTF-8
   std::string unit;         // .cnv: the text in brackets; empty when none
   std::string description;  // .cnv: the text before the brackets
+  // .cnv: the name line's text after "= ", bytes as they stand, for a
+  // writer that keeps it.
+  std::string definition;
 };
 
 // A value read from a header line, with where it came from.

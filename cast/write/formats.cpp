@@ -1,6 +1,7 @@
 // The output formats, by name and file extension.
 #include <algorithm>
 
+#include "cnv.hpp"
 #include "csv.hpp"
 #include "text.hpp"
 #include "writer.hpp"
@@ -10,11 +11,12 @@ namespace seawater::cast {
 const std::vector<OutputFormat> &output_formats() {
   static const std::vector<OutputFormat> table{
       {"csv", ".csv", csv_writer},
+      {"cnv", ".cnv", cnv_writer},
   };
   return table;
 }
 
-const OutputFormat &output_format_for(std::string_view path) {
+const OutputFormat &output_format_for(std::string_view path, std::string_view otherwise) {
   const auto &all = output_formats();
   const std::size_t dot = path.rfind('.');
   const std::size_t slash = path.rfind('/');
@@ -24,7 +26,9 @@ const OutputFormat &output_format_for(std::string_view path) {
                                 [&](const OutputFormat &o) { return ext == o.extension; });
     if (f != all.end()) return *f;
   }
-  return all.front();
+  const auto f = std::find_if(all.begin(), all.end(),
+                              [&](const OutputFormat &o) { return otherwise == o.name; });
+  return f != all.end() ? *f : all.front();
 }
 
 }  // namespace seawater::cast

@@ -47,10 +47,11 @@ struct OutputFormat {
   std::unique_ptr<Writer> (*make)(Target &target, const Settings &settings);
 };
 
-// Every output format; the first is the default.
+// Every output format.
 const std::vector<OutputFormat> &output_formats();
-// The format a file name's extension says; the default for none.
-const OutputFormat &output_format_for(std::string_view path);
+// The format a file name's extension says; the one named `otherwise` for
+// none.
+const OutputFormat &output_format_for(std::string_view path, std::string_view otherwise);
 
 }  // namespace seawater::cast
 

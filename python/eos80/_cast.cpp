@@ -267,25 +267,64 @@ const char *role_name(const cast::ColumnInfo &c) {
   }
 }
 
-// reduce(columns, values, format, header_latitude, options) -> dict
-// columns: [(name, unit)]; values: float64 array of rows, NaN where missing;
-// options: {keyword: value} as the command's options.
-PyObject *reduce(PyObject *, PyObject *args) {
-  PyObject *columns = nullptr, *values_obj = nullptr, *header_latitude = Py_None,
-           *options = Py_None;
-  const char *format = "cnv";
-  if (!PyArg_ParseTuple(args, "OO|sOO:reduce", &columns, &values_obj, &format, &header_latitude,
-                        &options))
-    return nullptr;
-  cast::Settings settings;
-  if (!settings_of(options, settings)) return nullptr;
-  cast::Header header;
-  if (!header_of(columns, format, header)) return nullptr;
-  if (header_latitude != Py_None) {
-    const double lat = PyFloat_AsDouble(header_latitude);
-    if (PyErr_Occurred()) return nullptr;
+// What a Dataset's attributes say of its header: {"latitude": float,
+// "interval": str, "bad_flag": float, "lines": [str]}, each optional.
+bool header_attrs(PyObject *attrs, cast::Header &header) {
+  if (attrs == nullptr || attrs == Py_None) return true;
+  if (!PyDict_Check(attrs)) {
+    PyErr_SetString(PyExc_TypeError, "header must be a dict");
+    return false;
+  }
+  PyObject *v = PyDict_GetItemString(attrs, "latitude");
+  if (v != nullptr && v != Py_None) {
+    const double lat = PyFloat_AsDouble(v);
+    if (PyErr_Occurred()) return false;
     header.latitude = cast::HeaderValue{lat, 0, ""};
   }
+  v = PyDict_GetItemString(attrs, "bad_flag");
+  if (v != nullptr && v != Py_None) {
+    header.bad_flag = PyFloat_AsDouble(v);
+    if (PyErr_Occurred()) return false;
+  }
+  v = PyDict_GetItemString(attrs, "interval");
+  if (v != nullptr && v != Py_None) {
+    const char *t = PyUnicode_AsUTF8(v);
+    if (t == nullptr) return false;
+    header.interval = t;
+  }
+  v = PyDict_GetItemString(attrs, "lines");
+  if (v != nullptr && v != Py_None) {
+    PyObject *seq = PySequence_Fast(v, "header lines must be a sequence of str");
+    if (seq == nullptr) return false;
+    for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(seq); ++i) {
+      const char *t = PyUnicode_AsUTF8(PySequence_Fast_GET_ITEM(seq, i));
+      if (t == nullptr) {
+        Py_DECREF(seq);
+        return false;
+      }
+      header.lines.emplace_back(t);
+    }
+    Py_DECREF(seq);
+  }
+  return true;
+}
+
+// reduce(columns, values, format, header, options, command) -> dict
+// columns: [(name, unit)]; values: float64 array of rows, NaN where missing;
+// header: what the Dataset's attributes say of its header (header_attrs);
+// options: {keyword: value} as the command's options; command: "profile"
+// (derives) or "process" (the file's columns, processed).
+PyObject *reduce(PyObject *, PyObject *args) {
+  PyObject *columns = nullptr, *values_obj = nullptr, *header_obj = Py_None, *options = Py_None;
+  const char *format = "cnv", *command = "profile";
+  if (!PyArg_ParseTuple(args, "OO|sOOs:reduce", &columns, &values_obj, &format, &header_obj,
+                        &options, &command))
+    return nullptr;
+  cast::Settings settings;
+  settings.command = std::string(command) == "process" ? cast::kProcess : cast::kProfile;
+  if (!settings_of(options, settings)) return nullptr;
+  cast::Header header;
+  if (!header_of(columns, format, header) || !header_attrs(header_obj, header)) return nullptr;
   auto *values = reinterpret_cast<PyArrayObject *>(
       PyArray_FROMANY(values_obj, NPY_DOUBLE, 2, 2, NPY_ARRAY_IN_ARRAY));
   if (values == nullptr) return nullptr;
@@ -329,7 +368,9 @@ PyObject *reduce(PyObject *, PyObject *args) {
                       matrix(writer.values_, m, static_cast<npy_intp>(writer.written_.size()))) &&
                   put(out, "rows", matrix(writer.index_, m, 1)) &&
                   put(out, "notes", strings(result.notes)) &&
-                  put(out, "renames", strings(schema.renames()));
+                  put(out, "renames", strings(schema.renames())) &&
+                  put(out, "header_lines", strings(reduction.context()->header_lines)) &&
+                  put(out, "interval", text(reduction.context()->interval));
   if (!ok) {
     Py_XDECREF(out);
     return nullptr;
@@ -415,7 +456,7 @@ PyMethodDef kMethods[] = {
     {"options", options, METH_NOARGS, "options() -> list: the options the functions take."},
     {"read", read, METH_VARARGS, "read(path, options) -> dict: a cast file."},
     {"reduce", reduce, METH_VARARGS,
-     "reduce(columns, values, format, header_latitude, options) -> dict: the reduction."},
+     "reduce(columns, values, format, header, options, command) -> dict: the reduction."},
     {nullptr, nullptr, 0, nullptr}};
 
 int exec_module(PyObject *) {

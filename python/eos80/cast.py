@@ -116,9 +116,9 @@ def profile(ds, *, latitude=None, reference_pressure=None, bin=None, cast=None, 
             options["conductivity_unit"] = unit
     values = np.column_stack([np.asarray(ds[v].values, dtype=np.float64) for v in candidates])
     header_latitude = ds.attrs.get("latitude")
+    header = {"latitude": None if header_latitude is None else float(header_latitude)}
     try:
-        r = _cast.reduce(columns, values, fmt,
-                         None if header_latitude is None else float(header_latitude), options)
+        r = _cast.reduce(columns, values, fmt, header, options)
     except ValueError as e:
         if conductivity_unit is None and str(e).startswith("conductivity_unit:"):
             raise ValueError(f"{e} (from the conductivity's units attribute; give "
