@@ -59,7 +59,9 @@ struct Settings {
   Part part() const { return cast.value_or(bin_width > 0.0 ? Part::down : Part::all); }
 };
 
-enum class Kind { number, integer, choice, flag, text };
+// repeated: given any number of times (--filter prDM=0.15 --filter t090C=0.5),
+// each value applied in turn.
+enum class Kind { number, integer, choice, flag, text, repeated };
 
 struct Choice {
   const char *name;  // as typed; several names may share a value

@@ -335,7 +335,8 @@ int run_eval(const std::string &name, const std::vector<std::string> &args, int 
 // The table's options of a command on a subcommand, their texts kept in
 // `values` until they are applied.
 struct TableOptions {
-  std::vector<std::string> values = std::vector<std::string>(cast::options().size());
+  std::vector<std::vector<std::string>> values =
+      std::vector<std::vector<std::string>>(cast::options().size());
   std::vector<CLI::Option *> given = std::vector<CLI::Option *>(cast::options().size());
 
   void add(CLI::App &app, unsigned command) {
@@ -345,10 +346,19 @@ struct TableOptions {
       if ((o.commands & command) == 0) continue;
       std::string names = "--" + std::string(o.name);
       if (o.short_name != 0) names.insert(0, std::string("-") + o.short_name + ",");
-      if (o.kind == cast::Kind::flag)
+      if (o.kind == cast::Kind::flag) {
         given[i] = app.add_flag(names, o.help);
-      else
-        given[i] = app.add_option(names, values[i], o.help)->type_name(o.value_name);
+        continue;
+      }
+      // One value an occurrence; a repeated option keeps every one, any
+      // other its last.
+      given[i] = app.add_option(names, values[i], o.help)
+                     ->type_name(o.value_name)
+                     ->expected(1)
+                     ->allow_extra_args(false)
+                     ->multi_option_policy(o.kind == cast::Kind::repeated
+                                               ? CLI::MultiOptionPolicy::TakeAll
+                                               : CLI::MultiOptionPolicy::TakeLast);
     }
   }
 
@@ -357,10 +367,13 @@ struct TableOptions {
     const auto &table = cast::options();
     for (std::size_t i = 0; i < table.size(); ++i) {
       if (given[i] == nullptr || given[i]->count() == 0) continue;
-      if (auto bad = cast::set_option(settings, table[i].name, values[i])) {
-        message("--" + bad->option + ": " + bad->message);
-        return false;
-      }
+      const std::vector<std::string> texts =
+          table[i].kind == cast::Kind::flag ? std::vector<std::string>{""} : values[i];
+      for (const std::string &text : texts)
+        if (auto bad = cast::set_option(settings, table[i].name, text)) {
+          message("--" + bad->option + ": " + bad->message);
+          return false;
+        }
     }
     if (auto bad = cast::check_settings(settings)) {
       message(bad->option.empty() ? bad->message : "--" + bad->option + ": " + bad->message);

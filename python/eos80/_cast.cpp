@@ -76,8 +76,56 @@ PyObject *header_value(const std::optional<cast::HeaderValue> &v) {
   return Py_BuildValue("(dlN)", v->value, v->line, text(v->text));
 }
 
-// Settings from a dict of keyword -> value (None: not given), each value's
-// str() read as the command reads an option's text. False with ValueError
+// The texts of one keyword's value, as the command's option would take
+// them: a list is the option given once for each item; a dict {key:
+// value} is the option given "key=value" for each item; a tuple is one
+// value of comma-separated parts ("0.03,7"); anything else its str().
+bool option_texts(PyObject *value, std::vector<std::string> &out);
+
+bool text_of(PyObject *value, std::string &out) {
+  if (PyTuple_Check(value)) {
+    for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(value); ++i) {
+      std::string part;
+      if (!text_of(PyTuple_GET_ITEM(value, i), part)) return false;
+      out += (i == 0 ? "" : ",") + part;
+    }
+    return true;
+  }
+  PyObject *s = PyObject_Str(value);
+  if (s == nullptr) return false;
+  const char *t = PyUnicode_AsUTF8(s);
+  if (t != nullptr) out = t;
+  Py_DECREF(s);
+  return t != nullptr;
+}
+
+bool option_texts(PyObject *value, std::vector<std::string> &out) {
+  if (PyList_Check(value)) {
+    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(value); ++i) {
+      std::string t;
+      if (!text_of(PyList_GET_ITEM(value, i), t)) return false;
+      out.push_back(std::move(t));
+    }
+    return true;
+  }
+  if (PyDict_Check(value)) {
+    PyObject *key = nullptr, *item = nullptr;
+    Py_ssize_t pos = 0;
+    while (PyDict_Next(value, &pos, &key, &item)) {
+      std::string k, v;
+      if (!text_of(key, k) || !text_of(item, v)) return false;
+      out.push_back(k + "=" + v);
+    }
+    return true;
+  }
+  std::string t;
+  if (!text_of(value, t)) return false;
+  out.push_back(std::move(t));
+  return true;
+}
+
+// Settings from a dict of keyword -> value (None: not given), read as the
+// command reads an option's text (option_texts). False with ValueError
 // set, naming the keyword, on a refused value.
 bool settings_of(PyObject *options, cast::Settings &settings) {
   if (options == nullptr || options == Py_None) return true;
@@ -91,21 +139,15 @@ bool settings_of(PyObject *options, cast::Settings &settings) {
     if (value == Py_None) continue;
     const char *name = PyUnicode_AsUTF8(key);
     if (name == nullptr) return false;
-    PyObject *s = PyObject_Str(value);
-    if (s == nullptr) return false;
-    const char *t = PyUnicode_AsUTF8(s);
-    if (t == nullptr) {
-      Py_DECREF(s);
-      return false;
-    }
-    const auto bad = cast::set_option(settings, name, t);
-    Py_DECREF(s);
-    if (bad) {
-      std::string k = bad->option;
-      std::replace(k.begin(), k.end(), '-', '_');
-      PyErr_SetString(PyExc_ValueError, (k + ": " + bad->message).c_str());
-      return false;
-    }
+    std::vector<std::string> texts;
+    if (!option_texts(value, texts)) return false;
+    for (const std::string &t : texts)
+      if (const auto bad = cast::set_option(settings, name, t)) {
+        std::string k = bad->option;
+        std::replace(k.begin(), k.end(), '-', '_');
+        PyErr_SetString(PyExc_ValueError, (k + ": " + bad->message).c_str());
+        return false;
+      }
   }
   if (auto bad = cast::check_settings(settings)) {
     std::string k = bad->option;
