@@ -397,11 +397,12 @@ PyObject *reduce(PyObject *, PyObject *args) {
   for (std::size_t k = 0; k < writer.written_.size(); ++k) {
     const std::size_t c = writer.written_[k];
     const cast::ColumnInfo &ci = schema[c];
-    PyList_SET_ITEM(info, static_cast<Py_ssize_t>(k),
-                    Py_BuildValue("(NsnNNNNN)", text(ci.name), role_name(ci),
-                                  static_cast<Py_ssize_t>(ci.input ? c : -1), text(ci.unit),
-                                  text(ci.long_name), text(ci.standard_name), text(ci.comment),
-                                  PyBool_FromLong(ci.temperature_scale)));
+    PyList_SET_ITEM(
+        info, static_cast<Py_ssize_t>(k),
+        Py_BuildValue("(NsnNNNNNN)", text(ci.name), role_name(ci),
+                      static_cast<Py_ssize_t>(ci.input ? c : -1), text(ci.unit), text(ci.long_name),
+                      text(ci.standard_name), text(ci.comment),
+                      PyBool_FromLong(ci.temperature_scale), PyBool_FromLong(ci.changed)));
   }
   const auto m = static_cast<npy_intp>(writer.rows());
   PyObject *out = PyDict_New();

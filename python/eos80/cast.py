@@ -141,15 +141,17 @@ def profile(ds, *, latitude=None, reference_pressure=None, bin=None, cast=None, 
         rows = r["rows"][:, 0].astype(np.intp)
         selected = ds if len(rows) == ds.sizes[dim] else ds.isel({dim: rows})
         derived = {}
-        for k, (name, role, _, units, long_name, standard_name, comment, temperature) in \
-                enumerate(r["columns"]):
-            if role != "input":
+        for k, (name, role, _, units, long_name, standard_name, comment, temperature,
+                changed) in enumerate(r["columns"]):
+            if role == "input" and changed:
+                derived[name] = (dim, r["values"][:, k], dict(selected[name].attrs))
+            elif role != "input":
                 derived[name] = (dim, r["values"][:, k],
                                  attrs_of(units, long_name, standard_name, comment, temperature))
         return selected.assign(derived)
 
     variables, coords = {}, {}
-    for k, (name, role, source, units, long_name, standard_name, comment, temperature) in \
+    for k, (name, role, source, units, long_name, standard_name, comment, temperature, _) in \
             enumerate(r["columns"]):
         column = r["values"][:, k]
         if role == "input":
@@ -166,3 +168,41 @@ def profile(ds, *, latitude=None, reference_pressure=None, bin=None, cast=None, 
     attrs["bin_width"] = float(bin)
     return xr.Dataset(variables, coords=coords, attrs=attrs)
 
+
+
+def _process(ds, options, what):
+    """The Dataset after `seawater process` with `options` (the command's
+    options as keywords) runs over it: the same C++ stages, so the same
+    doubles. Variables a step changes get its values, those it adds are
+    added, scans it drops are dropped; `what` and the header lines the step
+    writes (the vendor's module lines) are appended to the `processing`
+    attribute, a list of str."""
+    fmt = "csv" if _csv_names(ds) else "cnv"
+    dims = {d for v in ds.variables if ds[v].ndim == 1 for d in ds[v].dims}
+    if len(dims) != 1:
+        raise ValueError(f"{what}: the dataset must hold one cast along one dimension, "
+                         f"not {sorted(dims)}")
+    dim = dims.pop()
+    candidates = [v for v in ds.variables if ds[v].dims == (dim,)
+                  and np.issubdtype(ds[v].dtype, np.number)]
+    columns = [(str(v), str(ds[v].attrs.get("units", ""))) for v in candidates]
+    values = np.column_stack([np.asarray(ds[v].values, dtype=np.float64) for v in candidates])
+    header = {key: ds.attrs.get(key) for key in ("latitude", "interval", "bad_flag")}
+    r = _cast.reduce(columns, values, fmt, header, options, "process")
+    _warn(r["renames"])
+    rows = r["rows"][:, 0].astype(np.intp)
+    out = ds if len(rows) == ds.sizes[dim] else ds.isel({dim: rows})
+    changed = {}
+    for k, (name, role, source, units, long_name, standard_name, comment, _, was_changed) in \
+            enumerate(r["columns"]):
+        if role == "input" and not was_changed:
+            continue
+        attrs = dict(ds[candidates[source]].attrs) if role == "input" else \
+            {"units": units, "long_name": long_name}
+        changed[name] = (dim, r["values"][:, k], attrs)
+    out = out.assign(changed)
+    out.attrs = dict(ds.attrs)
+    out.attrs["processing"] = list(ds.attrs.get("processing", [])) + [what] + r["header_lines"]
+    if r["interval"]:
+        out.attrs["interval"] = r["interval"]
+    return out
