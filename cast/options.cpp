@@ -132,6 +132,11 @@ Refusal list(Settings &s, std::string_view /*text*/, int /*choice*/) {
   return std::nullopt;
 }
 
+Refusal include_flagged(Settings &s, std::string_view /*text*/, int /*choice*/) {
+  s.include_flagged = true;
+  return std::nullopt;
+}
+
 Refusal derive(Settings &s, std::string_view /*text*/, int /*choice*/) {
   s.derive_asked = true;
   return std::nullopt;
@@ -253,6 +258,14 @@ const std::vector<Option> &options() {
        kCasts | kEval,
        {},
        precision},
+      {"include-flagged",
+       "",
+       "use the scans whose flag holds the bad value like the others (the vendor's \"exclude "
+       "scans marked bad = no\"; default: left out)",
+       Kind::flag,
+       kCasts,
+       {},
+       include_flagged},
       {"derive",
        "",
        "add the columns of seawater profile (process derives nothing unless asked)",

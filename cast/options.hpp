@@ -45,6 +45,10 @@ struct Settings {
   // Derived columns.
   std::optional<double> latitude;   // degrees, for every scan
   double reference_pressure = 0.0;  // dbar, of the potential quantities
+  // The vendor's "exclude scans marked bad": a scan whose flag holds the bad
+  // value is left out (of Loop Edit's tests, Wild Edit's statistics, the
+  // windows, the bins) unless this is set.
+  bool include_flagged = false;
   // Bins and cast selection.
   double bin_width = 0.0;  // dbar; 0: no bins
   std::optional<Part> cast;
