@@ -152,6 +152,7 @@ void Pipeline::run(Source &source, Writer &writer, Context &ctx) {
         std::make_unique<Link>(*this, ctx, end, nullptr, end < n ? stages_[end].get() : nullptr, w);
     for (std::size_t i = end; i-- > 0;)
       links[i] = std::make_unique<Link>(*this, ctx, i, links[i + 1].get(), nullptr, nullptr);
+    source.keep_text(w != nullptr);
     for (std::size_t i = 0; i < end; ++i) stages_[i]->begin(ctx);
     if (w != nullptr) w->begin(ctx);
     if (!read_all(source, ctx, *links[0], w)) return;  // the writer failed

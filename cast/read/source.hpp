@@ -67,6 +67,9 @@ class Source {
   // The value that marks a missing sample, instead of the header's.
   void set_bad_value(std::optional<double> value) { bad_ = value; }
   const std::optional<double> &bad_value() const { return bad_; }
+  // Whether scans carry the input's text (a survey pass needs only the
+  // numbers).
+  void keep_text(bool keep) { keep_text_ = keep; }
 
   // Fills the next scan: v[0, n) and cell for the header's n columns, its
   // line and text. False at the end of the input, or on an error (error()).
@@ -81,6 +84,7 @@ class Source {
   Header header_;
   std::vector<std::size_t> required_;
   std::optional<double> bad_;
+  bool keep_text_ = true;
   std::optional<Error> error_;
 };
 

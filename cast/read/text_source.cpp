@@ -47,14 +47,18 @@ bool TextSource::next(Scan &scan) {
   if (!next_row(line, raw_, value_)) return false;
   const std::size_t n = header_.columns.size();
   scan.line = lines_->line_number();
-  scan.text.assign(line);
-  scan.texted = true;
-  scan.field_begin.resize(n);
-  scan.field_size.resize(n);
+  scan.texted = keep_text_;
+  if (keep_text_) {
+    scan.text.assign(line);
+    scan.field_begin.resize(n);
+    scan.field_size.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      scan.field_begin[i] = static_cast<std::uint32_t>(raw_[i].data() - line.data());
+      scan.field_size[i] = static_cast<std::uint32_t>(raw_[i].size());
+    }
+  }
   scan.cell.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
-    scan.field_begin[i] = static_cast<std::uint32_t>(raw_[i].data() - line.data());
-    scan.field_size[i] = static_cast<std::uint32_t>(raw_[i].size());
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     double v = nan;
     Cell c = Cell::number;
