@@ -292,12 +292,12 @@ TEST(Numbers, FixedDecimalsRoundTiesAwayFromZero) {
     int decimals;
     const char *text;
   } cases[] = {
-      {0.125, 2, "0.13"},         // tie: printf gives 0.12
-      {-0.125, 2, "-0.13"},       // and -0.12
-      {2.5, 0, "3"},              // printf: 2
-      {0.375, 2, "0.38"},         // a tie whose even neighbour is away too
-      {2638.0625, 3, "2638.063"}, // 2638 + 16/256: printf gives 2638.062
-      {2638.33984375, 3, "2638.340"},  // 2638 + 87/256: no tie
+      {0.125, 2, "0.13"},                // tie: printf gives 0.12
+      {-0.125, 2, "-0.13"},              // and -0.12
+      {2.5, 0, "3"},                     // printf: 2
+      {0.375, 2, "0.38"},                // a tie whose even neighbour is away too
+      {2638.0625, 3, "2638.063"},        // 2638 + 16/256: printf gives 2638.062
+      {2638.33984375, 3, "2638.340"},    // 2638 + 87/256: no tie
       {0.12499999999999999, 2, "0.12"},  // just below a tie, as printed
       {0.1, 0, "0"},
       {-0.0, 3, "-0.000"},

@@ -18,12 +18,11 @@ using tool_runner::vendor_file;
 // padded header lines, each column's decimals and field width (11, or 12
 // for the flag Bin Average and Window Filter write) included.
 TEST_F(Tool, VendorFilesComeBackByteForByte) {
-  for (const char *name :
-       {"CAST0002_mod_filt.cnv", "CAST0002_mod_filt_loop_min_v_remove_soak.cnv",
-        "SBE19plus_01906398_2019_07_15_0033_cropped_binavg_interp_surface.cnv",
-        "SBE19plus_01906398_2019_07_15_0033_cropped_binavg_time.cnv",
-        "SBE19plus_01906398_2019_07_15_0033_cropped_downcast.cnv",
-        "19plus_V2_CTD-processing_example_gaussian_5_1_025.cnv"}) {
+  for (const char *name : {"CAST0002_mod_filt.cnv", "CAST0002_mod_filt_loop_min_v_remove_soak.cnv",
+                           "SBE19plus_01906398_2019_07_15_0033_cropped_binavg_interp_surface.cnv",
+                           "SBE19plus_01906398_2019_07_15_0033_cropped_binavg_time.cnv",
+                           "SBE19plus_01906398_2019_07_15_0033_cropped_downcast.cnv",
+                           "19plus_V2_CTD-processing_example_gaussian_5_1_025.cnv"}) {
     SCOPED_TRACE(name);
     const fs::path path = vendor_file(name);
     REQUIRE_VENDOR_FILE(path);

@@ -122,8 +122,8 @@ inline double number(const std::string &s) { return std::strtod(s.c_str(), nullp
 inline fs::path vendor_file(const std::string &name) {
   return fs::path(SEAWATER_VENDOR_DIR) / name;
 }
-#define REQUIRE_VENDOR_FILE(path)                                                 \
-  do {                                                                            \
+#define REQUIRE_VENDOR_FILE(path)                                                          \
+  do {                                                                                     \
     if (!fs::exists(path)) GTEST_SKIP() << "the vendor's file " << (path) << " is absent"; \
   } while (false)
 
