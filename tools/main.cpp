@@ -369,11 +369,16 @@ struct TableOptions {
       if (given[i] == nullptr || given[i]->count() == 0) continue;
       const std::vector<std::string> texts =
           table[i].kind == cast::Kind::flag ? std::vector<std::string>{""} : values[i];
-      for (const std::string &text : texts)
-        if (auto bad = cast::set_option(settings, table[i].name, text)) {
-          message("--" + bad->option + ": " + bad->message);
-          return false;
-        }
+      // Each value in turn, as given; the first refused one is the message.
+      std::optional<cast::OptionError> bad;
+      const bool refused = std::any_of(texts.begin(), texts.end(), [&](const std::string &text) {
+        bad = cast::set_option(settings, table[i].name, text);
+        return bad.has_value();
+      });
+      if (refused) {
+        message("--" + bad->option + ": " + bad->message);
+        return false;
+      }
     }
     if (auto bad = cast::check_settings(settings)) {
       message(bad->option.empty() ? bad->message : "--" + bad->option + ": " + bad->message);
