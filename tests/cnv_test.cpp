@@ -377,7 +377,7 @@ TEST_F(Tool, BadCnvFilesGivePositionedMessages) {
        "", "cast.cnv: line 5, column prDM: unit \"bar\" is not db or psi", ""},
       {"read as CSV", head + "*END*\n", "--format csv",
        "cast.cnv: line 1: header needs the columns pressure, temperature and one of "
-       "conductivity or salinity; found: \"* sea-bird sbe 9 data file:\"",
+       "conductivity or salinity; found: \"* Sea-Bird SBE 9 Data File:\"",
        ""},
   };
   for (const Case &c : cases) {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,7 @@
 
 #include "catalog.hpp"
 #include "numbers.hpp"
+#include "options.hpp"
 #include "reduce.hpp"
 #include "seawater.h"
 #include "text.hpp"
@@ -325,6 +327,15 @@ int run_eval(const std::string &name, const std::vector<std::string> &args, int 
               "), got " + std::to_string(values.size()));
       return kUsage;
     }
+    // A latitude beyond the poles is refused here as --latitude refuses it;
+    // NaN stays a missing value.
+    for (std::size_t i = 0; i < fn->arity; ++i)
+      if (std::strcmp(fn->args[i].name, seawater::catalog::arg::latitude.name) == 0 &&
+          !std::isnan(values[i]) && !cast::valid_latitude(values[i])) {
+        message("eval " + name + ": argument " + std::to_string(i + 1) + " (" + fn->args[i].name +
+                "): " + printable(args[i]) + " is outside [-90, 90]");
+        return kUsage;
+      }
     result = fn->call(values.data());
   }
   std::string text;

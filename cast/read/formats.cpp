@@ -38,6 +38,19 @@ std::string Header::label(std::size_t column) const {
   return format == "csv" ? lower_trimmed(name) : name;
 }
 
+namespace {
+
+// UTF-16 text (Windows' "Unicode" export): a byte-order mark, or ASCII with
+// a NUL byte before or after each character.
+bool utf16(std::string_view start) {
+  if (starts_with(start, "\xFF\xFE") || starts_with(start, "\xFE\xFF")) return true;
+  if (start.size() < 4) return false;
+  const auto nul = [&](std::size_t i) { return start[i] == '\0'; };
+  return (!nul(0) && nul(1) && !nul(2) && nul(3)) || (nul(0) && !nul(1) && nul(2) && !nul(3));
+}
+
+}  // namespace
+
 std::unique_ptr<Source> open_source(std::FILE *in, const Settings &settings,
                                     std::optional<Error> &error) {
   // The start of the file tells its format; it is handed to the reader,
@@ -46,6 +59,10 @@ std::unique_ptr<Source> open_source(std::FILE *in, const Settings &settings,
   start.resize(std::fread(start.data(), 1, start.size(), in));
   if (start.empty() && std::ferror(in)) {
     error = Error{1, "", "read error: " + error_text(errno)};
+    return nullptr;
+  }
+  if (utf16(start)) {
+    error = Error{1, "", "the file is UTF-16 text: save it as UTF-8"};
     return nullptr;
   }
   const Format *format = settings.format.empty() ? nullptr : find_format(settings.format);

@@ -12,14 +12,14 @@ namespace seawater::cast {
 
 namespace {
 
-// The columns found, for a message: the first 20, then their count.
+// The columns found, for a message: the first 20, as the file writes
+// them, then their count.
 std::string found(const Header &header) {
   constexpr std::size_t shown = 20;
   const auto &c = header.columns;
   std::string out;
   for (std::size_t i = 0; i < c.size() && i < shown; ++i) {
-    std::string name = header.label(i);
-    out += (i ? ", " : "") + ("\"" + printable(name) + "\"");
+    out += (i ? ", " : "") + ("\"" + printable(c[i].name) + "\"");
     if (!c[i].unit.empty()) out += " [" + printable(c[i].unit) + "]";
   }
   if (c.size() > shown) out += ", ... (" + std::to_string(c.size()) + " columns)";

@@ -1,0 +1,88 @@
+// What the command refuses, and how it says so: an option that means
+// nothing alone, a latitude beyond the poles wherever it is given, a file
+// in the wrong encoding, a header without the columns it needs.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tool_runner.hpp"
+
+namespace {
+
+using namespace tool_runner;
+
+struct Refusal {
+  const char *args;     // after "seawater"
+  const char *message;  // the whole of standard error, less "seawater: "
+};
+
+TEST_F(Tool, OptionsThatMeanNothingOrTooMuchAreUsageErrors) {
+  file("cast.csv", "pressure,temperature,salinity\n0,10,35\n10,9,35\n");
+  const Refusal cases[] = {
+      {"profile cast.csv --min-samples 2",
+       "--min-samples: needs a bin width (--bin): only bins count samples"},
+      {"profile cast.csv --min-samples 2 --cast down",
+       "--min-samples: needs a bin width (--bin): only bins count samples"},
+      {"eval depth 1000 91", "eval depth: argument 2 (latitude): 91 is outside [-90, 90]"},
+      {"eval depth 1000 -90.5", "eval depth: argument 2 (latitude): -90.5 is outside [-90, 90]"},
+      {"eval depth 1000 inf", "eval depth: argument 2 (latitude): inf is outside [-90, 90]"},
+      {"profile cast.csv --latitude 91", "--latitude: 91 is outside [-90, 90]"},
+  };
+  for (const Refusal &c : cases) {
+    const Outcome r = run(c.args);
+    EXPECT_EQ(r.status, 2) << c.args;
+    EXPECT_EQ(r.err, std::string("seawater: ") + c.message + "\n") << c.args;
+    EXPECT_EQ(r.out, "") << c.args;
+  }
+  // The same values where they mean something.
+  const Outcome binned = run("profile cast.csv --min-samples 1 --bin 1 --cast all --latitude 0");
+  EXPECT_EQ(binned.status, 0) << binned.err;
+  EXPECT_EQ(parse_csv(binned.out).size(), 3u);
+  for (const char *args : {"eval depth 1000 90", "eval depth 1000 -90", "eval depth 1000 nan"}) {
+    const Outcome r = run(args);
+    EXPECT_EQ(r.status, 0) << args << ": " << r.err;
+  }
+  EXPECT_EQ(run("eval depth 1000 nan").out, "nan\n");
+}
+
+TEST_F(Tool, Utf16TextIsNamedAndTheFixSaid) {
+  const std::string csv = "pressure,temperature,salinity\n0,10,35\n";
+  auto utf16 = [&](bool little, bool mark) {
+    std::string out = mark ? (little ? "\xFF\xFE" : "\xFE\xFF") : "";
+    for (const char c : csv) out += little ? std::string{c, '\0'} : std::string{'\0', c};
+    return out;
+  };
+  const struct {
+    const char *name;
+    std::string text;
+  } cases[] = {
+      {"little-endian with its mark", utf16(true, true)},
+      {"big-endian with its mark", utf16(false, true)},
+      {"little-endian, no mark", utf16(true, false)},
+      {"big-endian, no mark", utf16(false, false)},
+  };
+  for (const auto &c : cases) {
+    file("u16.csv", c.text);
+    const Outcome r = run("profile u16.csv");
+    EXPECT_EQ(r.status, 2) << c.name;
+    EXPECT_EQ(r.err, "seawater: u16.csv: line 1: the file is UTF-16 text: save it as UTF-8\n")
+        << c.name;
+    EXPECT_EQ(r.out, "") << c.name;
+  }
+  // UTF-8, with or without its mark, and a NUL later in the file are not
+  // UTF-16.
+  EXPECT_EQ(run("profile --latitude 0", "\xEF\xBB\xBF" + csv).status, 0);
+  const Outcome nul = run("profile --latitude 0", "pressure,temperature,salinity,note\n0,10,35," +
+                                                      std::string("a\0b\0", 4) + "\n");
+  EXPECT_EQ(nul.status, 0) << nul.err;
+}
+
+TEST_F(Tool, HeaderErrorsShowTheNamesAsWritten) {
+  const Outcome r = run("profile", "Pressure, TEMP ,Sal\n0,10,35\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "seawater: <stdin>: line 1: header needs the columns pressure, temperature and one "
+            "of conductivity or salinity; found: \"Pressure\", \" TEMP \", \"Sal\"\n");
+}
+
+}  // namespace
