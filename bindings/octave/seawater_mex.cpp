@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -21,6 +22,13 @@ namespace {
 namespace catalog = seawater::catalog;
 
 const char *const kId = "seawater:badArgument";
+
+// Raises an Octave error, which does not come back here (Octave unwinds to
+// the prompt; MATLAB jumps there).
+[[noreturn]] void fail(const char *id, const std::string &text) {
+  mexErrMsgIdAndTxt(id, "%s", text.c_str());
+  std::abort();
+}
 
 // The shared object's export of that name: the library that gives this
 // binding its density gives the rest too.
@@ -50,22 +58,23 @@ const mxArray *check(const std::string &name, const char *const *names, int want
   if (nrhs != want) {
     std::string list;
     for (int i = 0; i < want; ++i) list += std::string(i ? ", " : "") + names[i];
-    mexErrMsgIdAndTxt(kId, "%s: takes %d arguments (%s), got %d", name.c_str(), want, list.c_str(),
-                      nrhs);
+    fail(kId, name + ": takes " + std::to_string(want) + " arguments (" + list + "), got " +
+                  std::to_string(nrhs));
   }
   const mxArray *shape = args[0];
   int shape_index = 0;
   for (int i = 0; i < nrhs; ++i) {
     if (!real_double(args[i]))
-      mexErrMsgIdAndTxt(kId, "%s: argument %d (%s) must be a real double array", name.c_str(),
-                        i + 1, names[i]);
+      fail(kId, name + ": argument " + std::to_string(i + 1) + " (" + names[i] +
+                    ") must be a real double array");
     if (!same_sizes || mxGetNumberOfElements(args[i]) == 1) continue;
     if (mxGetNumberOfElements(shape) == 1) {
       shape = args[i];
       shape_index = i;
     } else if (!same_size(shape, args[i])) {
-      mexErrMsgIdAndTxt(kId, "%s: arguments %d (%s) and %d (%s) differ in size", name.c_str(),
-                        shape_index + 1, names[shape_index], i + 1, names[i]);
+      fail(kId, name + ": arguments " + std::to_string(shape_index + 1) + " (" +
+                    names[shape_index] + ") and " + std::to_string(i + 1) + " (" + names[i] +
+                    ") differ in size");
     }
   }
   return shape;
@@ -79,16 +88,15 @@ mxArray *shaped_like(const mxArray *a) {
 void kernel(const std::string &name, int nrhs, const mxArray *const *args, mxArray **out) {
   const char *const names[] = {"x", "c"};
   check(name, names, 2, nrhs, args, false);
-  const mwSize m = mxGetNumberOfElements(args[1]);
-  if (m > static_cast<mwSize>(INT_MAX / 8))
-    mexErrMsgIdAndTxt(kId, "%s: too many coefficients", name.c_str());
+  const std::size_t m = mxGetNumberOfElements(args[1]);
+  if (m > static_cast<std::size_t>(INT_MAX / 8)) fail(kId, name + ": too many coefficients");
   *out = shaped_like(args[0]);
   const double *x = mxGetPr(args[0]);
   const double *c = mxGetPr(args[1]);
   double *r = mxGetPr(*out);
   const int size = static_cast<int>(m * 8);
   const bool neg = name == "polynome_neg";
-  for (mwSize i = 0, n = mxGetNumberOfElements(args[0]); i < n; ++i)
+  for (std::size_t i = 0, n = mxGetNumberOfElements(args[0]); i < n; ++i)
     r[i] = neg ? polynome_neg(x[i], c, size) : polynome(x[i], c, size);
 }
 
@@ -99,7 +107,7 @@ void function(const catalog::Function &f, int nrhs, const mxArray *const *args, 
   *out = shaped_like(check(f.name, names, arity, nrhs, args));
   void *sym = f.exported ? exported(f.name) : nullptr;
   if (f.exported && sym == nullptr)
-    mexErrMsgIdAndTxt("seawater:library", "%s: not found in libseawater", f.name);
+    fail("seawater:library", std::string(f.name) + ": not found in libseawater");
   const double *p[4] = {};
   bool scalar[4] = {};
   for (int i = 0; i < arity; ++i) {
@@ -108,7 +116,7 @@ void function(const catalog::Function &f, int nrhs, const mxArray *const *args, 
   }
   double *r = mxGetPr(*out);
   double a[4] = {};
-  for (mwSize i = 0, n = mxGetNumberOfElements(*out); i < n; ++i) {
+  for (std::size_t i = 0, n = mxGetNumberOfElements(*out); i < n; ++i) {
     for (int k = 0; k < arity; ++k) a[k] = p[k][scalar[k] ? 0 : i];
     if (f.nan_missing && std::isnan(a[0]))
       r[i] = seawater::catalog::missing_or(a[0], 0.0);  // a missing sample, not the C's 0
@@ -126,7 +134,7 @@ void function(const catalog::Function &f, int nrhs, const mxArray *const *args, 
 extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   (void)nlhs;
   if (nrhs < 1 || !mxIsChar(prhs[0]))
-    mexErrMsgIdAndTxt(kId, "seawater_mex: the first argument names the function");
+    fail(kId, "seawater_mex: the first argument names the function");
   char *text = mxArrayToString(prhs[0]);
   const std::string name = text != nullptr ? text : "";
   mxFree(text);
@@ -140,5 +148,5 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
       return;
     }
   }
-  mexErrMsgIdAndTxt(kId, "seawater_mex: no function %s", name.c_str());
+  fail(kId, "seawater_mex: no function " + name);
 }
