@@ -300,22 +300,34 @@ std::string choice_list(const Option &option) {
   return out;
 }
 
+const Option *find_option(std::string_view name) {
+  const auto &all = options();
+  const auto o = std::find_if(all.begin(), all.end(), [&](const Option &x) {
+    return name == x.name || name == keyword(x);
+  });
+  return o == all.end() ? nullptr : &*o;
+}
+
+std::optional<int> choice_value(const Option &option, std::string_view text) {
+  const auto found = std::find_if(option.choices.begin(), option.choices.end(),
+                                  [&](const Choice &c) { return text == c.name; });
+  if (found == option.choices.end()) return std::nullopt;
+  return found->value;
+}
+
 std::optional<OptionError> set_option(Settings &settings, std::string_view name,
                                       std::string_view text) {
-  for (const Option &o : options()) {
-    if (name != o.name && name != keyword(o)) continue;
-    int choice = 0;
-    if (o.kind == Kind::choice) {
-      const auto found = std::find_if(o.choices.begin(), o.choices.end(),
-                                      [&](const Choice &c) { return text == c.name; });
-      if (found == o.choices.end())
-        return OptionError{o.name, "\"" + printable(text) + "\" is not " + choice_list(o)};
-      choice = found->value;
-    }
-    if (auto bad = o.apply(settings, text, choice)) return OptionError{o.name, *bad};
-    return std::nullopt;
+  const Option *o = find_option(name);
+  if (o == nullptr) return OptionError{std::string(name), "no such option"};
+  int choice = 0;
+  if (o->kind == Kind::choice) {
+    const auto value = choice_value(*o, text);
+    if (!value)
+      return OptionError{o->name, "\"" + printable(text) + "\" is not " + choice_list(*o)};
+    choice = *value;
   }
-  return OptionError{std::string(name), "no such option"};
+  if (auto bad = o->apply(settings, text, choice)) return OptionError{o->name, *bad};
+  return std::nullopt;
 }
 
 std::optional<OptionError> check_settings(const Settings &settings) {

@@ -109,6 +109,13 @@ std::string keyword(const Option &option);
 // "down, up or all": the choices shown for an option.
 std::string choice_list(const Option &option);
 
+// The option of that name (the table's or the Python spelling); null for
+// none.
+const Option *find_option(std::string_view name);
+// The value of the choice named `text`, an alias included; none when the
+// text names none of the option's choices.
+std::optional<int> choice_value(const Option &option, std::string_view text);
+
 // A latitude the tool accepts: degrees in [-90, 90], not NaN.
 inline bool valid_latitude(double degrees) { return degrees >= -90.0 && degrees <= 90.0; }
 

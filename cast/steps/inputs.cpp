@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <initializer_list>
 #include <regex>
 
 #include "numbers.hpp"
@@ -76,6 +77,30 @@ const std::regex &salinity_names() {
   return r;
 }
 
+// The spellings of a pressure unit: the vendor's, UDUNITS' and CF's.
+struct PressureUnit {
+  const char *name;
+  bool psi;
+};
+constexpr PressureUnit pressure_units[] = {
+    {"dbar", false}, {"db", false}, {"decibar", false}, {"decibars", false}, {"psi", true}};
+
+// Whether a pressure's unit text is psi (rather than dbar); none when it is
+// neither.
+std::optional<bool> read_pressure_unit(std::string_view text) {
+  const std::string u = lower_trimmed(text);
+  for (const PressureUnit &p : pressure_units)
+    if (u == p.name) return p.psi;
+  return std::nullopt;
+}
+
+// A conductivity's unit, spelt as --conductivity-unit takes it (the
+// vendor's, CF's and UDUNITS' spellings, the micro sign).
+const Option &conductivity_option() {
+  static const Option &o = *find_option("conductivity-unit");
+  return o;
+}
+
 std::optional<Error> unit_error(const Column &c, const char *what) {
   return Error{0, c.name, "unit \"" + printable(c.unit) + "\" is not " + what};
 }
@@ -110,50 +135,35 @@ std::optional<Error> cnv_inputs(const Header &header, const Settings &options, I
 
   // Units from the brackets, else from the short name.
   const Column &p = columns[inputs.pressure];
-  const std::string pu = lower_trimmed(p.unit);
-  if (pu.empty())
+  if (is_blank(p.unit)) {
     inputs.psi = p.name.back() == 'E';
-  else if (pu == "psi")
-    inputs.psi = true;
-  else if (pu != "db" && pu != "dbar" && pu != "decibars")
+  } else if (const auto psi = read_pressure_unit(p.unit)) {
+    inputs.psi = *psi;
+  } else {
     return unit_error(p, "db or psi");
+  }
 
   const Column &t = columns[inputs.temperature];
   std::regex_match(t.name, m, temperature_names());
-  const std::string tu = lower_trimmed(t.unit);
   inputs.fahrenheit = m[4] == "F";
   inputs.scale = m[3] == "90" ? Scale::its90 : Scale::ipts68;
-  if (!tu.empty()) {
-    // "ITS-90, deg C", "IPTS-68, deg C" (sometimes written "ITS-68"); what
-    // the brackets leave out, the short name says.
-    const bool its90 = tu.find("its-90") != std::string::npos;
-    const bool ipts68 = tu.find("its-68") != std::string::npos;
-    const bool f = tu.find("deg f") != std::string::npos;
-    const bool c = tu.find("deg c") != std::string::npos;
-    if ((its90 && ipts68) || (f && c)) return unit_error(t, "one scale and one unit");
-    if (its90 || ipts68) inputs.scale = its90 ? Scale::its90 : Scale::ipts68;
-    if (f || c) inputs.fahrenheit = f;
-  }
+  // "ITS-90, deg C", "IPTS-68, deg C" (sometimes written "ITS-68"); what
+  // the brackets leave out, the short name says.
+  const TemperatureUnit tu = read_temperature_unit(t.unit);
+  if (tu.conflicting) return unit_error(t, "one scale and one unit");
+  if (tu.scale) inputs.scale = *tu.scale;
+  if (tu.fahrenheit) inputs.fahrenheit = *tu.fahrenheit;
 
   if (inputs.conductivity != no_column) {
     const Column &c = columns[inputs.conductivity];
     std::regex_match(c.name, m, conductivity_names());
-    std::string cu = c.unit.empty() ? std::string(m[3]) : c.unit;
-    // µS/cm, in UTF-8.
-    if (cu.rfind("\xC2\xB5", 0) == 0) cu = "u" + cu.substr(2);
-    if (cu == "S/m")
-      inputs.conductivity_unit = ConductivityUnit::S_m;
-    else if (cu == "mS/cm" || cu == "mmho/cm")
-      inputs.conductivity_unit = ConductivityUnit::mS_cm;
-    else if (cu == "uS/cm")
-      inputs.conductivity_unit = ConductivityUnit::uS_cm;
-    else
-      return unit_error(c, "S/m, mS/cm or uS/cm");
+    const std::string cu = c.unit.empty() ? std::string(m[3]) : c.unit;
+    const auto unit = choice_value(conductivity_option(), cu);
+    if (!unit) return unit_error(c, "S/m, mS/cm or uS/cm");
+    inputs.conductivity_unit = static_cast<ConductivityUnit>(*unit);
   }
   return std::nullopt;
 }
-
-const char *scale_name(Scale s) { return s == Scale::its90 ? "ITS-90" : "IPTS-68"; }
 
 const char *conductivity_unit_name(ConductivityUnit u) {
   switch (u) {
@@ -167,7 +177,159 @@ const char *conductivity_unit_name(ConductivityUnit u) {
   return "mS/cm";
 }
 
+// Removes the first of `words` found in `text`; false when none is.
+bool take(std::string &text, std::initializer_list<const char *> words) {
+  for (const char *w : words) {
+    const std::size_t at = text.find(w);
+    if (at != std::string::npos) {
+      text.erase(at, std::string_view(w).size());
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
+
+const char *scale_name(Scale s) { return s == Scale::its90 ? "ITS-90" : "IPTS-68"; }
+
+TemperatureUnit read_temperature_unit(std::string_view text) {
+  // Lower case, without the spaces, commas and underscores that separate
+  // the words: "ITS-90, deg C" is "its-90degc", "degree_Celsius"
+  // "degreecelsius".
+  std::string t;
+  for (const char c : lower(text))
+    if (c != ' ' && c != ',' && c != '_' && c != '\t') t += c;
+  TemperatureUnit u;
+  const bool its90 = take(t, {"its-90", "its90"});
+  const bool ipts68 = take(t, {"ipts-68", "ipts68", "its-68", "its68"});
+  // Longest first, so that "degreescelsius" is not read as "celsius" with
+  // "degrees" left over.
+  const bool c = take(t, {"degreescelsius", "degreecelsius", "celsius", "degreesc", "degreec",
+                          "degc", "\xC2\xB0" "c"});
+  const bool f = take(t, {"degreesfahrenheit", "degreefahrenheit", "fahrenheit", "degreesf",
+                          "degreef", "degf", "\xC2\xB0" "f"});
+  u.conflicting = (its90 && ipts68) || (c && f);
+  if (its90 || ipts68) u.scale = its90 ? Scale::its90 : Scale::ipts68;
+  if (c || f) u.fahrenheit = f;
+  u.understood = t.empty() && !u.conflicting;
+  return u;
+}
+
+const char *quantity_name(Quantity q) {
+  switch (q) {
+    case Quantity::pressure:
+      return "pressure";
+    case Quantity::temperature:
+      return "temperature";
+    case Quantity::conductivity:
+      return "conductivity";
+    case Quantity::salinity:
+      return "salinity";
+    case Quantity::latitude:
+      break;
+  }
+  return "latitude";
+}
+
+std::optional<Quantity> quantity_named(std::string_view name) {
+  for (const Quantity q : {Quantity::pressure, Quantity::temperature, Quantity::conductivity,
+                           Quantity::salinity, Quantity::latitude})
+    if (name == quantity_name(q)) return q;
+  return std::nullopt;
+}
+
+bool Conversion::identity() const {
+  switch (quantity) {
+    case Quantity::pressure:
+      return !inputs.psi;
+    case Quantity::temperature:
+      return !inputs.fahrenheit && inputs.scale == Scale::ipts68;
+    case Quantity::conductivity:
+      return inputs.conductivity_unit == ConductivityUnit::mS_cm;
+    case Quantity::salinity:
+    case Quantity::latitude:
+      break;
+  }
+  return true;
+}
+
+double Conversion::operator()(double value) const {
+  switch (quantity) {
+    case Quantity::pressure:
+      return inputs.pressure_dbar(value);
+    case Quantity::temperature:
+      return inputs.temperature_68(value);
+    case Quantity::conductivity:
+      return inputs.conductivity_mS_cm(value);
+    case Quantity::salinity:
+    case Quantity::latitude:
+      break;
+  }
+  return value;
+}
+
+std::optional<std::string> find_conversion(Quantity q, std::string_view units,
+                                           std::string_view scale, Conversion &conversion) {
+  conversion = Conversion{};
+  conversion.quantity = q;
+  Inputs &in = conversion.inputs;
+  const std::string shown = "units \"" + printable(units) + "\" are not ";
+  const std::string u = lower_trimmed(units);
+  if (q != Quantity::temperature && !is_blank(scale))
+    return std::string("a temperature scale is for a temperature, not a ") + quantity_name(q);
+  switch (q) {
+    case Quantity::pressure: {
+      if (u.empty()) return std::nullopt;
+      const auto psi = read_pressure_unit(units);
+      if (!psi) {
+        std::string names;
+        for (const PressureUnit &p : pressure_units)
+          names += std::string(names.empty() ? "" : p.psi ? " or " : ", ") + p.name;
+        return shown + names;
+      }
+      in.psi = *psi;
+      return std::nullopt;
+    }
+    case Quantity::temperature: {
+      const TemperatureUnit t = read_temperature_unit(units);
+      // A scale alone says degC; no unit at all is the formulas' own.
+      if (!u.empty() && (!t.understood || (!t.fahrenheit && !t.scale)))
+        return shown + "degC or degF (with ITS-90 or IPTS-68; IPTS-68 when no scale is given)";
+      in.fahrenheit = t.fahrenheit.value_or(false);
+      in.scale = t.scale.value_or(Scale::ipts68);
+      if (!is_blank(scale)) {
+        const Option &o = *find_option("temperature-scale");
+        const auto given = choice_value(o, trim(scale));
+        if (!given)
+          return "temperature scale \"" + printable(scale) + "\" is not " + choice_list(o);
+        const auto s = static_cast<Scale>(*given);
+        if (t.scale && *t.scale != s)
+          return "units \"" + printable(units) + "\" say " + scale_name(*t.scale) +
+                 " and the temperature scale " + scale_name(s) + ": give one";
+        in.scale = s;
+      }
+      return std::nullopt;
+    }
+    case Quantity::conductivity: {
+      if (u.empty()) return std::nullopt;
+      const auto unit = choice_value(conductivity_option(), trim(units));
+      if (!unit) return shown + choice_list(conductivity_option());
+      in.conductivity_unit = static_cast<ConductivityUnit>(*unit);
+      return std::nullopt;
+    }
+    case Quantity::salinity:
+      // Practical salinity has no unit: 1, or the vendor's PSU.
+      if (u.empty() || u == "1" || u == "psu" || u == "pss-78") return std::nullopt;
+      return shown + "those of practical salinity: 1, PSU or PSS-78";
+    case Quantity::latitude:
+      if (u.empty() || u == "deg" || u == "degree" || u == "degrees" || u == "degrees_north" ||
+          u == "degree_north" || u == "degree_n" || u == "degrees_n")
+        return std::nullopt;
+      return shown + "degrees north: deg, degrees or degrees_north";
+  }
+  return std::nullopt;
+}
 
 std::optional<Error> find_inputs(const Header &header, const Settings &settings, Inputs &inputs) {
   inputs = Inputs{};

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "options.hpp"
@@ -53,6 +54,45 @@ struct Inputs {
     return C;
   }
 };
+
+// The inputs of the formulas whose units a file or a face may give.
+enum class Quantity { pressure, temperature, conductivity, salinity, latitude };
+
+// "pressure", ...; and back (none for a name that is not one).
+const char *quantity_name(Quantity q);
+std::optional<Quantity> quantity_named(std::string_view name);
+
+// "ITS-90" or "IPTS-68".
+const char *scale_name(Scale s);
+
+// What a temperature's unit text says: the scale and whether in degF, as
+// far as it says them, and whether every word of it was understood (the
+// .cnv reader takes what the short name says for the rest).
+struct TemperatureUnit {
+  std::optional<Scale> scale;
+  std::optional<bool> fahrenheit;
+  bool understood = false;   // nothing left over
+  bool conflicting = false;  // two scales, or degC and degF
+};
+TemperatureUnit read_temperature_unit(std::string_view text);
+
+// How a face brings values of a quantity, in the unit a units text (a .cnv
+// file's brackets, or a units attribute in the vendor's, CF's or UDUNITS'
+// spelling) and for a temperature a scale (a --temperature-scale value)
+// name, to the formulas' units, by the same arithmetic as the command.
+struct Conversion {
+  Quantity quantity = Quantity::pressure;
+  Inputs inputs;  // the unit fields
+
+  // True when the values are in the formulas' units already.
+  bool identity() const;
+  double operator()(double value) const;
+};
+
+// The conversion of `units` (empty: the formulas' own) and `scale` (empty:
+// none given); why not, naming the units understood, when either is not.
+std::optional<std::string> find_conversion(Quantity q, std::string_view units,
+                                           std::string_view scale, Conversion &conversion);
 
 // Finds the inputs among the header's columns: for CSV by the names
 // pressure, temperature, conductivity or salinity, and latitude (any case);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog.hpp"
 #include "options.hpp"
 #include "read/source.hpp"
 #include "reduce.hpp"
@@ -124,6 +125,33 @@ bool option_texts(PyObject *value, std::vector<std::string> &out) {
   return true;
 }
 
+// A message of the options table with the options as Python spells them:
+// "--bin" is "bin=" (longest names first: --output-dir before --output).
+std::string python_spelling(std::string message) {
+  std::vector<const cast::Option *> all;
+  for (const cast::Option &o : cast::options()) all.push_back(&o);
+  std::sort(all.begin(), all.end(), [](const cast::Option *a, const cast::Option *b) {
+    return std::strlen(a->name) > std::strlen(b->name);
+  });
+  for (const cast::Option *o : all) {
+    const std::string flag = std::string("--") + o->name;
+    for (std::size_t at = 0; (at = message.find(flag, at)) != std::string::npos;) {
+      const std::string k = cast::keyword(*o) + "=";
+      message.replace(at, flag.size(), k);
+      at += k.size();
+    }
+  }
+  return message;
+}
+
+// "keyword: message", or the message alone for none.
+void option_error(const cast::OptionError &bad) {
+  const cast::Option *o = cast::find_option(bad.option);
+  const std::string k = o != nullptr ? cast::keyword(*o) : bad.option;
+  PyErr_SetString(PyExc_ValueError,
+                  python_spelling(k.empty() ? bad.message : k + ": " + bad.message).c_str());
+}
+
 // Settings from a dict of keyword -> value (None: not given), read as the
 // command reads an option's text (option_texts). False with ValueError
 // set, naming the keyword, on a refused value.
@@ -143,16 +171,12 @@ bool settings_of(PyObject *options, cast::Settings &settings) {
     if (!option_texts(value, texts)) return false;
     for (const std::string &t : texts)
       if (const auto bad = cast::set_option(settings, name, t)) {
-        std::string k = bad->option;
-        std::replace(k.begin(), k.end(), '-', '_');
-        PyErr_SetString(PyExc_ValueError, (k + ": " + bad->message).c_str());
+        option_error(*bad);
         return false;
       }
   }
   if (auto bad = cast::check_settings(settings)) {
-    std::string k = bad->option;
-    std::replace(k.begin(), k.end(), '-', '_');
-    PyErr_SetString(PyExc_ValueError, (k.empty() ? bad->message : k + ": " + bad->message).c_str());
+    option_error(*bad);
     return false;
   }
   return true;
@@ -492,11 +516,114 @@ PyObject *options(PyObject *, PyObject *) {
   return out;
 }
 
+// The quantity whose units a face converts for a function's argument; none
+// for the kernel's arguments and temperature differences.
+std::optional<cast::Quantity> quantity_of(const seawater::catalog::Argument &a) {
+  namespace arg = seawater::catalog::arg;
+  const auto is = [&](const seawater::catalog::Argument &b) {
+    return std::strcmp(a.name, b.name) == 0;
+  };
+  if (is(arg::P) || is(arg::Pr)) return cast::Quantity::pressure;
+  if (is(arg::T)) return cast::Quantity::temperature;
+  if (is(arg::C)) return cast::Quantity::conductivity;
+  if (is(arg::S)) return cast::Quantity::salinity;
+  if (is(arg::latitude)) return cast::Quantity::latitude;
+  return std::nullopt;
+}
+
+// quantities() -> {function: ([(argument, quantity or None)], result scale)}:
+// what each argument of the catalog's functions is, for the units of an
+// xarray argument, and the scale of a temperature result ("" for none).
+PyObject *quantities(PyObject * /*module*/, PyObject * /*args*/) {
+  namespace catalog = seawater::catalog;
+  PyObject *out = PyDict_New();
+  if (out == nullptr) return nullptr;
+  for (const catalog::Function &f : catalog::functions) {
+    PyObject *args = PyList_New(0);
+    bool ok = args != nullptr;
+    for (std::size_t i = 0; ok && i < f.arity; ++i) {
+      const auto q = quantity_of(f.args[i]);
+      PyObject *pair = Py_BuildValue("(sN)", f.args[i].name,
+                                     q ? text(cast::quantity_name(*q)) : none());
+      ok = pair != nullptr && PyList_Append(args, pair) == 0;
+      Py_XDECREF(pair);
+    }
+    const bool temperature = std::strcmp(f.result_unit, catalog::arg::T.unit) == 0;
+    PyObject *row =
+        ok ? Py_BuildValue("(Ns)", args, temperature ? cast::scale_name(cast::Scale::ipts68) : "")
+           : nullptr;
+    if (!ok) Py_XDECREF(args);
+    if (row == nullptr || PyDict_SetItemString(out, f.name, row) != 0) {
+      Py_XDECREF(row);
+      Py_DECREF(out);
+      return nullptr;
+    }
+    Py_DECREF(row);
+  }
+  return out;
+}
+
+// The conversion of (quantity, units, scale), or false with ValueError set.
+bool conversion_of(const char *quantity, const char *units, const char *scale,
+                   cast::Conversion &conversion) {
+  const auto q = cast::quantity_named(quantity);
+  if (!q) {
+    PyErr_Format(PyExc_ValueError, "no quantity %s", quantity);
+    return false;
+  }
+  if (auto bad = cast::find_conversion(*q, units, scale, conversion)) {
+    PyErr_SetString(PyExc_ValueError, bad->c_str());
+    return false;
+  }
+  return true;
+}
+
+// needs_conversion(quantity, units, scale) -> bool: whether values of the
+// quantity in those units (and for a temperature on that scale; "" for
+// none) need converting to the formulas' units; ValueError when the units
+// are not understood.
+PyObject *needs_conversion(PyObject * /*module*/, PyObject *args) {
+  const char *quantity = nullptr, *units = nullptr, *scale = nullptr;
+  if (!PyArg_ParseTuple(args, "sss:needs_conversion", &quantity, &units, &scale)) return nullptr;
+  cast::Conversion c;
+  if (!conversion_of(quantity, units, scale, c)) return nullptr;
+  return PyBool_FromLong(c.identity() ? 0 : 1);
+}
+
+// convert(quantity, units, scale, values) -> float64 array of the values in
+// the formulas' units, converted as the command converts a file's columns.
+PyObject *convert(PyObject * /*module*/, PyObject *args) {
+  const char *quantity = nullptr, *units = nullptr, *scale = nullptr;
+  PyObject *values_obj = nullptr;
+  if (!PyArg_ParseTuple(args, "sssO:convert", &quantity, &units, &scale, &values_obj))
+    return nullptr;
+  cast::Conversion c;
+  if (!conversion_of(quantity, units, scale, c)) return nullptr;
+  PyObject *in = PyArray_FROMANY(values_obj, NPY_DOUBLE, 0, 0, NPY_ARRAY_IN_ARRAY);
+  if (in == nullptr) return nullptr;
+  auto *a = reinterpret_cast<PyArrayObject *>(in);
+  PyObject *out = PyArray_SimpleNew(PyArray_NDIM(a), PyArray_DIMS(a), NPY_DOUBLE);
+  if (out != nullptr) {
+    const auto *from = static_cast<const double *>(PyArray_DATA(a));
+    auto *to = static_cast<double *>(PyArray_DATA(reinterpret_cast<PyArrayObject *>(out)));
+    const auto n = static_cast<std::size_t>(PyArray_SIZE(a));
+    std::transform(from, from + n, to, c);
+  }
+  Py_DECREF(in);
+  return out;
+}
+
 PyMethodDef kMethods[] = {
     {"derived_columns", derived_columns, METH_NOARGS,
      "derived_columns() -> list: the table of derived columns."},
     {"inputs", inputs, METH_VARARGS, "inputs(columns, format, options) -> dict: column roles."},
     {"options", options, METH_NOARGS, "options() -> list: the options the functions take."},
+    {"quantities", quantities, METH_NOARGS,
+     "quantities() -> dict: each function's arguments' quantities and its result's scale."},
+    {"needs_conversion", needs_conversion, METH_VARARGS,
+     "needs_conversion(quantity, units, scale) -> bool: values to convert, or ValueError."},
+    {"convert", convert, METH_VARARGS,
+     "convert(quantity, units, scale, values) -> array in the formulas' units."},
     {"read", read, METH_VARARGS, "read(path, options) -> dict: a cast file."},
     {"reduce", reduce, METH_VARARGS,
      "reduce(columns, values, format, header, options, command) -> dict: the reduction."},

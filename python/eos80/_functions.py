@@ -1,7 +1,10 @@
 """The library's functions as the package shows them: each the NumPy ufunc
 itself for NumPy and dask arrays, and for xarray a DataArray named after the
 quantity, with its units, rather than one that keeps its first argument's
-name and attributes."""
+name and attributes. A DataArray argument whose `units` (and for a
+temperature `temperature_scale`) attribute says its unit is first brought to
+the formulas' units, by the command's own conversion; the unit names and
+factors are the C++ cast layer's."""
 import functools
 
 import numpy as np
@@ -9,10 +12,34 @@ import numpy as np
 from . import _cast, _ufuncs
 
 _DERIVED = {c[0]: c for c in _cast.derived_columns()}
+# Each function's arguments with their quantities, and the scale of a
+# temperature result: from the C++ catalog.
+_QUANTITIES = _cast.quantities()
 
 
 def _is_xarray(obj):
     return type(obj).__module__.startswith("xarray.")
+
+
+def _in_formula_units(value, quantity, where):
+    """A DataArray in the formulas' units, converted from the unit its
+    attributes give; anything else as it is (the documented units)."""
+    if quantity is None or not _is_xarray(value) or type(value).__name__ != "DataArray":
+        return value
+    units, scale = value.attrs.get("units"), value.attrs.get("temperature_scale")
+    if units is None and scale is None:
+        return value
+    units = "" if units is None else str(units)
+    scale = "" if scale is None else str(scale)
+    try:
+        if not _cast.needs_conversion(quantity, units, scale):
+            return value
+    except ValueError as e:
+        raise ValueError(f"{where}: {e}") from None
+    import xarray as xr
+
+    return xr.apply_ufunc(functools.partial(_cast.convert, quantity, units, scale), value,
+                          dask="parallelized", output_dtypes=[np.float64])
 
 
 def _labelled(out, name, units, long_name, standard_name=""):
@@ -29,10 +56,16 @@ def _labelled(out, name, units, long_name, standard_name=""):
 def _function(name):
     ufunc = getattr(_ufuncs, name)
     units, summary = _ufuncs.catalog.get(name, ("1", ufunc.__name__))
+    arguments, scale = _QUANTITIES.get(name, ([], ""))
 
     @functools.wraps(ufunc)
     def call(*args, **kwargs):
-        return _labelled(ufunc(*args, **kwargs), name, units, summary)
+        args = [_in_formula_units(a, arguments[i][1], f"{name}: argument {arguments[i][0]}")
+                if i < len(arguments) else a for i, a in enumerate(args)]
+        out = _labelled(ufunc(*args, **kwargs), name, units, summary)
+        if scale and _is_xarray(out):
+            out.attrs["temperature_scale"] = scale
+        return out
 
     call.ufunc = ufunc
     call.nin, call.nout = ufunc.nin, ufunc.nout

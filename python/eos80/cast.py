@@ -93,7 +93,8 @@ def profile(ds, *, latitude=None, reference_pressure=None, bin=None, cast=None, 
 
     Returns the Dataset with every derived variable added (units, long_name,
     standard_name where CF has one, and how it is computed as comment), or
-    with `bin` (dbar) a Dataset of the bins along `bin_pressure`: the means
+    with `bin` (dbar) a Dataset of the bins along `bin_pressure` (renamed,
+    with a warning, when the dataset has a variable of that name): the means
     of the numeric variables and of the per-sample derived ones, N^2 and the
     geopotential anomaly on the binned profile, and the count nbin. `cast`
     is "down", "up" or "all" (default "down" with bins, "all" without);
@@ -151,18 +152,21 @@ def profile(ds, *, latitude=None, reference_pressure=None, bin=None, cast=None, 
         return selected.assign(derived)
 
     variables, coords = {}, {}
+    # Along the bin centre, bin_pressure unless the dataset has a variable of
+    # that name.
+    along = next(c[0] for c in r["columns"] if c[1] == "bin_centre")
     for k, (name, role, source, units, long_name, standard_name, comment, temperature, _) in \
             enumerate(r["columns"]):
         column = r["values"][:, k]
         if role == "input":
-            variables[name] = ("bin_pressure", column, dict(ds[candidates[source]].attrs))
+            variables[name] = (along, column, dict(ds[candidates[source]].attrs))
         elif role == "bin_centre":
             coords[name] = (name, column, attrs_of(units, long_name, standard_name, "", False))
         elif role == "count":
-            variables[name] = ("bin_pressure", column.astype(np.int64),
+            variables[name] = (along, column.astype(np.int64),
                                {"long_name": long_name, "units": units})
         else:
-            variables[name] = ("bin_pressure", column,
+            variables[name] = (along, column,
                                attrs_of(units, long_name, standard_name, comment, temperature))
     attrs = dict(ds.attrs)
     attrs["bin_width"] = float(bin)

@@ -1,0 +1,152 @@
+"""DataArrays in the functions: the units (and temperature scale) their
+attributes give are converted as the command converts a file's columns, an
+unknown unit is an error, and anything without units is taken in the
+documented ones (S, degC IPTS-68, dbar, mS/cm, degrees)."""
+import numpy as np
+import pytest
+
+import eos80
+
+xr = pytest.importorskip("xarray")
+
+C = np.array([30.0, 42.914, 55.0])  # mS/cm
+T = np.array([2.0, 15.0, 28.5])  # degC
+P = np.array([0.0, 1000.0, 4000.0])  # dbar
+
+
+def same_bits(x, y):
+    x, y = np.asarray(x, dtype=np.float64), np.asarray(y, dtype=np.float64)
+    return x.shape == y.shape and bool(np.all((np.isnan(x) & np.isnan(y)) | (x == y)))
+
+
+def labelled(values, units=None, scale=None):
+    attrs = {}
+    if units is not None:
+        attrs["units"] = units
+    if scale is not None:
+        attrs["temperature_scale"] = scale
+    return xr.DataArray(values, dims="z", attrs=attrs)
+
+
+# (argument, units, temperature scale, the values as given, the same in the
+# formulas' units by the documented factors: 1 S/m = 10 mS/cm, 1 uS/cm =
+# 0.001 mS/cm, 1 psi = 0.6894757 dbar, T68 = 1.00024 T90.)
+CONVERTED = [
+    ("C", "S/m", None, C / 10.0, C / 10.0 * 10.0),
+    ("C", "S m-1", None, C / 10.0, C / 10.0 * 10.0),
+    ("C", "uS/cm", None, C * 1000.0, C * 1000.0 / 1000.0),
+    ("C", "\u00b5S/cm", None, C * 1000.0, C * 1000.0 / 1000.0),
+    ("C", "mS cm-1", None, C, C),
+    ("C", "mmho/cm", None, C, C),
+    ("P", "psi", None, P / 0.6894757, P / 0.6894757 * 0.6894757),
+    ("P", "dbar", None, P, P),
+    ("P", "decibar", None, P, P),
+    ("P", "db", None, P, P),
+    ("T", "ITS-90, deg C", None, T, T * 1.00024),
+    ("T", "degC", "ITS-90", T, T * 1.00024),
+    ("T", "degree_Celsius", "its90", T, T * 1.00024),
+    ("T", "IPTS-68, deg C", None, T, T),
+    ("T", "degC", None, T, T),
+    ("T", "degC", "IPTS-68", T, T),
+    ("T", None, "ITS-90", T, T * 1.00024),
+]
+
+
+@pytest.mark.parametrize("argument, units, scale, given, formula", CONVERTED)
+def test_units_are_converted_as_the_command_converts_them(argument, units, scale, given,
+                                                          formula):
+    plain = {"C": C, "T": T, "P": P}
+    plain[argument] = formula
+    expected = eos80.salinity(plain["C"], plain["T"], plain["P"])
+    args = {"C": C, "T": T, "P": P}
+    args[argument] = labelled(given, units, scale)
+    got = eos80.salinity(args["C"], args["T"], args["P"])
+    assert isinstance(got, xr.DataArray)
+    assert same_bits(got, expected), (units, scale)
+
+
+def test_fahrenheit_on_either_scale():
+    F = T * 1.8 + 32.0
+    rho = eos80.density(35.0, labelled(F, "deg F"), 0.0)
+    np.testing.assert_allclose(rho, eos80.density(35.0, T, 0.0), rtol=1e-15)
+    rho90 = eos80.density(35.0, labelled(F, "degF", "ITS-90"), 0.0)
+    np.testing.assert_allclose(rho90, eos80.density(35.0, T * 1.00024, 0.0), rtol=1e-15)
+    assert not same_bits(rho, rho90)
+
+
+def test_a_conversion_is_seen_in_the_result():
+    # ITS-90 against IPTS-68 moves salinity by a few thousandths; S/m
+    # against mS/cm by a factor of ten in conductivity.
+    s68 = eos80.salinity(C, T, P)
+    s90 = eos80.salinity(C, labelled(T, "ITS-90, deg C"), P)
+    assert 0.0005 < np.max(np.abs(s90.values - s68)) < 0.01
+    assert np.all(eos80.salinity(labelled(C / 10.0, "S/m"), T, P) > 20.0)
+
+
+@pytest.mark.parametrize("call, message", [
+    (lambda: eos80.salinity(labelled(C, "furlongs"), T, P),
+     r'salinity: argument C: units "furlongs" are not mS/cm, S/m or uS/cm'),
+    (lambda: eos80.density(35.0, labelled(T, "K"), 0.0),
+     r'density: argument T: units "K" are not degC or degF'),
+    (lambda: eos80.density(35.0, T, labelled(P, "bar")),
+     r'density: argument P: units "bar" are not dbar, db, decibar, decibars or psi'),
+    (lambda: eos80.density(35.0, labelled(T, "degC", "kelvin"), 0.0),
+     r'density: argument T: temperature scale "kelvin" is not ipts68 or its90'),
+    (lambda: eos80.density(35.0, labelled(T, "ITS-90, deg C", "IPTS-68"), 0.0),
+     r'density: argument T: units "ITS-90, deg C" say ITS-90 and the temperature scale '
+     r'IPTS-68: give one'),
+    (lambda: eos80.density(labelled([35.0], "g/kg"), 10.0, 0.0),
+     r'density: argument S: units "g/kg" are not those of practical salinity'),
+    (lambda: eos80.depth(1000.0, labelled([45.0], "radians")),
+     r'depth: argument latitude: units "radians" are not degrees north'),
+    (lambda: eos80.potentialTemperature(35.0, 10.0, 1000.0, labelled([0.0], "Pa")),
+     r'potentialTemperature: argument Pr: units "Pa" are not dbar'),
+    (lambda: eos80.density(35.0, 10.0, labelled(P, "dbar", "ITS-90")),
+     r'density: argument P: a temperature scale is for a temperature, not a pressure'),
+])
+def test_units_that_cannot_be_read_are_an_error(call, message):
+    with pytest.raises(ValueError, match=message):
+        call()
+
+
+def test_without_units_the_documented_units():
+    expected = eos80.salinity(C, T, P)
+    assert same_bits(eos80.salinity(labelled(C), labelled(T), labelled(P)), expected)
+    assert same_bits(eos80.salinity(labelled(C, ""), labelled(T, ""), labelled(P, "")), expected)
+    # Only DataArrays carry units: plain arrays are never converted.
+    assert same_bits(eos80.salinity(C, T, P), expected)
+    # Practical salinity and latitude in their usual spellings pass as they are.
+    assert same_bits(eos80.density(labelled([35.0], "PSU"), 10.0, 0.0),
+                     eos80.density([35.0], 10.0, 0.0))
+    assert same_bits(eos80.depth(1000.0, labelled([45.0], "degrees_north")),
+                     eos80.depth(1000.0, [45.0]))
+
+
+def test_a_cnv_cast_gives_the_reductions_salinity(tmp_path):
+    # read_cnv writes the file's units into the attributes; the functions
+    # read them back: S/m, ITS-90 and db give the salinity profile gives.
+    from conftest import ROOT
+
+    ds = eos80.read_cnv(ROOT / "examples" / "scans.cnv")
+    s = eos80.salinity(ds["c0S/m"], ds.t090C, ds.prDM)
+    reduced = eos80.profile(ds)
+    assert same_bits(s, reduced.salinity)
+    assert 35.0 < float(s.mean()) < 37.0
+    # Potential temperature: IPTS-68 from the function (its attribute says
+    # so), the input's ITS-90 from profile; each read back as it says.
+    theta68 = eos80.potentialTemperature(s, ds.t090C, ds.prDM, 0.0)
+    assert theta68.attrs["temperature_scale"] == "IPTS-68"
+    theta90 = reduced.potential_temperature
+    assert theta90.attrs["temperature_scale"] == "ITS-90"
+    assert same_bits(eos80.density(s, theta68, 0.0), eos80.density(s.values, theta68.values, 0.0))
+    np.testing.assert_allclose(eos80.density(s, theta90, 0.0), eos80.density(s, theta68, 0.0),
+                               rtol=1e-15)
+
+
+def test_dask_backed_dataarrays_stay_lazy():
+    pytest.importorskip("dask.array")
+    lazy = labelled(np.tile(C / 10.0, 1000), "S/m").chunk({"z": 600})
+    s = eos80.salinity(lazy, np.tile(T, 1000), np.tile(P, 1000))
+    assert s.chunks is not None
+    assert same_bits(s.compute(), eos80.salinity(np.tile(C, 1000), np.tile(T, 1000),
+                                                 np.tile(P, 1000)))
