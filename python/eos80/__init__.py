@@ -7,7 +7,10 @@ scale (an ITS-90 reading T90 goes in as 1.00024 * T90), pressure P sea
 pressure in dbar, conductivity C in mS/cm, latitude in degrees. Every
 function broadcasts its arguments, casts integers and float32 to float64,
 returns float64, and works on xarray DataArrays (the result named after the
-quantity, with its units) and dask arrays (lazily, chunk by chunk).
+quantity, with its units) and dask arrays (lazily, chunk by chunk). A
+DataArray whose `units` (or `temperature_scale`) attribute names another unit
+the command reads (S/m, uS/cm, psi, ITS-90, degF, ...) is converted first, as
+the command converts a file's columns; one it cannot read is a ValueError.
 
 NaN is a missing sample: every function gives NaN for it, salinity and
 conductivity included (the C functions give 0 there), and no warning.
