@@ -7,7 +7,9 @@ set(_sw_packages libseawater1 libseawater-dev seawater-tools)
 set(_sw_components runtime development tools)
 
 # Each package carries the copyright and a compressed changelog; the tools
-# their manual page.
+# their manual page. The first two are Debian's, for the packages alone:
+# cmake --install leaves them out (CPack installs each component by name,
+# and so takes them).
 set(_sw_pack ${PROJECT_BINARY_DIR}/packaging)
 file(MAKE_DIRECTORY ${_sw_pack})
 find_program(SEAWATER_GZIP gzip)
@@ -19,7 +21,7 @@ if(SEAWATER_GZIP)
   file(RENAME ${_sw_pack}/changelog.gz ${_sw_pack}/changelog.Debian.gz)
   foreach(package component IN ZIP_LISTS _sw_packages _sw_components)
     install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${_sw_pack}/changelog.Debian.gz
-            DESTINATION ${_sw_doc}/${package} COMPONENT ${component})
+            DESTINATION ${_sw_doc}/${package} COMPONENT ${component} EXCLUDE_FROM_ALL)
   endforeach()
   if(SEAWATER_BUILD_TOOL)
     install(FILES ${_sw_pack}/seawater.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
@@ -44,10 +46,13 @@ set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libseawater1)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
-# ldconfig by trigger, not by maintainer scripts.
+# ldconfig by trigger, and no maintainer scripts: a package with a postrm,
+# even an empty one, stays behind in the "rc" state after apt remove,
+# waiting for a purge. CPack writes an ldconfig postinst and postrm for a
+# shared library unless the package names its own; these two names stand
+# for none (no such files: nothing is added).
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/triggers
-                                               ${PROJECT_SOURCE_DIR}/packaging/postinst
-                                               ${PROJECT_SOURCE_DIR}/packaging/postrm)
+                                               ${_sw_pack}/none/postinst ${_sw_pack}/none/postrm)
 string(CONCAT CPACK_DEBIAN_RUNTIME_DESCRIPTION
        "seawater properties (EOS-80, PSS-78, UNESCO 1983): shared library\n"
        "Sixteen pure functions with C linkage: EOS-80 density and the anomaly route,\n"

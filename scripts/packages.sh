@@ -13,6 +13,22 @@ ls build/deb/*.deb
 lintian --fail-on error --tag-display-limit 0 build/deb/*.deb
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+# Installed into a scratch dpkg database, then removed: nothing stays behind
+# (a package with a postrm, even an empty one, would stay as "rc").
+db=$scratch/dpkg
+mkdir -p "$db/var/lib/dpkg/info" "$db/var/lib/dpkg/updates" "$db/var/lib/dpkg/triggers"
+: > "$db/var/lib/dpkg/status"
+# (Its dependencies are not in that database: dpkg says so, and goes on.)
+dpkg --root="$db" --force-not-root --force-depends --force-script-chrootless -i build/deb/*.deb \
+  > "$scratch/dpkg.log" 2>&1 || { cat "$scratch/dpkg.log" >&2; exit 1; }
+dpkg --root="$db" --force-not-root --force-depends --force-script-chrootless \
+  -r seawater-tools libseawater-dev libseawater1 > "$scratch/dpkg.log" 2>&1 ||
+  { cat "$scratch/dpkg.log" >&2; exit 1; }
+left=$(dpkg-query --root="$db" -W -f='${db:Status-Abbrev} ${Package}\n' 2> /dev/null || true)
+if [ -n "$left" ]; then
+  echo "left behind by dpkg -r: $left" >&2
+  exit 1
+fi
 for deb in build/deb/*.deb; do dpkg-deb -x "$deb" "$scratch"; done
 pcdir=$(dirname "$(find "$scratch" -name seawater.pc)")
 libdir=$(dirname "$pcdir")
