@@ -86,7 +86,7 @@ template <bool Neg, int N>
         const double sn = sal_at(xn, f[k]);
         x[k] = active[k] ? xn : x[k];
         Sx[k] = active[k] ? sn : Sx[k];
-        active[k] = active[k] & !newton_converged(sn, s[k]);
+        active[k] = active[k] & static_cast<std::int64_t>(!newton_converged(sn, s[k]));
         remaining += active[k];
       }
       if (remaining == 0) break;

@@ -6,6 +6,7 @@
 // quantities are the library's inline formulas.
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstddef>
@@ -142,11 +143,9 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
     kernel(name, nrhs - 1, prhs + 1, &plhs[0]);
     return;
   }
-  for (const catalog::Function &f : catalog::functions) {
-    if (name == f.name) {
-      function(f, nrhs - 1, prhs + 1, &plhs[0]);
-      return;
-    }
-  }
-  fail(kId, "seawater_mex: no function " + name);
+  const auto &all = catalog::functions;
+  const auto *f = std::find_if(all.begin(), all.end(),
+                               [&](const catalog::Function &g) { return name == g.name; });
+  if (f == all.end()) fail(kId, "seawater_mex: no function " + name);
+  function(*f, nrhs - 1, prhs + 1, &plhs[0]);
 }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <initializer_list>
+#include <iterator>
 #include <regex>
 
 #include "numbers.hpp"
@@ -89,9 +90,10 @@ constexpr PressureUnit pressure_units[] = {
 // neither.
 std::optional<bool> read_pressure_unit(std::string_view text) {
   const std::string u = lower_trimmed(text);
-  for (const PressureUnit &p : pressure_units)
-    if (u == p.name) return p.psi;
-  return std::nullopt;
+  const auto *p = std::find_if(std::begin(pressure_units), std::end(pressure_units),
+                               [&](const PressureUnit &x) { return u == x.name; });
+  if (p == std::end(pressure_units)) return std::nullopt;
+  return p->psi;
 }
 
 // A conductivity's unit, spelt as --conductivity-unit takes it (the
@@ -205,10 +207,11 @@ TemperatureUnit read_temperature_unit(std::string_view text) {
   const bool ipts68 = take(t, {"ipts-68", "ipts68", "its-68", "its68"});
   // Longest first, so that "degreescelsius" is not read as "celsius" with
   // "degrees" left over.
-  const bool c = take(t, {"degreescelsius", "degreecelsius", "celsius", "degreesc", "degreec",
-                          "degc", "\xC2\xB0" "c"});
+  // (\u00B0 is the degree sign.)
+  const bool c = take(
+      t, {"degreescelsius", "degreecelsius", "celsius", "degreesc", "degreec", "degc", "\u00B0c"});
   const bool f = take(t, {"degreesfahrenheit", "degreefahrenheit", "fahrenheit", "degreesf",
-                          "degreef", "degf", "\xC2\xB0" "f"});
+                          "degreef", "degf", "\u00B0f"});
   u.conflicting = (its90 && ipts68) || (c && f);
   if (its90 || ipts68) u.scale = its90 ? Scale::its90 : Scale::ipts68;
   if (c || f) u.fahrenheit = f;
@@ -233,10 +236,12 @@ const char *quantity_name(Quantity q) {
 }
 
 std::optional<Quantity> quantity_named(std::string_view name) {
-  for (const Quantity q : {Quantity::pressure, Quantity::temperature, Quantity::conductivity,
-                           Quantity::salinity, Quantity::latitude})
-    if (name == quantity_name(q)) return q;
-  return std::nullopt;
+  constexpr Quantity all[] = {Quantity::pressure, Quantity::temperature, Quantity::conductivity,
+                              Quantity::salinity, Quantity::latitude};
+  const auto *q = std::find_if(std::begin(all), std::end(all),
+                               [&](Quantity x) { return name == quantity_name(x); });
+  if (q == std::end(all)) return std::nullopt;
+  return *q;
 }
 
 bool Conversion::identity() const {

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
@@ -128,8 +129,9 @@ bool option_texts(PyObject *value, std::vector<std::string> &out) {
 // A message of the options table with the options as Python spells them:
 // "--bin" is "bin=" (longest names first: --output-dir before --output).
 std::string python_spelling(std::string message) {
-  std::vector<const cast::Option *> all;
-  for (const cast::Option &o : cast::options()) all.push_back(&o);
+  std::vector<const cast::Option *> all(cast::options().size());
+  std::transform(cast::options().begin(), cast::options().end(), all.begin(),
+                 [](const cast::Option &o) { return &o; });
   std::sort(all.begin(), all.end(), [](const cast::Option *a, const cast::Option *b) {
     return std::strlen(a->name) > std::strlen(b->name);
   });
@@ -184,7 +186,7 @@ bool settings_of(PyObject *options, cast::Settings &settings) {
 
 // read(path, options) -> dict: the columns (name, unit, description), the
 // values as an array of rows (bad values NaN), and what the header says.
-PyObject *read(PyObject *, PyObject *args) {
+PyObject *read(PyObject * /*module*/, PyObject *args) {
   PyObject *path_obj = nullptr, *options = Py_None;
   if (!PyArg_ParseTuple(args, "O&|O:read", PyUnicode_FSConverter, &path_obj, &options))
     return nullptr;
@@ -279,14 +281,15 @@ class ArraySource final : public cast::Source {
 // from (the bin's place, for bins).
 class ArrayWriter final : public cast::Writer {
  public:
-  void begin(const cast::Context &) override {
+  void begin(const cast::Context & /*ctx*/) override {
     values_.clear();
     index_.clear();
     written_.clear();
   }
   void row(const cast::Scan &scan, const cast::Context &ctx) override {
     if (written_.empty()) columns(ctx);
-    for (const std::size_t c : written_) values_.push_back(scan.v[c]);
+    std::transform(written_.begin(), written_.end(), std::back_inserter(values_),
+                   [&](std::size_t c) { return scan.v[c]; });
     index_.push_back(static_cast<double>(scan.index));
     ++rows_;
   }
@@ -299,8 +302,9 @@ class ArrayWriter final : public cast::Writer {
 
  private:
   void columns(const cast::Context &ctx) {
-    for (const std::size_t c : ctx.schema.order())
-      if (!ctx.schema[c].internal && !ctx.schema[c].omitted) written_.push_back(c);
+    const auto &order = ctx.schema.order();
+    std::copy_if(order.begin(), order.end(), std::back_inserter(written_),
+                 [&](std::size_t c) { return !ctx.schema[c].internal && !ctx.schema[c].omitted; });
   }
 };
 
@@ -380,7 +384,7 @@ bool header_attrs(PyObject *attrs, cast::Header &header) {
 // header: what the Dataset's attributes say of its header (header_attrs);
 // options: {keyword: value} as the command's options; command: "profile"
 // (derives) or "process" (the file's columns, processed).
-PyObject *reduce(PyObject *, PyObject *args) {
+PyObject *reduce(PyObject * /*module*/, PyObject *args) {
   PyObject *columns = nullptr, *values_obj = nullptr, *header_obj = Py_None, *options = Py_None;
   const char *format = "cnv", *command = "profile";
   if (!PyArg_ParseTuple(args, "OO|sOOs:reduce", &columns, &values_obj, &format, &header_obj,
@@ -447,7 +451,7 @@ PyObject *reduce(PyObject *, PyObject *args) {
 
 // derived_columns() -> [(name, unit, long_name, standard_name, definition)]:
 // the table of derived columns, every one.
-PyObject *derived_columns(PyObject *, PyObject *) {
+PyObject *derived_columns(PyObject * /*module*/, PyObject * /*args*/) {
   PyObject *out = PyList_New(static_cast<Py_ssize_t>(cast::derived_columns.size()));
   if (out == nullptr) return nullptr;
   for (std::size_t i = 0; i < cast::derived_columns.size(); ++i) {
@@ -462,7 +466,7 @@ PyObject *derived_columns(PyObject *, PyObject *) {
 // inputs(columns, format, options) -> dict of the columns' roles (indices or
 // None), their CF standard names, and the names under which they come out,
 // none twice.
-PyObject *inputs(PyObject *, PyObject *args) {
+PyObject *inputs(PyObject * /*module*/, PyObject *args) {
   PyObject *columns = nullptr, *options = Py_None;
   const char *format = "cnv";
   if (!PyArg_ParseTuple(args, "O|sO:inputs", &columns, &format, &options)) return nullptr;
@@ -474,8 +478,9 @@ PyObject *inputs(PyObject *, PyObject *args) {
   const auto error = cast::find_inputs(header, settings, in);
   cast::Schema schema;
   for (const cast::Column &c : header.columns) schema.add_input({c.name});
-  std::vector<std::string> names, standard(header.columns.size());
-  for (const auto &c : schema.columns()) names.push_back(c.name);
+  std::vector<std::string> names(schema.size()), standard(header.columns.size());
+  std::transform(schema.columns().begin(), schema.columns().end(), names.begin(),
+                 [](const cast::ColumnInfo &c) { return c.name; });
   auto index = [&](std::size_t i, cast::Role role) {
     if (error || i == cast::no_column) return none();
     standard[i] = cast::standard_name(role);
@@ -496,7 +501,7 @@ PyObject *inputs(PyObject *, PyObject *args) {
 
 // options() -> [(keyword, kind, help, [choices])]: the table of options the
 // Python functions take.
-PyObject *options(PyObject *, PyObject *) {
+PyObject *option_table(PyObject * /*module*/, PyObject * /*args*/) {
   PyObject *out = PyList_New(0);
   if (out == nullptr) return nullptr;
   for (const cast::Option &o : cast::options()) {
@@ -543,8 +548,8 @@ PyObject *quantities(PyObject * /*module*/, PyObject * /*args*/) {
     bool ok = args != nullptr;
     for (std::size_t i = 0; ok && i < f.arity; ++i) {
       const auto q = quantity_of(f.args[i]);
-      PyObject *pair = Py_BuildValue("(sN)", f.args[i].name,
-                                     q ? text(cast::quantity_name(*q)) : none());
+      PyObject *pair =
+          Py_BuildValue("(sN)", f.args[i].name, q ? text(cast::quantity_name(*q)) : none());
       ok = pair != nullptr && PyList_Append(args, pair) == 0;
       Py_XDECREF(pair);
     }
@@ -617,7 +622,7 @@ PyMethodDef kMethods[] = {
     {"derived_columns", derived_columns, METH_NOARGS,
      "derived_columns() -> list: the table of derived columns."},
     {"inputs", inputs, METH_VARARGS, "inputs(columns, format, options) -> dict: column roles."},
-    {"options", options, METH_NOARGS, "options() -> list: the options the functions take."},
+    {"options", option_table, METH_NOARGS, "options() -> list: the options the functions take."},
     {"quantities", quantities, METH_NOARGS,
      "quantities() -> dict: each function's arguments' quantities and its result's scale."},
     {"needs_conversion", needs_conversion, METH_VARARGS,
@@ -629,7 +634,7 @@ PyMethodDef kMethods[] = {
      "reduce(columns, values, format, header, options, command) -> dict: the reduction."},
     {nullptr, nullptr, 0, nullptr}};
 
-int exec_module(PyObject *) {
+int exec_module(PyObject * /*module*/) {
   import_array1(-1);
   return 0;
 }
@@ -648,4 +653,8 @@ PyModuleDef kModule = {PyModuleDef_HEAD_INIT,
 
 }  // namespace
 
-PyMODINIT_FUNC PyInit__cast() { return PyModuleDef_Init(&kModule); }
+// The name Python looks for: PyInit_ and the module's name, which begins
+// with an underscore.
+PyMODINIT_FUNC PyInit__cast() {  // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+  return PyModuleDef_Init(&kModule);
+}

@@ -11,6 +11,7 @@
 #include <numpy/arrayobject.h>
 #include <numpy/ufuncobject.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <climits>
 #include <cstddef>
@@ -78,7 +79,7 @@ class KeepInvalidFlag {
 };
 
 template <std::size_t I>
-void ufunc_loop(char **args, const npy_intp *dimensions, const npy_intp *steps, void *) {
+void ufunc_loop(char **args, const npy_intp *dimensions, const npy_intp *steps, void * /*data*/) {
   constexpr const catalog::Function &f = catalog::functions[I];
   constexpr std::size_t arity = f.arity;
   const KeepInvalidFlag keep;
@@ -131,17 +132,20 @@ template <bool Neg, int N>
 
 template <bool Neg, int... N>
 bool same_table_for(int m, const double *x, const double *t, double *out, npy_intp n,
-                    std::integer_sequence<int, N...>) {
+                    std::integer_sequence<int, N...> /*sizes*/) {
   // One table for many contiguous x, the common case of a broadcast table.
   const auto count = static_cast<std::size_t>(n);
+  // True when one of the sizes matched and its loop ran: each term is
+  // (m == N && (loop, true)), the comma's true by design.
   return (
+      // cppcheck-suppress knownConditionTrueFalse
       (m == N && ((kAvx2 ? table_avx2<Neg, N> : table_baseline<Neg, N>)(x, t, out, count), true)) ||
       ...);
 }
 
 // (),(n)->(): x, then the coefficients, lowest power first.
 template <bool Neg>
-void kernel_loop(char **args, const npy_intp *dimensions, const npy_intp *steps, void *) {
+void kernel_loop(char **args, const npy_intp *dimensions, const npy_intp *steps, void * /*data*/) {
   const KeepInvalidFlag keep;
   const npy_intp outer = dimensions[0];
   const npy_intp m = dimensions[1];
@@ -158,13 +162,13 @@ void kernel_loop(char **args, const npy_intp *dimensions, const npy_intp *steps,
   std::vector<double> table;
   for (npy_intp i = 0; i < outer; ++i) {
     const double x = *reinterpret_cast<const double *>(args[0] + i * steps[0]);
-    double *out = reinterpret_cast<double *>(args[2] + i * steps[2]);
+    auto *out = reinterpret_cast<double *>(args[2] + i * steps[2]);
     if (too_long) {
       *out = NPY_NAN;
       continue;
     }
     const char *coefficients = args[1] + i * steps[1];
-    const double *t = reinterpret_cast<const double *>(coefficients);
+    const auto *t = reinterpret_cast<const double *>(coefficients);
     if (steps[3] != sizeof(double)) {
       table.resize(static_cast<std::size_t>(m));
       for (npy_intp k = 0; k < m; ++k)
@@ -183,7 +187,8 @@ void kernel_loop(char **args, const npy_intp *dimensions, const npy_intp *steps,
 // stepping (cast/along_cast.hpp). Each output element is written after the
 // input element after it is read, so an output may share an input's memory.
 template <bool N2>
-void along_cast_loop(char **args, const npy_intp *dimensions, const npy_intp *steps, void *) {
+void along_cast_loop(char **args, const npy_intp *dimensions, const npy_intp *steps,
+                     void * /*data*/) {
   const KeepInvalidFlag keep;
   constexpr int nin = N2 ? 4 : 3;
   const npy_intp outer = dimensions[0];
@@ -266,7 +271,7 @@ const char *kBuoyancyDoc =
     "A generalized ufunc (n),(n),(n),()->(n); eos80.buoyancyFrequency picks the axis.\n";
 
 template <std::size_t... I>
-std::vector<PyUFuncGenericFunction> *make_loops(std::index_sequence<I...>) {
+std::vector<PyUFuncGenericFunction> *make_loops(std::index_sequence<I...> /*functions*/) {
   return new std::vector<PyUFuncGenericFunction>{&ufunc_loop<I>...};
 }
 
@@ -280,15 +285,19 @@ int add(PyObject *module, const char *name, PyObject *ufunc) {
 }
 
 int exec_module(PyObject *module) {
-  auto *loops = make_loops(std::make_index_sequence<catalog::functions.size()>{});
-  auto *docs = new std::vector<std::string>();
-  docs->reserve(catalog::functions.size());
+  // NumPy keeps pointers to the loops and the docstrings for the life of
+  // the process: made once, never freed.
+  static auto *const loops = make_loops(std::make_index_sequence<catalog::functions.size()>{});
+  static const auto *const docs = [] {
+    auto *d = new std::vector<std::string>(catalog::functions.size());
+    std::transform(catalog::functions.begin(), catalog::functions.end(), d->begin(), docstring);
+    return d;
+  }();
   for (std::size_t i = 0; i < catalog::functions.size(); ++i) {
     const catalog::Function &f = catalog::functions[i];
-    docs->push_back(docstring(f));
     PyObject *u =
         PyUFunc_FromFuncAndData(&(*loops)[i], kNoData, kTypes, 1, static_cast<int>(f.arity), 1,
-                                PyUFunc_None, f.name, docs->back().c_str(), 0);
+                                PyUFunc_None, f.name, (*docs)[i].c_str(), 0);
     if (add(module, f.name, u) < 0) return -1;
   }
   PyObject *p =
@@ -346,4 +355,9 @@ PyModuleDef kModule = {PyModuleDef_HEAD_INIT,
 
 }  // namespace
 
-PyMODINIT_FUNC PyInit__ufuncs() { return PyModuleDef_Init(&kModule); }
+// The name Python looks for: PyInit_ and the module's name, which begins
+// with an underscore.
+PyMODINIT_FUNC
+PyInit__ufuncs() {  // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+  return PyModuleDef_Init(&kModule);
+}

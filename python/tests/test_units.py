@@ -46,6 +46,7 @@ CONVERTED = [
     ("T", "degC", "ITS-90", T, T * 1.00024),
     ("T", "degree_Celsius", "its90", T, T * 1.00024),
     ("T", "IPTS-68, deg C", None, T, T),
+    ("T", "\u00b0C", "ITS-90", T, T * 1.00024),
     ("T", "degC", None, T, T),
     ("T", "degC", "IPTS-68", T, T),
     ("T", None, "ITS-90", T, T * 1.00024),
