@@ -21,6 +21,28 @@ echo "-- the readers and the reduction through Python, under valgrind"
 (cd build && PYTHONMALLOC=malloc valgrind -q --error-exitcode=99 "$root/build/venv/bin/python" -m pytest \
   -q -p no:cacheprovider "$root/python/tests/test_cast.py" -k "read_cnv or profile or bins")
 
+echo "-- the source distribution: made from the clone's files alone, installed offline into"
+echo "   another fresh virtual environment, and used"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+git ls-files -z | xargs -0 cp --parents -t "$scratch"
+(cd "$scratch" && "$root/build/venv/bin/python" setup.py -q sdist -d "$scratch/dist" > /dev/null)
+rm -rf build/venv-sdist
+/usr/bin/python3 -m venv --system-site-packages build/venv-sdist
+build/venv-sdist/bin/pip install --quiet --no-build-isolation --no-index "$scratch"/dist/eos80-*.tar.gz
+(cd "$scratch" && "$root/build/venv-sdist/bin/python" - "$root/examples/scans.cnv" << 'EOF'
+import sys
+
+import eos80
+
+assert eos80.__file__.startswith(sys.prefix), eos80.__file__
+assert f"{eos80.density(35, 25, 10000):.10g}" == "1062.538172"
+binned = eos80.profile(eos80.read_cnv(sys.argv[1]), bin=1.0)
+assert binned.sizes["bin_pressure"] > 100 and float(binned.salinity.mean()) > 34
+print("sdist:", eos80.__version__, "installs and reduces a cast")
+EOF
+)
+
 echo "== Debian packages: build, lintian, unpack and use"
 sh scripts/packages.sh
 
