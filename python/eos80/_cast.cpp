@@ -618,6 +618,22 @@ PyObject *convert(PyObject * /*module*/, PyObject *args) {
   return out;
 }
 
+// unit_of(quantity, units, scale) -> dict: what a variable's units (and for
+// a temperature its scale) say: the scale ("ITS-90", "IPTS-68"; None where
+// neither says one), whether in degF, whether in psi; ValueError when they
+// cannot be read.
+PyObject *unit_of(PyObject * /*module*/, PyObject *args) {
+  const char *quantity = nullptr, *units = nullptr, *scale = nullptr;
+  if (!PyArg_ParseTuple(args, "sss:unit_of", &quantity, &units, &scale)) return nullptr;
+  cast::Conversion c;
+  if (!conversion_of(quantity, units, scale, c)) return nullptr;
+  const bool said = c.quantity == cast::Quantity::temperature &&
+                    (cast::read_temperature_unit(units).scale || *scale != '\0');
+  return Py_BuildValue("{sNsNsN}", "scale", said ? text(cast::scale_name(c.inputs.scale)) : none(),
+                       "fahrenheit", PyBool_FromLong(c.inputs.fahrenheit ? 1 : 0), "psi",
+                       PyBool_FromLong(c.inputs.psi ? 1 : 0));
+}
+
 PyMethodDef kMethods[] = {
     {"derived_columns", derived_columns, METH_NOARGS,
      "derived_columns() -> list: the table of derived columns."},
@@ -627,6 +643,8 @@ PyMethodDef kMethods[] = {
      "quantities() -> dict: each function's arguments' quantities and its result's scale."},
     {"needs_conversion", needs_conversion, METH_VARARGS,
      "needs_conversion(quantity, units, scale) -> bool: values to convert, or ValueError."},
+    {"unit_of", unit_of, METH_VARARGS,
+     "unit_of(quantity, units, scale) -> dict: the scale, degF, psi the units say."},
     {"convert", convert, METH_VARARGS,
      "convert(quantity, units, scale, values) -> array in the formulas' units."},
     {"read", read, METH_VARARGS, "read(path, options) -> dict: a cast file."},

@@ -78,6 +78,29 @@ def _columns(ds, fmt, options):
     return dim, candidates, columns, _cast.inputs(columns, fmt, options)
 
 
+def _csv_temperature_scale(ds, candidates, roles):
+    """The scale a CSV-like dataset's temperature says in its attributes
+    (its `units`, or `temperature_scale`), as the command is told it with
+    --temperature-scale; None when they say none. A pressure in psi or a
+    temperature in degF, which the command's CSV cannot hold, is an error."""
+    said = None
+    for role in ("pressure", "temperature"):
+        name = candidates[roles[role]]
+        attrs = ds[name].attrs
+        units = str(attrs.get("units", ""))
+        scale = str(attrs.get("temperature_scale", "")) if role == "temperature" else ""
+        try:
+            unit = _cast.unit_of(role, units, scale)
+        except ValueError as e:
+            raise ValueError(f"profile: {name}: {e}") from None
+        if unit["psi"] or unit["fahrenheit"]:
+            raise ValueError(f"profile: {name}: units {units!r}: a dataset of the command's CSV "
+                             "columns holds its pressure in dbar and its temperature in degC")
+        if role == "temperature":
+            said = unit["scale"]
+    return said
+
+
 def profile(ds, *, latitude=None, reference_pressure=None, bin=None, cast=None, min_samples=None,
             sensor=None, conductivity_unit=None, temperature_scale=None):
     """The derived variables of a cast, as `seawater profile` gives them.
@@ -88,8 +111,9 @@ def profile(ds, *, latitude=None, reference_pressure=None, bin=None, cast=None, 
     variables along the cast are its columns, with the units of their
     `units` attributes (.cnv short names) or of `conductivity_unit` (default:
     the conductivity's `units` attribute, else mS/cm: "S/m", "mS/cm",
-    "uS/cm" or their CF spellings) and `temperature_scale` ("ipts68", the
-    default, or "its90").
+    "uS/cm" or their CF spellings) and `temperature_scale` ("ipts68" or
+    "its90"; default: the scale the temperature's `units` or
+    `temperature_scale` attribute says, else IPTS-68).
 
     Returns the Dataset with every derived variable added (units, long_name,
     standard_name where CF has one, and how it is computed as comment), or
@@ -111,6 +135,11 @@ def profile(ds, *, latitude=None, reference_pressure=None, bin=None, cast=None, 
     fmt = "csv" if _csv_names(ds) else "cnv"
     dim, candidates, columns, roles = _columns(
         ds, fmt, {"sensor": sensor, "temperature_scale": temperature_scale})
+    if fmt == "csv" and temperature_scale is None:
+        said = _csv_temperature_scale(ds, candidates, roles)
+        if said is not None:
+            options["temperature_scale"] = said
+            roles = _cast.inputs(columns, fmt, {"sensor": sensor, "temperature_scale": said})
     if fmt == "csv" and conductivity_unit is None and roles["conductivity"] is not None:
         unit = columns[roles["conductivity"]][1]
         if unit:

@@ -151,3 +151,36 @@ def test_dask_backed_dataarrays_stay_lazy():
     assert s.chunks is not None
     assert same_bits(s.compute(), eos80.salinity(np.tile(C, 1000), np.tile(T, 1000),
                                                  np.tile(P, 1000)))
+
+
+@pytest.mark.parametrize("attrs, scaled", [
+    ({"units": "degC", "temperature_scale": "ITS-90"}, True),
+    ({"units": "ITS-90, deg C"}, True),
+    ({"temperature_scale": "its90"}, True),
+    ({"units": "degC"}, False),
+    ({}, False),
+])
+def test_profile_reads_the_scale_a_datasets_temperature_says(attrs, scaled):
+    # The same rule for the reduction of a dataset of the command's CSV
+    # columns as for the functions: a scale its attributes say is the
+    # --temperature-scale the command would be given.
+    ds = xr.Dataset({"temperature": ("pressure", T, attrs), "conductivity": ("pressure", C)},
+                    coords={"pressure": P})
+    out = eos80.profile(ds)
+    assert same_bits(out.salinity, eos80.salinity(C, T * 1.00024 if scaled else T, P))
+    assert same_bits(out.salinity, eos80.salinity(ds.conductivity, ds.temperature, ds.pressure))
+    assert out.potential_temperature.attrs["temperature_scale"] == ("ITS-90" if scaled
+                                                                    else "IPTS-68")
+    # The keyword, when given, stands.
+    assert same_bits(eos80.profile(ds, temperature_scale="ipts68").salinity,
+                     eos80.salinity(C, T, P))
+
+
+@pytest.mark.parametrize("variable, units", [("temperature", "degF"), ("pressure", "psi"),
+                                             ("temperature", "K")])
+def test_profile_refuses_what_the_commands_csv_cannot_hold(variable, units):
+    ds = xr.Dataset({"temperature": ("pressure", T), "conductivity": ("pressure", C)},
+                    coords={"pressure": P})
+    ds[variable].attrs["units"] = units
+    with pytest.raises(ValueError, match=f"profile: {variable}: .*{units}"):
+        eos80.profile(ds)
