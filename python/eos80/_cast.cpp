@@ -171,6 +171,15 @@ bool settings_of(PyObject *options, cast::Settings &settings) {
     if (name == nullptr) return false;
     std::vector<std::string> texts;
     if (!option_texts(value, texts)) return false;
+    // A list or a dict is for an option given more than once; any other
+    // takes one value (where the command would take the last of several).
+    const cast::Option *o = cast::find_option(name);
+    if (o != nullptr && o->kind != cast::Kind::repeated && texts.size() != 1) {
+      PyErr_SetString(PyExc_ValueError, (cast::keyword(*o) + ": takes one value, not a list of " +
+                                         std::to_string(texts.size()))
+                                            .c_str());
+      return false;
+    }
     for (const std::string &t : texts)
       if (const auto bad = cast::set_option(settings, name, t)) {
         option_error(*bad);

@@ -51,7 +51,9 @@ BAD = [
     ({"reference_pressure": float("inf")}, r"^reference_pressure: inf is not a finite pressure$"),
     # Odd types: their str() is read as the command reads an option's text.
     ({"bin": object()}, r'^bin: "<object object at 0x[0-9a-f]+>" is not a number'),
-    ({"bin": [1, 2]}, r'^bin: "\[1, 2\]" is not a number'),
+    ({"bin": [1, 2]}, r"^bin: takes one value, not a list of 2$"),
+    ({"latitude": []}, r"^latitude: takes one value, not a list of 0$"),
+    ({"cast": {"down": 1}}, r'^cast: "down=1" is not down, up or all$'),
     ({"latitude": True}, r'^latitude: "True" is not a number'),
     ({"cast": 3}, r'^cast: "3" is not down, up or all$'),
     ({"conductivity_unit": b"S/m"}, r'^conductivity_unit: "b\'S/m\'" is not mS/cm, S/m or uS/cm$'),
