@@ -116,7 +116,7 @@ bool option_texts(PyObject *value, std::vector<std::string> &out) {
     while (PyDict_Next(value, &pos, &key, &item)) {
       std::string k, v;
       if (!text_of(key, k) || !text_of(item, v)) return false;
-      out.push_back(k + "=" + v);
+      out.push_back(k.append("=").append(v));
     }
     return true;
   }
@@ -180,11 +180,15 @@ bool settings_of(PyObject *options, cast::Settings &settings) {
                                             .c_str());
       return false;
     }
-    for (const std::string &t : texts)
-      if (const auto bad = cast::set_option(settings, name, t)) {
-        option_error(*bad);
-        return false;
-      }
+    // Each value in turn; the first refused one is the message.
+    std::optional<cast::OptionError> bad;
+    if (std::any_of(texts.begin(), texts.end(), [&](const std::string &t) {
+          bad = cast::set_option(settings, name, t);
+          return bad.has_value();
+        })) {
+      option_error(*bad);
+      return false;
+    }
   }
   if (auto bad = cast::check_settings(settings)) {
     option_error(*bad);
