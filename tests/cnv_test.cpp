@@ -437,4 +437,46 @@ TEST_F(Tool, ManyCastsEachToTheirOwnFile) {
   }
 }
 
+TEST_F(Tool, CnvShortNamesSayWhatTheBracketsLeaveOut) {
+  // The unit in brackets wins; what the brackets do not say, the short name
+  // does (prDE psi, t090 ITS-90, t068 IPTS-68, a final F degF, c0S/m S/m).
+  const double psi = 0.6894757;
+  auto cnv = [](const char *p, const char *t, const char *c, const char *row) {
+    return std::string("* Sea-Bird SBE 9 Data File:\n# nquan = 3\n# name 0 = ") + p +
+           "\n# name 1 = " + t + "\n# name 2 = " + c + "\n*END*\n" + row + "\n";
+  };
+  const struct {
+    const char *name;
+    std::string text;
+    Converted expected;
+  } cases[] = {
+      {"no brackets: psi, degF on ITS-90, mS/cm",
+       cnv("prDE: Pressure", "t090F: Temperature", "c0mS/cm: Conductivity",
+           "    145.038    50.0000    38.0000"),
+       {145.038 * psi, (50.0 - 32.0) / 1.8 * 1.00024, 38.0}},
+      {"no brackets: dbar, degC on IPTS-68, S/m",
+       cnv("prDM: Pressure", "t068C: Temperature", "c0S/m: Conductivity",
+           "    100.000    10.0000   3.800000"),
+       {100.0, 10.0, 38.0}},
+      {"the brackets give the scale, the name degF",
+       cnv("prDM: Pressure [db]", "t090F: Temperature [ITS-90]", "c0S/m: Conductivity [S/m]",
+           "    100.000    50.0000   3.800000"),
+       {100.0, (50.0 - 32.0) / 1.8 * 1.00024, 38.0}},
+      {"the brackets say degC against the name",
+       cnv("prDM: Pressure [db]", "t090F: Temperature [ITS-90, deg C]", "c0S/m: Conductivity [S/m]",
+           "    100.000    10.0000   3.800000"),
+       {100.0, 10.0 * 1.00024, 38.0}},
+      {"the brackets say IPTS-68 against the name",
+       cnv("prDM: Pressure [db]", "t090C: Temperature [IPTS-68, deg C]",
+           "c0S/m: Conductivity [S/m]", "    100.000    10.0000   3.800000"),
+       {100.0, 10.0, 38.0}},
+  };
+  for (const auto &c : cases) {
+    file("cast.cnv", c.text);
+    const Outcome r = run("profile cast.cnv --latitude 0");
+    ASSERT_EQ(r.status, 0) << c.name << ": " << r.err;
+    expect_salinity(parse_csv(r.out), {c.expected}, c.name);
+  }
+}
+
 }  // namespace

@@ -106,6 +106,15 @@ TEST(Units, TextsThatCannotBeReadAreRefusedWithTheUnitsThatCan) {
   }
 }
 
+TEST(Units, QuantitiesByName) {
+  for (const Quantity q : {Quantity::pressure, Quantity::temperature, Quantity::conductivity,
+                           Quantity::salinity, Quantity::latitude})
+    EXPECT_EQ(seawater::cast::quantity_named(seawater::cast::quantity_name(q)), q);
+  EXPECT_EQ(seawater::cast::quantity_name(Quantity::conductivity), std::string("conductivity"));
+  EXPECT_FALSE(seawater::cast::quantity_named("depth"));
+  EXPECT_FALSE(seawater::cast::quantity_named(""));
+}
+
 TEST(Units, TemperatureTextsSayWhatTheySay) {
   // What the .cnv reader takes from the brackets; the rest from the short
   // name.

@@ -27,6 +27,9 @@ TEST_F(Tool, OptionsThatMeanNothingOrTooMuchAreUsageErrors) {
       {"eval depth 1000 -90.5", "eval depth: argument 2 (latitude): -90.5 is outside [-90, 90]"},
       {"eval depth 1000 inf", "eval depth: argument 2 (latitude): inf is outside [-90, 90]"},
       {"profile cast.csv --latitude 91", "--latitude: 91 is outside [-90, 90]"},
+      {"profile cast.csv --format tsv",
+       "--format: \"tsv\" is not a format; the formats are cnv "
+       "or csv"},
   };
   for (const Refusal &c : cases) {
     const Outcome r = run(c.args);
@@ -60,6 +63,7 @@ TEST_F(Tool, Utf16TextIsNamedAndTheFixSaid) {
       {"big-endian with its mark", utf16(false, true)},
       {"little-endian, no mark", utf16(true, false)},
       {"big-endian, no mark", utf16(false, false)},
+      {"the shortest, two characters", std::string("p\0,\0", 4)},
   };
   for (const auto &c : cases) {
     file("u16.csv", c.text);
