@@ -21,8 +21,10 @@ def read_cnv(path):
 
     One variable per column, named by its short name (a name given twice
     gets _2, with a warning), with `units` (the text in brackets) and
-    `long_name` from the header, and a CF `standard_name` for pressure,
-    temperature, conductivity and salinity; the file's bad values are NaN.
+    `long_name` from the header, a CF `standard_name` for pressure,
+    temperature, conductivity and salinity, and for each sensor's
+    temperature its `temperature_scale` (ITS-90 or IPTS-68, from the
+    brackets or else the short name); the file's bad values are NaN.
     The pressure is the coordinate. The header's latitude and longitude
     (degrees), start time (ISO 8601 where it could be read), bad flag and
     interval are attributes where the header has them. A malformed file
@@ -39,11 +41,21 @@ def read_cnv(path):
     values = r["values"]
     pressure = roles["pressure"]
     dim = names[pressure] if pressure is not None else "scan"
+    # The scale of each sensor's temperature, as the reduction reads it (from
+    # the brackets, else the short name: t090C is ITS-90 with no brackets).
+    scales = {}
+    for sensor in (1, 2):
+        found = _cast.inputs([(name, unit) for name, unit, _ in columns], "cnv",
+                             {"sensor": sensor})
+        if found["temperature"] is not None:
+            scales[found["temperature"]] = found["temperature_scale"]
     variables, coords = {}, {}
     for i, (name, unit, description) in enumerate(columns):
         attrs = {"units": unit, "long_name": description or name}
         if roles["standard_names"][i]:
             attrs["standard_name"] = roles["standard_names"][i]
+        if i in scales:
+            attrs["temperature_scale"] = scales[i]
         (coords if i == pressure else variables)[names[i]] = (dim, values[:, i].copy(), attrs)
     attrs = {"source": os.path.basename(path)}
     for key in ("latitude", "longitude"):

@@ -184,3 +184,25 @@ def test_profile_refuses_what_the_commands_csv_cannot_hold(variable, units):
     ds[variable].attrs["units"] = units
     with pytest.raises(ValueError, match=f"profile: {variable}: .*{units}"):
         eos80.profile(ds)
+
+
+def test_a_cnv_temperature_without_brackets_has_the_scale_of_its_short_name(tmp_path):
+    # t090C with no unit in brackets is ITS-90 by its name: read_cnv says so
+    # in temperature_scale, and the functions read it.
+    cnv = tmp_path / "bare.cnv"
+    cnv.write_text("* Sea-Bird SBE 9 Data File:\n# nquan = 5\n"
+                   "# name 0 = prDM: Pressure\n# name 1 = t090C: Temperature\n"
+                   "# name 2 = c0S/m: Conductivity\n# name 3 = t168C: Temperature, 2\n"
+                   "# name 4 = c1S/m: Conductivity, 2\n*END*\n"
+                   "     10.000    20.0000   4.800000    20.0000   4.800000\n"
+                   "    500.000     8.0000   3.600000     8.0000   3.600000\n")
+    ds = eos80.read_cnv(cnv)
+    assert ds.t090C.attrs["temperature_scale"] == "ITS-90" and ds.t090C.attrs["units"] == ""
+    assert ds.t168C.attrs["temperature_scale"] == "IPTS-68"
+    assert "temperature_scale" not in ds["c0S/m"].attrs
+    s = eos80.salinity(ds["c0S/m"] * 10.0, ds.t090C, ds.prDM)
+    assert same_bits(s, eos80.profile(ds).salinity)
+    assert same_bits(s, eos80.salinity([48.0, 36.0], np.array([20.0, 8.0]) * 1.00024,
+                                       [10.0, 500.0]))
+    assert same_bits(eos80.salinity(ds["c1S/m"] * 10.0, ds.t168C, ds.prDM),
+                     eos80.profile(ds, sensor=2).salinity)
