@@ -3,6 +3,7 @@
 // in the wrong encoding, a header without the columns it needs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "tool_runner.hpp"
@@ -18,6 +19,7 @@ struct Refusal {
 
 TEST_F(Tool, OptionsThatMeanNothingOrTooMuchAreUsageErrors) {
   file("cast.csv", "pressure,temperature,salinity\n0,10,35\n10,9,35\n");
+  fs::create_directories(dir_ / "adir");
   const Refusal cases[] = {
       {"profile cast.csv --min-samples 2",
        "--min-samples: needs a bin width (--bin): only bins count samples"},
@@ -27,6 +29,10 @@ TEST_F(Tool, OptionsThatMeanNothingOrTooMuchAreUsageErrors) {
       {"eval depth 1000 -90.5", "eval depth: argument 2 (latitude): -90.5 is outside [-90, 90]"},
       {"eval depth 1000 inf", "eval depth: argument 2 (latitude): inf is outside [-90, 90]"},
       {"profile cast.csv --latitude 91", "--latitude: 91 is outside [-90, 90]"},
+      {"profile cast.csv --jobs 0", "--jobs: 0 is outside [1, 4096]"},
+      {"profile cast.csv --reference-pressure inf",
+       "--reference-pressure: inf is not a finite pressure"},
+      {"profile adir", "adir: cannot read: is a directory"},
       {"profile cast.csv --format tsv",
        "--format: \"tsv\" is not a format; the formats are cnv "
        "or csv"},
@@ -41,6 +47,10 @@ TEST_F(Tool, OptionsThatMeanNothingOrTooMuchAreUsageErrors) {
   const Outcome binned = run("profile cast.csv --min-samples 1 --bin 1 --cast all --latitude 0");
   EXPECT_EQ(binned.status, 0) << binned.err;
   EXPECT_EQ(parse_csv(binned.out).size(), 3u);
+  const Outcome referred = run("profile cast.csv --reference-pressure 2000 --latitude 0");
+  ASSERT_EQ(referred.status, 0) << referred.err;
+  const auto header = parse_csv(referred.out)[0];
+  EXPECT_NE(std::find(header.begin(), header.end(), "sigma_2000"), header.end());
   for (const char *args : {"eval depth 1000 90", "eval depth 1000 -90", "eval depth 1000 nan"}) {
     const Outcome r = run(args);
     EXPECT_EQ(r.status, 0) << args << ": " << r.err;
