@@ -17,9 +17,12 @@ rm -rf build/venv
 build/venv/bin/pip install --quiet --no-build-isolation --no-index "$root"
 export SEAWATER_LIBRARY="$root/build/test/src/libseawater.so" SEAWATER_TOOL="$root/build/test/tools/seawater"
 (cd build && "$root/build/venv/bin/python" -m pytest -q -p no:cacheprovider "$root/python/tests")
-echo "-- the readers and the reduction through Python, under valgrind"
+echo "-- the readers, the reduction, the options and the unit conversions through Python, under valgrind"
 (cd build && PYTHONMALLOC=malloc valgrind -q --error-exitcode=99 "$root/build/venv/bin/python" -m pytest \
   -q -p no:cacheprovider "$root/python/tests/test_cast.py" -k "read_cnv or profile or bins")
+(cd build && PYTHONMALLOC=malloc valgrind -q --error-exitcode=99 "$root/build/venv/bin/python" -m pytest \
+  -q -p no:cacheprovider "$root/python/tests/test_units.py" "$root/python/tests/test_options.py" \
+  -k "not dask")
 
 echo "-- the source distribution: made from the clone's files alone, installed offline into"
 echo "   another fresh virtual environment, and used"
