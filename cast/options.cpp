@@ -8,6 +8,7 @@
 #include "numbers.hpp"
 #include "read/source.hpp"
 #include "text.hpp"
+#include "write/writer.hpp"
 
 namespace seawater::cast {
 
@@ -127,6 +128,20 @@ Refusal output_dir(Settings &s, std::string_view text, int /*choice*/) {
   return std::nullopt;
 }
 
+Refusal output_format_name(Settings &s, std::string_view /*text*/, int choice) {
+  s.output_format = output_formats()[static_cast<std::size_t>(choice)].name;
+  return std::nullopt;
+}
+
+// Every output format, by name, for --output-format.
+std::vector<Choice> output_format_choices() {
+  std::vector<Choice> out;
+  const auto &all = output_formats();
+  for (std::size_t i = 0; i < all.size(); ++i)
+    out.push_back({all[i].name, static_cast<int>(i), true});
+  return out;
+}
+
 Refusal list(Settings &s, std::string_view /*text*/, int /*choice*/) {
   s.list = true;
   return std::nullopt;
@@ -166,6 +181,13 @@ const std::vector<Option> &options() {
        kCasts | kFiles,
        {},
        output_dir},
+      {"output-format",
+       "NAME",
+       "csv or netcdf (default: from the --output extension, .nc for netcdf; else csv)",
+       Kind::choice,
+       kProfile | kFiles,
+       output_format_choices(),
+       output_format_name},
       {"jobs",
        "N",
        "casts reduced at once with --output-dir (default: all cores)",
@@ -323,6 +345,15 @@ std::optional<OptionError> check_settings(const Settings &settings) {
     return OptionError{"min-samples", "needs a bin width (--bin): only bins count samples"};
   if (!settings.output.empty() && !settings.output_dir.empty())
     return OptionError{"", "--output and --output-dir: use one"};
+  const OutputFormat &format = output_format_of(settings);
+  const char *option = settings.output_format.empty() ? "output" : "output-format";
+  if (format.make == nullptr)
+    return OptionError{option, std::string("this seawater was built without the ") + format.name +
+                                   " format (it needs libnetcdf-dev at build time)"};
+  if (format.needs_path && settings.output.empty() && settings.output_dir.empty())
+    return OptionError{option, std::string(format.name) +
+                                   " cannot go to standard output: give --output FILE or "
+                                   "--output-dir DIR"};
   return std::nullopt;
 }
 

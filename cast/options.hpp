@@ -56,6 +56,10 @@ struct Settings {
   // Output.
   std::optional<int> precision;  // significant digits; none: shortest exact form
   std::string output, output_dir;
+  std::string output_format;  // a writer's name; empty: from --output's extension
+  // The command line that asked for the run, quoted for a shell, for a
+  // writer that records it (NetCDF history); empty from Python.
+  std::string command;
   unsigned jobs = 0;  // 0: every core
   bool list = false;  // eval --list
 

@@ -28,50 +28,50 @@ Sample Samples::operator()(double P, double T68, double conductivity_or_salinity
 // Constant data: the lambdas are only converted to pointers, never called here.
 // NOLINTNEXTLINE(cert-err58-cpp)
 const std::array<DerivedColumn, 15> derived_columns{{
-    {"salinity", nullptr, "1", "practical salinity", "sea_water_practical_salinity",
+    {"salinity", nullptr, "1", "1", "practical salinity", "sea_water_practical_salinity",
      "salinity(C, T, P), PSS-78", When::conductivity_input, false,
      [](const Sample &s) { return s.S; }},
-    {"density", nullptr, "kg/m^3", "in-situ density", "sea_water_density",
+    {"density", nullptr, "kg/m^3", "kg m-3", "in-situ density", "sea_water_density",
      "density(S, T, P), EOS-80", When::always, false,
      [](const Sample &s) { return seawater::density(s.S, s.T, s.P); }},
-    {"sigma", nullptr, "kg/m^3", "in-situ density less 1000", "",
+    {"sigma", nullptr, "kg/m^3", "kg m-3", "in-situ density less 1000", "",
      "densitySigma(S, T, P): at the sample's own pressure, not sigma-theta", When::always, false,
      [](const Sample &s) { return seawater::densitySigma(s.S, s.T, s.P); }},
-    {"specific_volume_anomaly", nullptr, "m^3/kg", "specific volume anomaly", "",
+    {"specific_volume_anomaly", nullptr, "m^3/kg", "m3 kg-1", "specific volume anomaly", "",
      "volumeAnomaly(S, T, P): against S 35, 0 degC at the same pressure", When::always, false,
      [](const Sample &s) { return seawater::volumeAnomaly(s.S, s.T, s.P); }},
-    {"sound_speed", nullptr, "m/s", "speed of sound", "sea_water_speed_of_sound",
+    {"sound_speed", nullptr, "m/s", "m s-1", "speed of sound", "sea_water_speed_of_sound",
      "soundVelocity(S, T, P), Chen and Millero", When::always, false,
      [](const Sample &s) { return seawater::soundVelocity(s.S, s.T, s.P); }},
-    {"freezing_point", nullptr, "degC", "freezing point", "", "fusionTemperature(S, P)",
+    {"freezing_point", nullptr, "degC", "degree_Celsius", "freezing point", "", "fusionTemperature(S, P)",
      When::always, true, [](const Sample &s) { return seawater::fusionTemperature(s.S, s.P); }},
-    {"specific_heat", nullptr, "J/(kg degC)", "specific heat at constant pressure", "",
+    {"specific_heat", nullptr, "J/(kg degC)", "J kg-1 K-1", "specific heat at constant pressure", "",
      "specificHeat(S, T, P)", When::always, false,
      [](const Sample &s) { return seawater::specificHeat(s.S, s.T, s.P); }},
-    {"adiabatic_gradient", nullptr, "degC/dbar", "adiabatic lapse rate", "",
+    {"adiabatic_gradient", nullptr, "degC/dbar", "K dbar-1", "adiabatic lapse rate", "",
      "adiabaticTemperatureGradient(S, T, P)", When::always, false,
      [](const Sample &s) { return seawater::adiabaticTemperatureGradient(s.S, s.T, s.P); }},
-    {"oxygen_saturation", nullptr, "umol/kg", "oxygen saturation concentration", "",
+    {"oxygen_saturation", nullptr, "umol/kg", "umol kg-1", "oxygen saturation concentration", "",
      "saturationO2(S, T)", When::always, false,
      [](const Sample &s) { return seawater::saturationO2(s.S, s.T); }},
-    {"depth", nullptr, "m", "depth below the sea surface", "depth", "depth(P, latitude)",
+    {"depth", nullptr, "m", "m", "depth below the sea surface", "depth", "depth(P, latitude)",
      When::latitude_known, false,
      [](const Sample &s) { return seawater::depth_at_gravity(s.P, s.gravity); }},
-    {"potential_temperature", "potential_temperature_", "degC", "potential temperature",
+    {"potential_temperature", "potential_temperature_", "degC", "degree_Celsius", "potential temperature",
      "sea_water_potential_temperature",
      "potentialTemperature(S, T, P, Pr): one Runge-Kutta step of the adiabatic gradient from P "
      "to Pr",
      When::always, true, [](const Sample &s) { return s.theta; }},
-    {"sigma_theta", "sigma_", "kg/m^3", "potential density less 1000", "sea_water_sigma_theta",
+    {"sigma_theta", "sigma_", "kg/m^3", "kg m-3", "potential density less 1000", "sea_water_sigma_theta",
      "potentialDensity(S, T, P, Pr) - 1000: density(S, theta, Pr) - 1000", When::always, false,
      [](const Sample &s) { return seawater::density(s.S, s.theta, s.Pr) - 1000.0; }},
-    {"sigma_t", nullptr, "kg/m^3", "density less 1000 at the surface, in-situ temperature",
+    {"sigma_t", nullptr, "kg/m^3", "kg m-3", "density less 1000 at the surface, in-situ temperature",
      "sea_water_sigma_t", "density(S, T, 0) - 1000", When::always, false,
      [](const Sample &s) { return seawater::density(s.S, s.T, 0.0) - 1000.0; }},
-    {"geopotential_anomaly", nullptr, "J/kg", "geopotential anomaly", "",
+    {"geopotential_anomaly", nullptr, "J/kg", "J kg-1", "geopotential anomaly", "",
      "trapezoid integral of specific_volume_anomaly over pressure (Pa) from the first sample",
      When::always, false, nullptr},
-    {"n2", nullptr, "s^-2", "square of the buoyancy frequency",
+    {"n2", nullptr, "s^-2", "s-2", "square of the buoyancy frequency",
      "square_of_brunt_vaisala_frequency_in_sea_water",
      "g^2 (rho2 - rho1) / (P2 - P1), P in Pa: the samples before and after, brought "
      "adiabatically to this sample's pressure",
@@ -148,6 +148,7 @@ void DeriveStage::configure(Context &ctx) {
     ColumnInfo c;
     c.name = a.name;
     c.unit = a.column->unit;
+    c.cf_unit = a.column->cf_unit;
     c.long_name = a.column->long_name;
     c.standard_name = a.standard_name;
     c.comment = a.column->definition;

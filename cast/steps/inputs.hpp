@@ -64,6 +64,11 @@ std::optional<Error> find_inputs(const Header &header, const Settings &settings,
 // The CF standard name of an input column's role; empty for none.
 const char *standard_name(Role role);
 
+// The UDUNITS spelling of a .cnv column's unit, from the text in its
+// brackets ("ITS-90, deg C" is degree_Celsius, "PSU" is 1); empty for a
+// unit this table does not know, or none.
+std::string cnv_cf_unit(const Column &column);
+
 // "pressure, temperature and conductivity" as a line of help.
 std::string describe_inputs(const Header &header, const Inputs &inputs);
 
