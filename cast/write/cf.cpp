@@ -126,7 +126,8 @@ std::string cf_name(std::string_view name) {
       run = true;
     }
   }
-  if (out.empty() || !std::isalpha(static_cast<unsigned char>(out[0]))) out.insert(0, "var_");
+  if (out.empty()) return "var";
+  if (!std::isalpha(static_cast<unsigned char>(out[0]))) out.insert(0, "var_");
   return out;
 }
 

@@ -1,5 +1,6 @@
 #include "netcdf.hpp"
 
+#include <H5public.h>
 #include <netcdf.h>
 #include <sys/stat.h>
 
@@ -60,6 +61,10 @@ class NcFile {
   }
 
   bool create(const std::string &path) {
+    // HDF5 closes the files left open when the process exits; one whose
+    // write failed (a full disk) it cannot close, and crashes there.
+    static const bool no_exit_hook = H5dont_atexit() >= 0;
+    (void)no_exit_hook;
     open_ = call([&] { return nc_create(path.c_str(), NC_CLOBBER | NC_NETCDF4 | NC_CLASSIC_MODEL, &id_); });
     return open_;
   }
@@ -114,12 +119,22 @@ class NcFile {
   void redef() { call([&] { return nc_redef(id_); }); }
   void enddef() { call([&] { return nc_enddef(id_); }); }
 
-  // Closes (after a failure too, to let the library go); the first error.
+  // Closes; the first error. Everything is flushed first: a flush that
+  // fails (a full disk) aborts instead, since HDF5 keeps a file whose close
+  // failed open and then fails again when the process exits.
   int close() {
     if (open_) {
       open_ = false;
-      const int status = nc_close(id_);
+      errno = 0;
+      int status = error_ == 0 ? nc_sync(id_) : NC_NOERR;
       if (status != NC_NOERR && error_ == 0) error_ = errno_of(status);
+      if (error_ != 0) {
+        nc_abort(id_);
+      } else {
+        errno = 0;
+        status = nc_close(id_);
+        if (status != NC_NOERR) error_ = errno_of(status);
+      }
     }
     return error_;
   }
