@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <set>
 
 #include "cf.hpp"
@@ -54,6 +55,7 @@ class NcFile {
   template <class Call>
   bool call(Call c) {
     if (error_ != 0) return false;
+    const std::lock_guard<std::mutex> hold(library_lock());
     errno = 0;
     const int status = c();
     if (status != NC_NOERR) error_ = errno_of(status);
@@ -61,11 +63,13 @@ class NcFile {
   }
 
   bool create(const std::string &path) {
-    // HDF5 closes the files left open when the process exits; one whose
-    // write failed (a full disk) it cannot close, and crashes there.
-    static const bool no_exit_hook = H5dont_atexit() >= 0;
-    (void)no_exit_hook;
-    open_ = call([&] { return nc_create(path.c_str(), NC_CLOBBER | NC_NETCDF4 | NC_CLASSIC_MODEL, &id_); });
+    open_ = call([&] {
+      // HDF5 closes the files left open when the process exits; one whose
+      // write failed (a full disk) it cannot close, and crashes there.
+      static const bool no_exit_hook = H5dont_atexit() >= 0;
+      (void)no_exit_hook;
+      return nc_create(path.c_str(), NC_CLOBBER | NC_NETCDF4 | NC_CLASSIC_MODEL, &id_);
+    });
     return open_;
   }
 
@@ -124,6 +128,7 @@ class NcFile {
   // failed open and then fails again when the process exits.
   int close() {
     if (open_) {
+      const std::lock_guard<std::mutex> hold(library_lock());
       open_ = false;
       errno = 0;
       int status = error_ == 0 ? nc_sync(id_) : NC_NOERR;
@@ -142,6 +147,14 @@ class NcFile {
   int id() const { return id_; }
 
  private:
+  // netCDF-C and Debian's serial HDF5 keep state of their own for every
+  // file, unguarded: casts written at once (--output-dir --jobs) take
+  // turns in the library, each call whole.
+  static std::mutex &library_lock() {
+    static std::mutex m;
+    return m;
+  }
+
   int id_ = -1;
   bool open_ = false;
   int error_ = 0;
