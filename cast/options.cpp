@@ -168,7 +168,8 @@ const std::vector<Option> &options() {
   static const std::vector<Option> table{
       {"output",
        "FILE",
-       "write here instead of standard output (a file only when the whole run succeeds)",
+       "write here instead of standard output (a file only when the whole run succeeds); "
+       "FILE.nc is NetCDF, and takes several casts as one cruise",
        Kind::text,
        kCasts | kFiles,
        {},
@@ -176,7 +177,8 @@ const std::vector<Option> &options() {
        'o'},
       {"output-dir",
        "DIR",
-       "write each cast to DIR/NAME.csv (several files at once)",
+       "write each cast to DIR/NAME.csv, or NAME.nc with --output-format netcdf (several "
+       "files at once)",
        Kind::text,
        kCasts | kFiles,
        {},

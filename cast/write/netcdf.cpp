@@ -101,8 +101,15 @@ class NcFile {
     call([&] {
       return nc_def_var(id_, v.name.c_str(), type, static_cast<int>(dims.size()), dims.data(), &id);
     });
-    if (!chunks.empty())
+    if (!chunks.empty()) {
       call([&] { return nc_def_var_chunking(id_, id, NC_CHUNKED, chunks.data()); });
+      // Each chunk is written once, whole: a cache of two is enough, and
+      // memory stays flat however long the cast (the library's default
+      // holds megabytes for every variable).
+      std::size_t bytes = 2 * sizeof(double);
+      for (const std::size_t c : chunks) bytes *= c;
+      call([&] { return nc_set_var_chunk_cache(id_, id, bytes, 7, 1.0f); });
+    }
     if (v.fill) call([&] { return nc_put_att_double(id_, id, "_FillValue", NC_DOUBLE, 1, &cf_fill); });
     for (const Attribute &a : v.attributes) attribute(id, a);
     if (!coordinates.empty()) text(id, "coordinates", coordinates);
