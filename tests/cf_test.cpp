@@ -1,6 +1,8 @@
 // What a NetCDF file of a cast says, apart from the library that writes it:
 // names, units, times, the history's command line, the header's
 // instrument and processing lines.
+#include "write/cf.hpp"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,7 +12,6 @@
 
 #include "read/source.hpp"
 #include "steps/inputs.hpp"
-#include "write/cf.hpp"
 
 namespace {
 
@@ -20,11 +21,18 @@ TEST(CfName, ValidNetcdfAndCfNames) {
   const struct {
     const char *in, *out;
   } cases[] = {
-      {"t090C", "t090C"},           {"dz/dtM", "dz_dtM"},
-      {"c0S/m", "c0S_m"},           {"sigma-\xC3\xA9" "00", "sigma_00"},  // é, one run
-      {"sbeox0Mm/Kg", "sbeox0Mm_Kg"}, {"a  b", "a_b"},
-      {"0x", "var_0x"},             {"_a", "var__a"},
-      {"", "var"},                  {"flag:  0.000e+00", "flag_0_000e_00"},
+      {"t090C", "t090C"},
+      {"dz/dtM", "dz_dtM"},
+      {"c0S/m", "c0S_m"},
+      {"sigma-\xC3\xA9"
+       "00",
+       "sigma_00"},  // é, one run
+      {"sbeox0Mm/Kg", "sbeox0Mm_Kg"},
+      {"a  b", "a_b"},
+      {"0x", "var_0x"},
+      {"_a", "var__a"},
+      {"", "var"},
+      {"flag:  0.000e+00", "flag_0_000e_00"},
   };
   for (const auto &c : cases) EXPECT_EQ(cast::cf_name(c.in), c.out) << c.in;
 }
@@ -74,14 +82,14 @@ TEST(CfTime, IsoSecondsSinceTheEpoch) {
 
 // The quoted command line, read back by the shell, gives the arguments.
 TEST(CfHistory, CommandLineReadsBackAsTheArguments) {
-  const std::vector<std::string> args = {
-      "seawater", "profile", "a b.cnv", "it's", "x\ny", "caf\xC3\xA9", "lat\xE9", "$HOME", "",
-      "--bin", "1", "back\\slash", "*.cnv"};
+  const std::vector<std::string> args = {"seawater",    "profile",     "a b.cnv", "it's", "x\ny",
+                                         "caf\xC3\xA9", "lat\xE9",     "$HOME",   "",     "--bin",
+                                         "1",           "back\\slash", "*.cnv"};
   const std::string line = cast::command_line(args);
   EXPECT_EQ(line.find('\n'), std::string::npos);
-  EXPECT_EQ(line.rfind("seawater profile 'a b.cnv' 'it'\\''s' $'x\\x0ay' 'caf\xC3\xA9' $'lat\\xe9'",
-                       0),
-            0U)
+  EXPECT_EQ(
+      line.rfind("seawater profile 'a b.cnv' 'it'\\''s' $'x\\x0ay' 'caf\xC3\xA9' $'lat\\xe9'", 0),
+      0U)
       << line;
   const std::string script = "/tmp/cf_test_" + std::to_string(::getpid()) + ".sh";
   std::FILE *f = std::fopen(script.c_str(), "w");

@@ -28,7 +28,8 @@ const char *kCast =
     "# name 1 = t090C: Temperature [ITS-90, deg C]\n"
     "# name 2 = c0S/m: Conductivity [S/m]\n"
     "# name 3 = dz/dtM: Descent Rate [m/s]\n"
-    "# name 4 = sigma-\xE9" "00: Density [sigma-theta, Kg/m^3 ]\n"
+    "# name 4 = sigma-\xE9"
+    "00: Density [sigma-theta, Kg/m^3 ]\n"
     "# name 5 = flag: flag\n"
     "# start_time = Aug 28 2008 12:33:46 [Instrument's time stamp, header]\n"
     "# bad_flag = -9.990e-29\n"
@@ -69,7 +70,8 @@ TEST_F(Tool, NetcdfHeaderAsNcdumpPrintsIt) {
       "\t\tdz_dtM:units = \"m s-1\" ;\n",
       "\t\tdz_dtM:long_name = \"Descent Rate\" ;\n",
       "\tdouble sigma_00(prDM) ;\n",
-      "\t\tsigma_00:original_name = \"sigma-\xC3\xA9" "00\" ;\n",
+      "\t\tsigma_00:original_name = \"sigma-\xC3\xA9"
+      "00\" ;\n",
       "\t\tsigma_00:units = \"kg m-3\" ;\n",
       "\tdouble c0S_m(prDM) ;\n",
       "\t\tc0S_m:units = \"S m-1\" ;\n",
@@ -120,7 +122,8 @@ TEST_F(Tool, NetcdfHeaderAsNcdumpPrintsIt) {
 TEST_F(Tool, NetcdfBinsRunAlongTheBinCentres) {
   if (!has_program("ncdump")) GTEST_SKIP() << "ncdump (Debian's netcdf-bin) is not installed";
   file("st01.cnv", kCast);
-  const Outcome r = run("profile st01.cnv --bin 2 --cast all --output-format netcdf --output st01.bin");
+  const Outcome r =
+      run("profile st01.cnv --bin 2 --cast all --output-format netcdf --output st01.bin");
   ASSERT_EQ(r.status, 0) << r.err;
   const Outcome dump = shell("ncdump st01.bin");
   ASSERT_EQ(dump.status, 0) << dump.err;

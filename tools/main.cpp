@@ -255,11 +255,13 @@ int reduce_cruise(const std::vector<std::string> &inputs, const cast::Settings &
 // after the other; the file is written only when every cast was.
 int reduce_into_one(const std::vector<std::string> &inputs, const cast::Settings &settings) {
   const std::string &output = settings.output;
-  for (const std::string &input : inputs)
-    if (input != "-" && same_file(input, output)) {
-      message(input + ": --output " + output + " would replace the input");
-      return kUsage;
-    }
+  const auto replaced = std::find_if(inputs.begin(), inputs.end(), [&](const std::string &input) {
+    return input != "-" && same_file(input, output);
+  });
+  if (replaced != inputs.end()) {
+    message(*replaced + ": --output " + output + " would replace the input");
+    return kUsage;
+  }
   if (std::count(inputs.begin(), inputs.end(), "-") > 1) {
     message("standard input can be read once: name it (-) once");
     return kUsage;

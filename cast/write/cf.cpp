@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 #include <ctime>
+#include <iterator>
 #include <set>
 
 #include "steps/inputs.hpp"
@@ -67,7 +68,8 @@ CastInfo cast_info(const Header &header, std::string_view path) {
   for (const std::string &line : header.lines) {
     if (!processing_key(line, key, body)) continue;
     const std::size_t under = key.find('_');
-    if (under != std::string::npos && key.substr(under) == "_date") modules.insert(key.substr(0, under));
+    if (under != std::string::npos && key.substr(under) == "_date")
+      modules.insert(key.substr(0, under));
   }
   for (const std::string &line : header.lines) {
     const std::string_view t = trim(line);
@@ -182,23 +184,27 @@ std::string utc_now() {
 
 std::vector<std::size_t> written_columns(const Schema &schema) {
   std::vector<std::size_t> out;
-  for (const std::size_t c : schema.order())
-    if (!schema[c].internal && !schema[c].omitted) out.push_back(c);
+  std::copy_if(schema.order().begin(), schema.order().end(), std::back_inserter(out),
+               [&](std::size_t c) { return !schema[c].internal && !schema[c].omitted; });
   return out;
 }
 
 std::size_t profile_coordinate(const Schema &schema, const std::vector<std::size_t> &written) {
-  for (const Role role : {Role::bin_centre, Role::pressure})
-    for (const std::size_t c : written)
-      if (schema[c].role == role) return c;
+  for (const Role role : {Role::bin_centre, Role::pressure}) {
+    const auto c = std::find_if(written.begin(), written.end(),
+                                [&](std::size_t i) { return schema[i].role == role; });
+    if (c != written.end()) return *c;
+  }
   return no_column;
 }
 
 std::vector<Attribute> column_attributes(const ColumnInfo &column, const std::string &name,
                                          const char *temperature_scale, bool coordinate) {
   std::vector<Attribute> out;
-  out.push_back(text_attribute("long_name", column.long_name.empty() ? column.name : column.long_name));
-  if (!column.standard_name.empty()) out.push_back(text_attribute("standard_name", column.standard_name));
+  out.push_back(
+      text_attribute("long_name", column.long_name.empty() ? column.name : column.long_name));
+  if (!column.standard_name.empty())
+    out.push_back(text_attribute("standard_name", column.standard_name));
   if (!column.cf_unit.empty()) out.push_back(text_attribute("units", column.cf_unit));
   if (name != column.name) out.push_back(text_attribute("original_name", column.name));
   if (column.input && !column.unit.empty() && column.unit != column.cf_unit)
@@ -221,8 +227,9 @@ CfPlan cf_plan(const Schema &schema, const std::vector<std::size_t> &written, co
       !find_inputs(header, settings, inputs) && inputs.scale == Scale::its90 ? "ITS-90" : "IPTS-68";
   const std::size_t coordinate = profile_coordinate(schema, written);
 
-  std::vector<std::string> names;
-  for (const std::size_t c : written) names.push_back(cf_name(schema[c].name));
+  std::vector<std::string> names(written.size());
+  std::transform(written.begin(), written.end(), names.begin(),
+                 [&](std::size_t c) { return cf_name(schema[c].name); });
   auto has = [&](const char *n) { return std::find(names.begin(), names.end(), n) != names.end(); };
   // A latitude or longitude column is the position itself, scan by scan.
   const std::optional<double> lat = settings.latitude ? settings.latitude : info.latitude;
@@ -293,11 +300,13 @@ CfPlan cf_plan(const Schema &schema, const std::vector<std::size_t> &written, co
 
   plan.globals.push_back(text_attribute("Conventions", "CF-1.8"));
   plan.globals.push_back(text_attribute("featureType", "profile"));
-  if (!info.instrument.empty()) plan.globals.push_back(text_attribute("instrument", info.instrument));
+  if (!info.instrument.empty())
+    plan.globals.push_back(text_attribute("instrument", info.instrument));
   if (!info.instrument_file.empty())
     plan.globals.push_back(text_attribute("instrument_file", info.instrument_file));
   if (!info.name.empty()) plan.globals.push_back(text_attribute("source_file", info.name));
-  if (settings.bin_width > 0.0) plan.globals.push_back(number_attribute("bin_width", settings.bin_width));
+  if (settings.bin_width > 0.0)
+    plan.globals.push_back(number_attribute("bin_width", settings.bin_width));
   std::string lines;
   for (const std::string &line : info.history) lines += line + "\n";
   lines += history;

@@ -27,9 +27,9 @@ constexpr const char *cf_time_units = "seconds since 1970-01-01";
 
 // What a file says of its cast beyond the columns.
 struct CastInfo {
-  std::string name;             // the file read, without its directories; empty for stdin
-  std::string instrument;       // "Sea-Bird SBE 9", from the header's first line
-  std::string instrument_file;  // the instrument's own file ("* FileName = ...")
+  std::string name;                  // the file read, without its directories; empty for stdin
+  std::string instrument;            // "Sea-Bird SBE 9", from the header's first line
+  std::string instrument_file;       // the instrument's own file ("* FileName = ...")
   std::vector<std::string> history;  // the vendor's processing: its modules' lines, in order
   std::optional<double> latitude, longitude;  // degrees north, east
   std::string start_time;                     // ISO 8601 where the header's could be read
@@ -69,8 +69,8 @@ struct CfVariable {
   std::string name;
   std::size_t column = no_column;  // in the schema; no_column for a scalar coordinate
   Type type = Type::number;
-  bool coordinate = false;         // the profile's coordinate, or a scalar one
-  bool fill = false;               // may hold missing values: has a _FillValue
+  bool coordinate = false;            // the profile's coordinate, or a scalar one
+  bool fill = false;                  // may hold missing values: has a _FillValue
   std::vector<Attribute> attributes;  // _FillValue and coordinates apart
   std::string coordinates;  // the scalar coordinates of a data variable, sorted, as xarray writes
   double value = 0.0;       // a scalar number's value
@@ -78,7 +78,7 @@ struct CfVariable {
 };
 
 struct CfPlan {
-  std::string dimension;  // along the profile; the name of its coordinate variable
+  std::string dimension;              // along the profile; the name of its coordinate variable
   std::vector<CfVariable> variables;  // the written columns in order, then the scalars
   std::vector<Attribute> globals;
 };

@@ -40,9 +40,12 @@ const OutputFormat &output_format_for(std::string_view path, std::string_view ot
 
 const OutputFormat &output_format_of(const Settings &settings) {
   const auto &all = output_formats();
-  for (const OutputFormat &f : all)
-    if (settings.output_format == f.name) return f;
-  return output_format_for(settings.output, settings.command == kProcess ? "cnv" : "csv");
+  const auto f = std::find_if(all.begin(), all.end(), [&](const OutputFormat &o) {
+    return settings.output_format == o.name;
+  });
+  return f != all.end() ? *f
+                        : output_format_for(settings.output,
+                                            settings.command == kProcess ? "cnv" : "csv");
 }
 
 }  // namespace seawater::cast

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <numeric>
 #include <set>
 
 #include "cf.hpp"
@@ -97,24 +99,26 @@ class NcFile {
     const nc_type type = v.type == CfVariable::Type::integer ? NC_INT
                          : v.type == CfVariable::Type::text  ? NC_CHAR
                                                              : NC_DOUBLE;
-    int id = -1;
+    int var = -1;
     call([&] {
-      return nc_def_var(id_, v.name.c_str(), type, static_cast<int>(dims.size()), dims.data(), &id);
+      return nc_def_var(id_, v.name.c_str(), type, static_cast<int>(dims.size()), dims.data(),
+                        &var);
     });
     if (!chunks.empty()) {
-      call([&] { return nc_def_var_chunking(id_, id, NC_CHUNKED, chunks.data()); });
+      call([&] { return nc_def_var_chunking(id_, var, NC_CHUNKED, chunks.data()); });
       // Each chunk is written once, whole: a cache of two is enough, and
       // memory stays flat however long the cast (the library's default
       // holds megabytes for every variable).
-      std::size_t bytes = 2 * sizeof(double);
-      for (const std::size_t c : chunks) bytes *= c;
-      call([&] { return nc_set_var_chunk_cache(id_, id, bytes, 7, 1.0f); });
+      const std::size_t bytes = std::accumulate(chunks.begin(), chunks.end(), 2 * sizeof(double),
+                                                std::multiplies<std::size_t>());
+      call([&] { return nc_set_var_chunk_cache(id_, var, bytes, 7, 1.0f); });
     }
-    if (v.fill) call([&] { return nc_put_att_double(id_, id, "_FillValue", NC_DOUBLE, 1, &cf_fill); });
-    for (const Attribute &a : v.attributes) attribute(id, a);
-    if (!coordinates.empty()) text(id, "coordinates", coordinates);
-    if (v.type == CfVariable::Type::text) text(id, "_Encoding", "utf-8");
-    return id;
+    if (v.fill)
+      call([&] { return nc_put_att_double(id_, var, "_FillValue", NC_DOUBLE, 1, &cf_fill); });
+    for (const Attribute &a : v.attributes) attribute(var, a);
+    if (!coordinates.empty()) text(var, "coordinates", coordinates);
+    if (v.type == CfVariable::Type::text) text(var, "_Encoding", "utf-8");
+    return var;
   }
 
   void put(int var, std::size_t start, std::size_t count, const double *values) {
@@ -127,8 +131,12 @@ class NcFile {
                 const std::vector<std::size_t> &count, const char *text) {
     call([&] { return nc_put_vara_text(id_, var, start.data(), count.data(), text); });
   }
-  void redef() { call([&] { return nc_redef(id_); }); }
-  void enddef() { call([&] { return nc_enddef(id_); }); }
+  void redef() {
+    call([&] { return nc_redef(id_); });
+  }
+  void enddef() {
+    call([&] { return nc_enddef(id_); });
+  }
 
   // Closes; the first error. Everything is flushed first: a flush that
   // fails (a full disk) aborts instead, since HDF5 keeps a file whose close
@@ -292,7 +300,8 @@ class NetcdfWriter final : public Writer {
         dims = {along};
         chunks = {rows_buffer_.chunk()};
       } else if (v.type == CfVariable::Type::text) {
-        if (strlen < 0) strlen = file_.dimension("name_strlen", std::max<std::size_t>(1, v.text.size()));
+        if (strlen < 0)
+          strlen = file_.dimension("name_strlen", std::max<std::size_t>(1, v.text.size()));
         dims = {strlen};
       }
       ids_.push_back(file_.variable(v, dims, chunks, v.coordinates));
@@ -338,8 +347,11 @@ class NetcdfWriter final : public Writer {
 class NetcdfCruise final : public CruiseWriter {
  public:
   NetcdfCruise(const Target &target, const Settings &settings, std::vector<std::string> casts)
-      : path_(target.path), settings_(settings), casts_(std::move(casts)),
-        binned_(settings.bin_width > 0.0), profiles_(casts_.size()) {}
+      : path_(target.path),
+        settings_(settings),
+        casts_(std::move(casts)),
+        binned_(settings.bin_width > 0.0),
+        profiles_(casts_.size()) {}
 
   Writer &cast(std::size_t i) override {
     current_ = std::make_unique<CastWriter>(*this, i);
@@ -363,10 +375,10 @@ class NetcdfCruise final : public CruiseWriter {
     std::optional<double> latitude, longitude, time;
     std::vector<std::string> history;
     std::string instrument;
-    std::vector<std::size_t> vars;  // the cruise variable of each written column
-    std::vector<double> rows;       // binned: its rows, one value per written column
+    std::vector<std::size_t> vars;   // the cruise variable of each written column
+    std::vector<double> rows;        // binned: its rows, one value per written column
     std::size_t centre = no_column;  // binned: the place of the bin centre among them
-    std::size_t count = 0;          // rows
+    std::size_t count = 0;           // rows
   };
   struct Variable {
     CfVariable v;
@@ -419,7 +431,8 @@ class NetcdfCruise final : public CruiseWriter {
         if (v.column != no_column) columns_.push_back(v.column);
     }
     void flush() {
-      if (rows_buffer_.used() > 0 || !cruise_.file_.is_open()) cruise_.write_scans(i_, rows_buffer_);
+      if (rows_buffer_.used() > 0 || !cruise_.file_.is_open())
+        cruise_.write_scans(i_, rows_buffer_);
       rows_buffer_.clear();
       if (cruise_.file_.error() != 0) errno_ = cruise_.file_.error();
     }
@@ -440,8 +453,9 @@ class NetcdfCruise final : public CruiseWriter {
     if (dimension_.empty()) dimension_ = plan.dimension;
     if (plan.dimension != dimension_)
       return "its profile runs along " + plan.dimension + ", the cruise's along " + dimension_ +
-             (binned_ ? "" : ": one file of casts of scans needs one pressure variable; bin them "
-                             "(--bin) or write a file each (--output-dir)");
+             (binned_ ? ""
+                      : ": one file of casts of scans needs one pressure variable; bin them "
+                        "(--bin) or write a file each (--output-dir)");
     for (const CfVariable &v : plan.variables) {
       if (v.column == no_column) {
         if (v.name == "latitude") p.latitude = v.value;
@@ -456,9 +470,9 @@ class NetcdfCruise final : public CruiseWriter {
       } else {
         const CfVariable &first = vars_[it->second].v;
         auto units = [](const CfVariable &x) {
-          for (const Attribute &a : x.attributes)
-            if (a.name == "units") return a.text;
-          return std::string();
+          const auto a = std::find_if(x.attributes.begin(), x.attributes.end(),
+                                      [](const Attribute &u) { return u.name == "units"; });
+          return a == x.attributes.end() ? std::string() : a->text;
         };
         if (units(first) != units(v) || first.type != v.type)
           return "its " + v.name + " is in \"" + units(v) + "\", the cruise's in \"" +
@@ -524,17 +538,17 @@ class NetcdfCruise final : public CruiseWriter {
     };
     auto text = [](const char *n, const char *t) { return Attribute{n, t, 0.0, false}; };
     if (has_profile_value("latitude"))
-      ids.latitude = number("latitude", {text("long_name", "latitude"),
-                                         text("standard_name", "latitude"),
-                                         text("units", "degrees_north"), text("axis", "Y")});
+      ids.latitude =
+          number("latitude", {text("long_name", "latitude"), text("standard_name", "latitude"),
+                              text("units", "degrees_north"), text("axis", "Y")});
     if (has_profile_value("longitude"))
-      ids.longitude = number("longitude", {text("long_name", "longitude"),
-                                           text("standard_name", "longitude"),
-                                           text("units", "degrees_east"), text("axis", "X")});
+      ids.longitude =
+          number("longitude", {text("long_name", "longitude"), text("standard_name", "longitude"),
+                               text("units", "degrees_east"), text("axis", "X")});
     if (has_profile_value("time"))
-      ids.time = number("time", {text("long_name", "start time of the cast"),
-                                 text("standard_name", "time"), text("units", cf_time_units),
-                                 text("calendar", "standard"), text("axis", "T")});
+      ids.time = number(
+          "time", {text("long_name", "start time of the cast"), text("standard_name", "time"),
+                   text("units", cf_time_units), text("calendar", "standard"), text("axis", "T")});
     return ids;
   }
 
@@ -621,8 +635,9 @@ class NetcdfCruise final : public CruiseWriter {
     globals();
     file_.enddef();
     put_profiles(ids);
-    std::vector<double> counts;
-    for (const Profile &p : profiles_) counts.push_back(static_cast<double>(p.count));
+    std::vector<double> counts(profiles_.size());
+    std::transform(profiles_.begin(), profiles_.end(), counts.begin(),
+                   [](const Profile &p) { return static_cast<double>(p.count); });
     file_.put(count_id, counts.data());
   }
 
@@ -638,8 +653,8 @@ class NetcdfCruise final : public CruiseWriter {
     const std::vector<double> centres(union_centres.begin(), union_centres.end());
     int profile = -1, strlen = -1;
     create(profile, strlen);
-    const int bin = file_.dimension(dimension_.empty() ? "bin_pressure" : dimension_,
-                                    centres.size());
+    const int bin =
+        file_.dimension(dimension_.empty() ? "bin_pressure" : dimension_, centres.size());
     const ProfileIds ids = define_profiles(profile, strlen);
     const std::string coordinates = profile_coordinates();
     for (Variable &v : vars_) {
