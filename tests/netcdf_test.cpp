@@ -138,6 +138,40 @@ TEST_F(Tool, NetcdfBinsRunAlongTheBinCentres) {
   EXPECT_EQ(dump.out.find("bin_pressure:_FillValue"), std::string::npos);
 }
 
+// Two small casts into one file, binned (orthogonal, on the union of the
+// bin centres) and not (a contiguous ragged array), as ncdump prints them.
+TEST_F(Tool, NetcdfCruiseInBothRepresentations) {
+  if (!has_program("ncdump")) GTEST_SKIP() << "ncdump (Debian's netcdf-bin) is not installed";
+  file("a.csv", "pressure,temperature,salinity\n0,10,35\n1,9,35\n2,8,35\n");
+  file("b.csv", "pressure,temperature,salinity,oxygen\n1,7,34,5\n3,6,34,4\n");
+  ASSERT_EQ(run("profile a.csv b.csv --bin 1 --cast all --latitude 10 --output bins.nc").status, 0);
+  Outcome dump = shell("ncdump bins.nc");
+  ASSERT_EQ(dump.status, 0) << dump.err;
+  // Bins 0, 1, 2 of a and 1, 3 of b: four centres; a has no oxygen.
+  for (const char *line :
+       {"\tprofile = 2 ;\n", "\tbin_pressure = 4 ;\n",
+        "\tdouble temperature(profile, bin_pressure) ;\n",
+        "\tchar profile_name(profile, name_strlen) ;\n", " bin_pressure = 0, 1, 2, 3 ;\n",
+        " temperature =\n  10, 9, 8, _,\n  _, 7, _, 6 ;\n",
+        " oxygen =\n  _, _, _, _,\n  _, 5, _, 4 ;\n", " nbin =\n  1, 1, 1, 0,\n  0, 1, 0, 1 ;\n",
+        " latitude = 10, 10 ;\n", "  \"a.csv\",\n  \"b.csv\" ;\n",
+        "\t\ttemperature:coordinates = \"latitude profile_name\" ;\n", "\t\t:bin_width = 1. ;\n"})
+    EXPECT_NE(dump.out.find(line), std::string::npos) << line << "\nin\n" << dump.out;
+
+  ASSERT_EQ(run("profile a.csv b.csv --output scans.nc").status, 0);
+  dump = shell("ncdump scans.nc");
+  ASSERT_EQ(dump.status, 0) << dump.err;
+  for (const char *line :
+       {"\tobs = UNLIMITED ; // (5 currently)\n", "\tdouble temperature(obs) ;\n",
+        "\tint rowSize(profile) ;\n", "\t\trowSize:sample_dimension = \"obs\" ;\n",
+        " rowSize = 3, 2 ;\n", " temperature = 10, 9, 8, 7, 6 ;\n", " pressure = 0, 1, 2, 1, 3 ;\n",
+        " oxygen = _, _, _, 5, 4 ;\n",
+        "\t\ttemperature:coordinates = \"pressure profile_name\" ;\n",
+        "\t\tpressure:axis = \"Z\" ;\n"})
+    EXPECT_NE(dump.out.find(line), std::string::npos) << line << "\nin\n" << dump.out;
+  EXPECT_EQ(dump.out.find("latitude"), std::string::npos);
+}
+
 TEST_F(Tool, NetcdfNeedsARegularFile) {
   file("st01.cnv", kCast);
   Outcome r = run("profile st01.cnv --output-format netcdf");
