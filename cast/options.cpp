@@ -184,8 +184,9 @@ const std::vector<Option> &options() {
        {},
        output_dir},
       {"output-format", "NAME",
-       "csv or netcdf (default: from the --output extension, .nc for netcdf; else csv)",
-       Kind::choice, kProfile | kFiles, output_format_choices(), output_format_name},
+       "csv, cnv or netcdf (default: from the --output extension, .nc for netcdf; else csv "
+       "for profile, cnv for process)",
+       Kind::choice, kCasts | kFiles, output_format_choices(), output_format_name},
       {"jobs",
        "N",
        "casts reduced at once with --output-dir (default: all cores)",

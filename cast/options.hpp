@@ -59,7 +59,7 @@ struct Settings {
   std::string output_format;  // a writer's name; empty: from --output's extension
   // The command line that asked for the run, quoted for a shell, for a
   // writer that records it (NetCDF history); empty from Python.
-  std::string command;
+  std::string command_line;
   unsigned jobs = 0;  // 0: every core
   bool list = false;  // eval --list
 

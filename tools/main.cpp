@@ -123,10 +123,10 @@ CastRun reduce_cast(const std::string &input, const std::string &output,
   }
 
   std::optional<cast::OutputFile> file;
-  cast::Target target{stdout, "", input};
+  cast::Target target{stdout, ""};
   const std::string out_name = output.empty() ? "<stdout>" : output;
   if (into != nullptr) {
-    const cast::RunResult result = cast::reduce_stream(in, *into, settings);
+    const cast::RunResult result = cast::reduce_stream(in, *into, settings, name);
     if (result.write_errno != 0) {
       say(out_name + ": cannot write: " + error_text(result.write_errno) + "; " + output +
           " not written");
@@ -267,7 +267,7 @@ int reduce_into_one(const std::vector<std::string> &inputs, const cast::Settings
     return kUsage;
   }
   cast::OutputFile file(output);
-  cast::Target target{file.open(), file.path(), ""};
+  cast::Target target{file.open(), file.path()};
   if (target.file == nullptr) {
     message(output + ": cannot create: " + error_text(errno));
     return kFailure;
@@ -509,7 +509,7 @@ int parse_and_run(int argc, char **argv) {
   }
 
   cast::Settings settings;
-  settings.command = cast::command_line(std::vector<std::string>(argv, argv + argc));
+  settings.command_line = cast::command_line(std::vector<std::string>(argv, argv + argc));
   if (prof->parsed()) {
     if (!profile_options.apply(settings)) return kUsage;
     return run_profile(files, settings);

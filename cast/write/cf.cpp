@@ -59,7 +59,7 @@ bool processing_key(std::string_view line, std::string &key, std::string_view &b
 
 CastInfo cast_info(const Header &header, std::string_view path) {
   CastInfo info;
-  if (path != "-") info.name = to_utf8(path.substr(path.rfind('/') + 1));
+  if (path != "-" && path != "<stdin>") info.name = to_utf8(path.substr(path.rfind('/') + 1));
   // The vendor's modules each write "# MODULE_date = ..." and their
   // parameters as "# MODULE_... = ...": those lines are the history.
   std::set<std::string> modules;

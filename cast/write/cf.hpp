@@ -35,7 +35,8 @@ struct CastInfo {
   std::string start_time;                     // ISO 8601 where the header's could be read
 };
 
-// From a header, and the path the cast was read from ("-" for stdin).
+// From a header, and the path the cast was read from ("-" or "<stdin>" for
+// standard input, which gives no name).
 CastInfo cast_info(const Header &header, std::string_view path);
 
 // Seconds since 1970-01-01T00:00:00 of "YYYY-MM-DDTHH:MM:SS" (the start

@@ -43,9 +43,9 @@ const OutputFormat &output_format_of(const Settings &settings) {
   const auto f = std::find_if(all.begin(), all.end(), [&](const OutputFormat &o) {
     return settings.output_format == o.name;
   });
-  return f != all.end() ? *f
-                        : output_format_for(settings.output,
-                                            settings.command == kProcess ? "cnv" : "csv");
+  return f != all.end()
+             ? *f
+             : output_format_for(settings.output, settings.command == kProcess ? "cnv" : "csv");
 }
 
 }  // namespace seawater::cast

@@ -186,7 +186,7 @@ const char *kNotAFile =
 
 // The history's last line: when, and the command that wrote the file.
 std::string history_line(const Settings &settings) {
-  return settings.command.empty() ? std::string() : utc_now() + " " + settings.command;
+  return settings.command_line.empty() ? std::string() : utc_now() + " " + settings.command_line;
 }
 
 // The written columns of a cast, a block of rows at a time: column-major,
@@ -249,7 +249,7 @@ class Rows {
 class NetcdfWriter final : public Writer {
  public:
   NetcdfWriter(const Target &target, const Settings &settings)
-      : path_(target.path), input_(target.input), settings_(settings) {}
+      : path_(target.path), settings_(settings) {}
 
   void begin(const Context & /*ctx*/) override {
     planned_ = defined_ = false;
@@ -283,7 +283,7 @@ class NetcdfWriter final : public Writer {
   void plan(const Context &ctx) {
     planned_ = true;
     plan_ = cf_plan(ctx.schema, written_columns(ctx.schema), ctx.header,
-                    cast_info(ctx.header, input_), settings_, history_line(settings_));
+                    cast_info(ctx.header, ctx.input_name), settings_, history_line(settings_));
     rows_buffer_.plan(plan_);
   }
 
@@ -327,7 +327,7 @@ class NetcdfWriter final : public Writer {
     if (file_.error() != 0) errno_ = file_.error();
   }
 
-  std::string path_, input_;
+  std::string path_;
   const Settings &settings_;
   CfPlan plan_;
   Rows rows_buffer_;

@@ -47,7 +47,6 @@ class Writer {
 struct Target {
   std::FILE *file = nullptr;
   std::string path;
-  std::string input;  // the path of the cast read ("-": standard input), for a writer that names it
 };
 
 class CruiseWriter;  // write/cruise.hpp
