@@ -63,7 +63,12 @@ TEST(CfUnit, CnvUnitTextInUdunitsSpelling) {
       {"x", "furlongs/fortnight", ""},
       {"flag", "", ""},
   };
-  for (const auto &c : cases) EXPECT_EQ(cast::cnv_cf_unit({c.name, c.unit, ""}), c.cf) << c.unit;
+  for (const auto &c : cases) {
+    seawater::cast::Column column;
+    column.name = c.name;
+    column.unit = c.unit;
+    EXPECT_EQ(cast::cnv_cf_unit(column), c.cf) << c.unit;
+  }
 }
 
 TEST(CfTime, IsoSecondsSinceTheEpoch) {
@@ -75,8 +80,8 @@ TEST(CfTime, IsoSecondsSinceTheEpoch) {
   EXPECT_EQ(cast::iso_seconds("2000-02-29T00:00:00"), std::optional<double>(951782400.0));
   EXPECT_EQ(cast::iso_seconds("1969-12-31T23:59:59"), std::optional<double>(-1.0));
   for (const char *bad : {"1900-02-29T00:00:00", "2009-02-29T00:00:00", "2008-13-01T00:00:00",
-                          "2008-04-31T00:00:00", "2008-08-28T24:00:00", "2008-08-28 12:33:46",
-                          "Aug 28 2008 12:33:46", "2008-08-28T12:33:4", ""})
+                          "2008-04-31T00:00:00", "2008-01-32T00:00:00", "2008-08-28T24:00:00",
+                          "2008-08-28 12:33:46", "Aug 28 2008 12:33:46", "2008-08-28T12:33:4", ""})
     EXPECT_FALSE(cast::iso_seconds(bad).has_value()) << bad;
 }
 
@@ -116,6 +121,7 @@ TEST(CfInfo, InstrumentFileAndTheModulesLines) {
              "# bad_flag = -9.990e-29",
              "# datcnv_date = Mar 27 2023 11:21:22, 7.27.0.20",
              "# datcnv_in = cast.hex cast.xmlcon",
+             "# datcnv_note without a value",
              "# Derive_date = Aug 28 2008 12:38:23, 5.30a",
              "# derive_time_window_docdt = seconds: 2   ",
              "# file_type = ascii"};

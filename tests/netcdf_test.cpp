@@ -93,6 +93,8 @@ TEST_F(Tool, NetcdfHeaderAsNcdumpPrintsIt) {
       "\t\tlongitude:units = \"degrees_east\" ;\n",
       "\t\ttime:units = \"seconds since 1970-01-01\" ;\n",
       "\t\ttime:calendar = \"standard\" ;\n",
+      "\t\ttime:long_name = \"start time of the cast\" ;\n",
+      "\t\tprofile_name:_Encoding = \"utf-8\" ;\n",
       "\tchar profile_name(name_strlen) ;\n",
       "\t\tprofile_name:cf_role = \"profile_id\" ;\n",
       // Global attributes.
@@ -154,7 +156,8 @@ TEST_F(Tool, NetcdfCruiseInBothRepresentations) {
         "\tchar profile_name(profile, name_strlen) ;\n", " bin_pressure = 0, 1, 2, 3 ;\n",
         " temperature =\n  10, 9, 8, _,\n  _, 7, _, 6 ;\n",
         " oxygen =\n  _, _, _, _,\n  _, 5, _, 4 ;\n", " nbin =\n  1, 1, 1, 0,\n  0, 1, 0, 1 ;\n",
-        " latitude = 10, 10 ;\n", "  \"a.csv\",\n  \"b.csv\" ;\n",
+        " latitude = 10, 10 ;\n", "\t\tlatitude:standard_name = \"latitude\" ;\n",
+        "  \"a.csv\",\n  \"b.csv\" ;\n",
         "\t\ttemperature:coordinates = \"latitude profile_name\" ;\n", "\t\t:bin_width = 1. ;\n"})
     EXPECT_NE(dump.out.find(line), std::string::npos) << line << "\nin\n" << dump.out;
 
@@ -222,6 +225,22 @@ TEST_F(Tool, NetcdfCruiseRefusals) {
   EXPECT_NE(r.err.find("seawater: c.cnv: its profile runs along prDM, the cruise's along "
                        "pressure: one file of casts of scans needs one pressure variable; bin "
                        "them (--bin) or write a file each (--output-dir); cruise.nc not written\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(dir_ / "cruise.nc"));
+  // One name in two units cannot be one variable.
+  file("m.cnv",
+       "* Sea-Bird SBE 9 Data File:\n# name 0 = prDM: Pressure [db]\n# name 1 = t090C: T [ITS-90, "
+       "deg C]\n# name 2 = sal00: S [PSU]\n# name 3 = x: thing [m]\n*END*\n 1 10 35 1\n 2 9 35 "
+       "2\n");
+  file("s.cnv",
+       "* Sea-Bird SBE 9 Data File:\n# name 0 = prDM: Pressure [db]\n# name 1 = t090C: T [ITS-90, "
+       "deg C]\n# name 2 = sal00: S [PSU]\n# name 3 = x: thing [seconds]\n*END*\n 1 10 35 1\n 2 "
+       "9 35 2\n");
+  r = run("profile m.cnv s.cnv --bin 1 --output cruise.nc");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("seawater: s.cnv: its x is in \"s\", the cruise's in \"m\": they cannot "
+                       "share a variable; cruise.nc not written\n"),
             std::string::npos)
       << r.err;
   EXPECT_FALSE(fs::exists(dir_ / "cruise.nc"));
