@@ -121,6 +121,24 @@ TEST_F(Tool, NetcdfHeaderAsNcdumpPrintsIt) {
   EXPECT_EQ(dump.out.find("9.99e-29"), std::string::npos);
 }
 
+// process with no step runs no stage that reads the inputs: the file still
+// says what they are.
+TEST_F(Tool, NetcdfOfACopyKnowsItsInputs) {
+  if (!has_program("ncdump")) GTEST_SKIP() << "ncdump (Debian's netcdf-bin) is not installed";
+  file("st01.cnv", kCast);
+  const Outcome r = run("process st01.cnv --output p.nc");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Outcome dump = shell("ncdump -h p.nc");
+  ASSERT_EQ(dump.status, 0) << dump.err;
+  for (const char *line :
+       {"\tprDM = UNLIMITED ; // (4 currently)\n", "\t\tprDM:units = \"dbar\" ;\n",
+        "\t\tprDM:axis = \"Z\" ;\n", "\t\tc0S_m:units = \"S m-1\" ;\n",
+        "\t\tc0S_m:standard_name = \"sea_water_electrical_conductivity\" ;\n",
+        "\t\tt090C:temperature_scale = \"ITS-90\" ;\n", "\t\tdz_dtM:units = \"m s-1\" ;\n"})
+    EXPECT_NE(dump.out.find(line), std::string::npos) << line << "\nin\n" << dump.out;
+  EXPECT_EQ(dump.out.find("salinity"), std::string::npos);
+}
+
 TEST_F(Tool, NetcdfBinsRunAlongTheBinCentres) {
   if (!has_program("ncdump")) GTEST_SKIP() << "ncdump (Debian's netcdf-bin) is not installed";
   file("st01.cnv", kCast);

@@ -166,10 +166,8 @@ const char *conductivity_cf_unit(ConductivityUnit u) {
   return "mS cm-1";
 }
 
-// The UDUNITS spelling of the units a file of this format gives its input
-// columns: for a .cnv file the bracket text, for the formulas' inputs what
-// they were found to be (a .cnv unit may be left to the short name, a CSV
-// unit is an option); unknown for any other CSV column.
+}  // namespace
+
 std::string input_cf_unit(const Header &header, const Inputs &in, std::size_t i) {
   if (i == in.pressure) return in.psi ? "psi" : "dbar";
   if (i == in.temperature) return in.fahrenheit ? "degree_Fahrenheit" : "degree_Celsius";
@@ -178,6 +176,17 @@ std::string input_cf_unit(const Header &header, const Inputs &in, std::size_t i)
   if (i == in.latitude) return "degrees_north";
   return header.format == "csv" ? std::string() : cnv_cf_unit(header.columns[i]);
 }
+
+Role input_role(const Inputs &in, std::size_t i) {
+  if (i == in.pressure) return Role::pressure;
+  if (i == in.temperature) return Role::temperature;
+  if (i == in.conductivity) return Role::conductivity;
+  if (i == in.salinity) return Role::salinity;
+  if (i == in.latitude) return Role::latitude;
+  return Role::data;
+}
+
+namespace {
 
 const char *scale_name(Scale s) { return s == Scale::its90 ? "ITS-90" : "IPTS-68"; }
 

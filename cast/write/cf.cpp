@@ -189,15 +189,6 @@ std::vector<std::size_t> written_columns(const Schema &schema) {
   return out;
 }
 
-std::size_t profile_coordinate(const Schema &schema, const std::vector<std::size_t> &written) {
-  for (const Role role : {Role::bin_centre, Role::pressure}) {
-    const auto c = std::find_if(written.begin(), written.end(),
-                                [&](std::size_t i) { return schema[i].role == role; });
-    if (c != written.end()) return *c;
-  }
-  return no_column;
-}
-
 std::vector<Attribute> column_attributes(const ColumnInfo &column, const std::string &name,
                                          const char *temperature_scale, bool coordinate) {
   std::vector<Attribute> out;
@@ -223,9 +214,30 @@ CfPlan cf_plan(const Schema &schema, const std::vector<std::size_t> &written, co
                const CastInfo &info, const Settings &settings, const std::string &history) {
   CfPlan plan;
   Inputs inputs;
-  const char *scale =
-      !find_inputs(header, settings, inputs) && inputs.scale == Scale::its90 ? "ITS-90" : "IPTS-68";
-  const std::size_t coordinate = profile_coordinate(schema, written);
+  const bool found = !find_inputs(header, settings, inputs);
+  const char *scale = found && inputs.scale == Scale::its90 ? "ITS-90" : "IPTS-68";
+  // The columns as written; a run with no stage that reads the inputs (a
+  // process that only copies) still says what the inputs are.
+  std::vector<ColumnInfo> columns;
+  for (const std::size_t c : written) {
+    ColumnInfo column = schema[c];
+    if (found && column.input && c < header.columns.size()) {
+      if (column.cf_unit.empty()) column.cf_unit = input_cf_unit(header, inputs, c);
+      const Role role = input_role(inputs, c);
+      if (column.role == Role::data && role != Role::data) {
+        column.role = role;
+        if (column.standard_name.empty()) column.standard_name = standard_name(role);
+      }
+    }
+    columns.push_back(std::move(column));
+  }
+  std::size_t coordinate = no_column;
+  for (const Role role : {Role::bin_centre, Role::pressure}) {
+    const auto c = std::find_if(columns.begin(), columns.end(),
+                                [&](const ColumnInfo &i) { return i.role == role; });
+    if (coordinate == no_column && c != columns.end())
+      coordinate = written[static_cast<std::size_t>(c - columns.begin())];
+  }
 
   std::vector<std::string> names(written.size());
   std::transform(written.begin(), written.end(), names.begin(),
@@ -251,7 +263,7 @@ CfPlan cf_plan(const Schema &schema, const std::vector<std::size_t> &written, co
     std::string name = names[k];
     for (int n = 2; !used.insert(name).second; ++n) name = names[k] + "_" + std::to_string(n);
     const std::size_t c = written[k];
-    const ColumnInfo &column = schema[c];
+    const ColumnInfo &column = columns[k];
     CfVariable v;
     v.name = name;
     v.column = c;

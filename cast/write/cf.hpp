@@ -98,10 +98,6 @@ std::vector<Attribute> column_attributes(const ColumnInfo &column, const std::st
 // The columns written, in order: neither internal nor left out.
 std::vector<std::size_t> written_columns(const Schema &schema);
 
-// The along-profile coordinate among the written columns: the bin centre,
-// else the input's pressure; no_column when there is neither.
-std::size_t profile_coordinate(const Schema &schema, const std::vector<std::size_t> &written);
-
 }  // namespace seawater::cast
 
 #endif
