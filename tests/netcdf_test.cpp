@@ -94,6 +94,7 @@ TEST_F(Tool, NetcdfHeaderAsNcdumpPrintsIt) {
       "\t\ttime:units = \"seconds since 1970-01-01\" ;\n",
       "\t\ttime:calendar = \"standard\" ;\n",
       "\t\ttime:long_name = \"start time of the cast\" ;\n",
+      "\t\ttime:standard_name = \"time\" ;\n",
       "\t\tprofile_name:_Encoding = \"utf-8\" ;\n",
       "\tchar profile_name(name_strlen) ;\n",
       "\t\tprofile_name:cf_role = \"profile_id\" ;\n",
@@ -179,18 +180,34 @@ TEST_F(Tool, NetcdfCruiseInBothRepresentations) {
         "\t\ttemperature:coordinates = \"latitude profile_name\" ;\n", "\t\t:bin_width = 1. ;\n"})
     EXPECT_NE(dump.out.find(line), std::string::npos) << line << "\nin\n" << dump.out;
 
-  ASSERT_EQ(run("profile a.csv b.csv --output scans.nc").status, 0);
+  // A cast of one row, last.
+  file("c.csv", "pressure,temperature,salinity\n4,5,34\n");
+  ASSERT_EQ(run("profile a.csv b.csv c.csv --output scans.nc").status, 0);
   dump = shell("ncdump scans.nc");
   ASSERT_EQ(dump.status, 0) << dump.err;
   for (const char *line :
-       {"\tobs = UNLIMITED ; // (5 currently)\n", "\tdouble temperature(obs) ;\n",
+       {"\tobs = UNLIMITED ; // (6 currently)\n", "\tdouble temperature(obs) ;\n",
         "\tint rowSize(profile) ;\n", "\t\trowSize:sample_dimension = \"obs\" ;\n",
-        " rowSize = 3, 2 ;\n", " temperature = 10, 9, 8, 7, 6 ;\n", " pressure = 0, 1, 2, 1, 3 ;\n",
-        " oxygen = _, _, _, 5, 4 ;\n",
+        " rowSize = 3, 2, 1 ;\n", " temperature = 10, 9, 8, 7, 6, 5 ;\n",
+        " pressure = 0, 1, 2, 1, 3, 4 ;\n", " oxygen = _, _, _, 5, 4, _ ;\n",
         "\t\ttemperature:coordinates = \"pressure profile_name\" ;\n",
         "\t\tpressure:axis = \"Z\" ;\n"})
     EXPECT_NE(dump.out.find(line), std::string::npos) << line << "\nin\n" << dump.out;
   EXPECT_EQ(dump.out.find("latitude"), std::string::npos);
+}
+
+// A field that is not a number is missing in the file, and counted.
+TEST_F(Tool, NetcdfTextFieldsAreMissingAndSaid) {
+  if (!has_program("ncdump")) GTEST_SKIP() << "ncdump (Debian's netcdf-bin) is not installed";
+  file("s.csv", "pressure,temperature,salinity,station\n0,10,35,A1\n5,9,35,7\n9,8,35,B2\n");
+  const Outcome r = run("profile s.csv --output s.nc");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("seawater: s.csv: column station: 2 fields are not a number: missing "
+                       "(_FillValue) in the NetCDF file\n"),
+            std::string::npos)
+      << r.err;
+  const Outcome dump = shell("ncdump -v station s.nc");
+  EXPECT_NE(dump.out.find(" station = _, 7, _ ;\n"), std::string::npos) << dump.out;
 }
 
 TEST_F(Tool, NetcdfNeedsARegularFile) {
