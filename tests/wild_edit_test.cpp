@@ -105,6 +105,16 @@ TEST_F(Tool, WildEditLeavesBadValuesOut) {
   expect_values(column(values(slurp(dir_ / "out.csv")), 0), {10, bad, 10, 10, 10, bad});
 }
 
+// Two values a block: each is 1/sqrt(2) standard deviations from their
+// mean, so with nstd1 1 neither is set aside, and with nstd2 0.5 both go
+// (10, 12: 1 > 0.707); an equal pair (s = 0) stays.
+TEST_F(Tool, WildEditBlocksOfTwo) {
+  file("in.cnv", cnv({"a"}, {{10}, {12}, {20}, {20}}));
+  const Outcome r = run("process in.cnv --wild-edit 1,0.5,2 --output out.csv");
+  ASSERT_EQ(r.status, 0) << r.err;
+  expect_values(column(values(slurp(dir_ / "out.csv")), 0), {bad, bad, 20, 20});
+}
+
 // One block of five scans, scan 4 flagged. Excluded: the statistics of
 // 10, 10, 10, 13 (mean 10.75, s1 = 1.5; 13 set aside, 2.25 > 2.1; s2 = 0):
 // 13 is bad, and the flagged 30 is neither counted nor replaced. Included:
@@ -129,13 +139,13 @@ TEST_F(Tool, WildEditFlaggedScansExcludedAndIncluded) {
 
 // The header lines in the vendor's words and forms (the numbers with a
 // point, min_delta as %.3e with three exponent digits in 11 characters),
-// the columns as asked, and the flag's name line and span as the vendor's
+// the columns in the order asked, and the flag's name line and span as the vendor's
 // Wild Edit writes them.
 TEST_F(Tool, WildEditHeaderLines) {
   file("in.cnv", cnv({"a", "b"}, {{1, 2}, {3, 4}}, {false, false}));
   const Outcome r = shell(
       "SOURCE_DATE_EPOCH=0 TZ=UTC @tool@ process in.cnv --wild-edit 2.5,20,3,0.5 "
-      "--wild-edit-columns b --include-flagged");
+      "--wild-edit-columns b,a --include-flagged");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("# name 2 = flag:   0.000e+00\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("# span 2 =  0.000e+00,  0.000e+00       \n"), std::string::npos) << r.out;
@@ -145,7 +155,7 @@ TEST_F(Tool, WildEditHeaderLines) {
                        "# wildedit_pass2_nstd = 20.0\n"
                        "# wildedit_pass2_mindelta =  5.000e-001\n"
                        "# wildedit_npoint = 3\n"
-                       "# wildedit_vars = b\n"
+                       "# wildedit_vars = b a\n"
                        "# wildedit_excl_bad_scans = no\n"
                        "# file_type = ascii\n"),
             std::string::npos)
@@ -171,7 +181,7 @@ TEST_F(Tool, WildEditErrors) {
       {"in.cnv --wild-edit-columns a", "--wild-edit-columns: needs --wild-edit"},
       {"in.cnv --wild-edit 2,20,10 --wild-edit-columns a,", "has an empty column name"},
       {"in.cnv --wild-edit 2,20,10 --wild-edit-columns a,c",
-       "in.cnv: column c: Wild Edit: no such column; the columns are a, b, flag"},
+       "in.cnv: column c: Wild Edit: no such column; the columns are a, b, flag\n"},
       {"in.cnv --wild-edit 2,20,10 --wild-edit-columns flag",
        "in.cnv: column flag: Wild Edit edits data columns, not the flag"},
       {"in.cnv --wild-edit 2,20,10 --wild-edit-columns b --wild-edit-columns b",

@@ -6,6 +6,7 @@
 // the cast, and the errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -132,21 +133,34 @@ TEST_F(Tool, WindowFilterHalfWidthAndCopiedEnds) {
 
 // A bad value never enters a window, and its own scan gets the mean of its
 // valid neighbours: boxcar 3 over 1, 2, bad, 4, 8, 16 gives 1, 1.5, 3, 6,
-// 28/3, 16. The median of an even count is the mean of the middle two:
-// median 5 over 1, 2, bad, 4, 10, 0 is 3 at scan 2 (1, 2, 4, 10) and at
-// scan 3 (2, 4, 10, 0). A window with nothing valid leaves its scan as it
-// was (bad): boxcar 3 over 1, bad, bad, bad, 5, 6.
+// 28/3, 16; so does a gaussian whose neighbours weigh almost nothing (half
+// width 0.1 s at 0.25 s: w(1) = 2^-25). The median of an even count is the
+// mean of the middle two: median 5 over 1, 2, bad, 4, 10, 0 is 3 at scan 2
+// (1, 2, 4, 10) and at scan 3 (2, 4, 10, 0); of an odd count the middle
+// one (median 3 over 1, 5, 2, 9, 4, 4: 2, 5, 4, 4), of one value that
+// value. A window with nothing valid leaves its scan as it was (bad):
+// boxcar 3 over 1, bad, bad, bad, 5, 6.
 TEST_F(Tool, WindowFilterBadValueInAWindow) {
-  file("in.cnv", cnv({"a", "b", "c"},
-                     {{1, 1, 1}, {2, 2, bad}, {bad, bad, bad}, {4, 4, bad}, {8, 10, 5}, {16, 0, 6}}));
-  const Outcome r =
-      run("process in.cnv --window-filter a=boxcar,3 --window-filter b=median,5 "
-          "--window-filter c=boxcar,3 --output out.csv");
+  file("in.cnv", cnv({"a", "b", "c", "d", "e", "f"}, {{1, 1, 1, 1, 1, 1},
+                                                       {2, 2, bad, 2, 5, bad},
+                                                       {bad, bad, bad, bad, 2, bad},
+                                                       {4, 4, bad, 4, 9, 7},
+                                                       {8, 10, 5, 8, 4, 8},
+                                                       {16, 0, 6, 16, 4, 9}}));
+  const Outcome r = run(
+      "process in.cnv --window-filter a=boxcar,3 --window-filter b=median,5 --window-filter "
+      "c=boxcar,3 --window-filter d=gaussian,3,0.1,0 --window-filter e=median,3 "
+      "--window-filter f=median,3 --output out.csv");
   ASSERT_EQ(r.status, 0) << r.err;
   const auto rows = values(slurp(dir_ / "out.csv"));
   expect_values(column(rows, 0), {1, 1.5, 3, 6, 28.0 / 3, 16});
   expect_values(column(rows, 1), {1, 2, 3, 3, 10, 0});
   expect_values(column(rows, 2), {1, 1, bad, 5, 5.5, 6});
+  const double w = std::pow(2.0, -25.0);
+  expect_values(column(rows, 3), {1, (w + 2) / (w + 1), 3, (4 + 8 * w) / (1 + w),
+                                  (4 * w + 8 + 16 * w) / (1 + 2 * w), 16});
+  expect_values(column(rows, 4), {1, 2, 5, 4, 4, 4});
+  expect_values(column(rows, 5), {1, 1, 7, 7.5, 8, 9});
 }
 
 // Triangle 3 (weights 1/2, 1, 1/2) over 0, 4, 8, 100, 16, 20 with scan 3
@@ -253,5 +267,27 @@ TEST_F(Tool, WindowFilterErrors) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
 }
+
+// A step that fails on a scan another step hands on from its finish (Wild
+// Edit holds the whole cast here) stops the run there: no row after it is
+// written, nor the scans held back, and binned output not at all.
+TEST_F(Tool, WindowFilterErrorOnAScanHeldByWildEdit) {
+  file("in.csv", "a,b,pressure,temperature,salinity\n1,2,1,10,35\n3,x,2,10,35\n5,6,3,10,35\n");
+  const std::string steps = " --wild-edit 2,20,10 --wild-edit-columns a --window-filter b=boxcar,3";
+  Outcome r = run("process in.csv" + steps);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("in.csv: line 3, column b: \"x\" is not a number"), std::string::npos)
+      << r.err;
+  const std::size_t end = r.out.find("*END*\n");
+  ASSERT_NE(end, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.substr(end), "*END*\n");
+  r = run("profile in.csv" + steps);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;  // the header row
+  r = run("profile in.csv" + steps + " --bin 1");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+}
+
 
 }  // namespace

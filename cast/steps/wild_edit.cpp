@@ -94,6 +94,10 @@ class WildEditStage final : public Stage {
   }
 
   void push(Scan *scan, Context &ctx, Next &next) override {
+    if (ctx.error) {  // a scan handed on after an error, from a finish
+      ctx.pool.put(scan);
+      return;
+    }
     for (const std::size_t c : columns_)
       if (scan->cell[c] == Cell::text) {
         ctx.fail(not_a_number(*scan, c, ctx, "Wild Edit"));

@@ -141,6 +141,10 @@ class WindowFilterStage final : public Stage {
   }
 
   void push(Scan *scan, Context &ctx, Next &next) override {
+    if (ctx.error) {  // a scan handed on after an error, from a finish
+      ctx.pool.put(scan);
+      return;
+    }
     const bool flagged = exclude_ && flag_ != no_column && std::isnan(scan->v[flag_]);
     const std::size_t at = count_ % R_;
     for (std::size_t k = 0; k < filtered_.size(); ++k) {
