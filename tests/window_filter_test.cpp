@@ -126,9 +126,15 @@ TEST_F(Tool, WindowFilterHalfWidthAndCopiedEnds) {
     expect_values(column(values(slurp(dir_ / "out.csv")), 0),
                   {1, (0.5 + 4 + 4.5) / 2, (2.0 + 9 + 8) / 2, (4.5 + 16 + 12.5) / 2, 25});
   }
-  const Outcome r = run("process in.cnv --window-filter a=boxcar,3 --output out.csv");
+  Outcome r = run("process in.cnv --window-filter a=boxcar,3 --output out.csv");
   ASSERT_EQ(r.status, 0) << r.err;
   expect_values(column(values(slurp(dir_ / "out.csv")), 0), {1, 14.0 / 3, 29.0 / 3, 50.0 / 3, 25});
+  // At 20 Hz, the same with a half width of 0.1 s.
+  file("fast.cnv", cnv({"a"}, {{1}, {4}, {9}, {16}, {25}}, {}, "seconds: 0.05"));
+  r = run("process fast.cnv --window-filter a=gaussian,3,0.1,0 --output out.csv");
+  ASSERT_EQ(r.status, 0) << r.err;
+  expect_values(column(values(slurp(dir_ / "out.csv")), 0),
+                {1, (0.5 + 4 + 4.5) / 2, (2.0 + 9 + 8) / 2, (4.5 + 16 + 12.5) / 2, 25});
 }
 
 // A bad value never enters a window, and its own scan gets the mean of its
@@ -139,18 +145,18 @@ TEST_F(Tool, WindowFilterHalfWidthAndCopiedEnds) {
 // (1, 2, 4, 10) and at scan 3 (2, 4, 10, 0); of an odd count the middle
 // one (median 3 over 1, 5, 2, 9, 4, 4: 2, 5, 4, 4), of one value that
 // value. A window with nothing valid leaves its scan as it was (bad):
-// boxcar 3 over 1, bad, bad, bad, 5, 6.
+// boxcar 3 (and median 3) over 1, bad, bad, bad, 5, 6.
 TEST_F(Tool, WindowFilterBadValueInAWindow) {
-  file("in.cnv", cnv({"a", "b", "c", "d", "e", "f"}, {{1, 1, 1, 1, 1, 1},
-                                                       {2, 2, bad, 2, 5, bad},
-                                                       {bad, bad, bad, bad, 2, bad},
-                                                       {4, 4, bad, 4, 9, 7},
-                                                       {8, 10, 5, 8, 4, 8},
-                                                       {16, 0, 6, 16, 4, 9}}));
+  file("in.cnv", cnv({"a", "b", "c", "d", "e", "f", "g"}, {{1, 1, 1, 1, 1, 1, 1},
+                                                            {2, 2, bad, 2, 5, bad, bad},
+                                                            {bad, bad, bad, bad, 2, bad, bad},
+                                                            {4, 4, bad, 4, 9, 7, bad},
+                                                            {8, 10, 5, 8, 4, 8, 5},
+                                                            {16, 0, 6, 16, 4, 9, 6}}));
   const Outcome r = run(
       "process in.cnv --window-filter a=boxcar,3 --window-filter b=median,5 --window-filter "
       "c=boxcar,3 --window-filter d=gaussian,3,0.1,0 --window-filter e=median,3 "
-      "--window-filter f=median,3 --output out.csv");
+      "--window-filter f=median,3 --window-filter g=median,3 --output out.csv");
   ASSERT_EQ(r.status, 0) << r.err;
   const auto rows = values(slurp(dir_ / "out.csv"));
   expect_values(column(rows, 0), {1, 1.5, 3, 6, 28.0 / 3, 16});
@@ -161,6 +167,7 @@ TEST_F(Tool, WindowFilterBadValueInAWindow) {
                                   (4 * w + 8 + 16 * w) / (1 + 2 * w), 16});
   expect_values(column(rows, 4), {1, 2, 5, 4, 4, 4});
   expect_values(column(rows, 5), {1, 1, 7, 7.5, 8, 9});
+  expect_values(column(rows, 6), {1, 1, bad, 5, 5.5, 6});
 }
 
 // Triangle 3 (weights 1/2, 1, 1/2) over 0, 4, 8, 100, 16, 20 with scan 3

@@ -52,12 +52,12 @@ class WildEditStage final : public Stage {
     } else {
       for (const std::string &name : ctx.settings.wild_edit_columns) {
         const std::size_t c = schema.find(name);
-        if (c == no_column || c >= inputs) {
-          ctx.fail(Error{0, name, "Wild Edit: no such column; " + column_list(ctx)});
+        if (c == flag_ && c != no_column) {
+          ctx.fail(Error{0, name, "Wild Edit edits data columns, not the flag"});
           return;
         }
-        if (c == flag_) {
-          ctx.fail(Error{0, name, "Wild Edit edits data columns, not the flag"});
+        if (c == no_column || c >= inputs) {
+          ctx.fail(Error{0, name, "Wild Edit: no such column; " + column_list(ctx)});
           return;
         }
         if (std::find(columns_.begin(), columns_.end(), c) != columns_.end()) {

@@ -73,12 +73,12 @@ class WindowFilterStage final : public Stage {
       Filtered f;
       f.column = ctx.schema.find(a.column);
       f.kind = a.kind;
-      if (f.column == no_column || f.column >= inputs) {
-        ctx.fail(Error{0, a.column, "Window Filter: no such column; " + column_list(ctx)});
+      if (f.column == flag_ && f.column != no_column) {
+        ctx.fail(Error{0, a.column, "Window Filter filters data columns, not the flag"});
         return;
       }
-      if (f.column == flag_) {
-        ctx.fail(Error{0, a.column, "Window Filter filters data columns, not the flag"});
+      if (f.column == no_column || f.column >= inputs) {
+        ctx.fail(Error{0, a.column, "Window Filter: no such column; " + column_list(ctx)});
         return;
       }
       long length = a.length;
