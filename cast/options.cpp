@@ -220,7 +220,8 @@ Refusal window_filter(Settings &s, std::string_view text, int /*choice*/) {
     if (auto bad = sign_checked(p[2], false, "half width", f.half_width))
       return f.column + ": " + *bad;
     if (auto bad = number(p[3], f.offset)) return f.column + ": offset: " + *bad;
-    if (!std::isfinite(f.offset)) return f.column + ": offset " + std::string(p[3]) + " is not finite";
+    if (!std::isfinite(f.offset))
+      return f.column + ": offset " + std::string(p[3]) + " is not finite";
   }
   for (const Settings::WindowFilter &given : s.window_filters)
     if (given.column == f.column) return f.column + " is given twice";

@@ -76,7 +76,7 @@ struct Settings {
   struct WindowFilter {
     std::string column;
     Window kind = Window::boxcar;
-    long length = 1;  // scans, as given (an even one is raised by one)
+    long length = 1;                        // scans, as given (an even one is raised by one)
     double half_width = 0.0, offset = 0.0;  // seconds, gaussian only
   };
   std::vector<WindowFilter> window_filters;

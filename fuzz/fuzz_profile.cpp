@@ -74,7 +74,8 @@ void choose_steps(seawater::cast::Settings &options, const seawater::cast::Heade
   };
   static const char *const kinds[] = {"boxcar", "cosine", "triangle", "median", "gaussian"};
   if (g & 1u) set("filter", column_name(header, g >> 1) + (g & (1u << 4) ? "=0.15" : "=1"));
-  if (g & (1u << 5)) set("align", column_name(header, g >> 6) + (g & (1u << 9) ? "=0.073" : "=-0.5"));
+  if (g & (1u << 5))
+    set("align", column_name(header, g >> 6) + (g & (1u << 9) ? "=0.073" : "=-0.5"));
   if (g & (1u << 10)) set("cell-thermal-mass", g & (1u << 11) ? "0.03,7" : "0,7");
   if (g & (1u << 12)) set("loop-edit", g & (1u << 13) ? "0.25" : "20%,3,0.1");
   if (h & (1u << 22)) {

@@ -101,7 +101,8 @@ inline std::vector<std::string> words(const std::string &line) {
 // The header lines of a vendor's file that name its module's parameters,
 // "# wfilter_action c0S/m = boxcar, 5", without "# " and the module's date
 // and input lines.
-inline std::vector<std::string> parameter_lines(const std::string &text, const std::string &module) {
+inline std::vector<std::string> parameter_lines(const std::string &text,
+                                                const std::string &module) {
   std::vector<std::string> out;
   for (const std::string &l : lines(text)) {
     if (l.rfind("# " + module + "_", 0) != 0) continue;
@@ -119,9 +120,9 @@ inline bool rounded_apart_at_a_tie(const std::string &ours, const std::string &t
                                    double exact) {
   const std::size_t dot = ours.find('.');
   const int decimals = dot == std::string::npos ? 0 : static_cast<int>(ours.size() - dot - 1);
-  if ((theirs.find('.') == std::string::npos ? 0
-                                             : static_cast<int>(theirs.size() - theirs.find('.') - 1)) !=
-      decimals)
+  if ((theirs.find('.') == std::string::npos
+           ? 0
+           : static_cast<int>(theirs.size() - theirs.find('.') - 1)) != decimals)
     return false;
   const double a = std::strtod(ours.c_str(), nullptr), b = std::strtod(theirs.c_str(), nullptr);
   const double unit = std::pow(10.0, -decimals);

@@ -42,21 +42,18 @@ TEST_F(Tool, WildEditReproducesTheVendorsFile) {
   std::string columns;
   for (const std::string &w : step_fixture::words(value_of(p, "wildedit_vars")))
     columns += (columns.empty() ? "" : ",") + w;
-  const std::string args = "process " + quote(in.string()) + " --wild-edit " +
-                           value_of(p, "wildedit_pass1_nstd") + "," +
-                           value_of(p, "wildedit_pass2_nstd") + "," +
-                           value_of(p, "wildedit_npoint") + "," +
-                           step_fixture::words(value_of(p, "wildedit_pass2_mindelta"))[0] +
-                           " --wild-edit-columns " + quote(columns) +
-                           (value_of(p, "wildedit_excl_bad_scans") == "no" ? " --include-flagged"
-                                                                            : "");
+  const std::string args =
+      "process " + quote(in.string()) + " --wild-edit " + value_of(p, "wildedit_pass1_nstd") + "," +
+      value_of(p, "wildedit_pass2_nstd") + "," + value_of(p, "wildedit_npoint") + "," +
+      step_fixture::words(value_of(p, "wildedit_pass2_mindelta"))[0] + " --wild-edit-columns " +
+      quote(columns) + (value_of(p, "wildedit_excl_bad_scans") == "no" ? " --include-flagged" : "");
   const Outcome r = run(args);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   const Outcome exact = run(args + " --output exact.csv");
   ASSERT_EQ(exact.status, 0) << exact.err;
-  const int ties = step_fixture::compare_with_vendor(
-      r.out, theirs, values(slurp(dir_ / "exact.csv")), "wildedit");
+  const int ties = step_fixture::compare_with_vendor(r.out, theirs,
+                                                     values(slurp(dir_ / "exact.csv")), "wildedit");
   EXPECT_EQ(ties, 0);  // a value is edited or copied, never computed
 }
 
@@ -72,8 +69,7 @@ TEST_F(Tool, WildEditReproducesTheVendorsFile) {
 // more than it: a keeps its 14; with 3.99 it does not; b's 1 is kept by
 // both.
 TEST_F(Tool, WildEditLeftoverBlockAndMinDelta) {
-  file("in.cnv", cnv({"a", "b"},
-                     {{13, 10}, {7, 10}, {10, 10}, {10, 10}, {10, 11}, {14, 10}}));
+  file("in.cnv", cnv({"a", "b"}, {{13, 10}, {7, 10}, {10, 10}, {10, 10}, {10, 11}, {14, 10}}));
   struct Case {
     const char *min_delta;
     std::vector<double> a, b;
@@ -85,8 +81,8 @@ TEST_F(Tool, WildEditLeftoverBlockAndMinDelta) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.min_delta);
-    const Outcome r =
-        run(std::string("process in.cnv --wild-edit 1.4,1.5,4,") + c.min_delta + " --output out.csv");
+    const Outcome r = run(std::string("process in.cnv --wild-edit 1.4,1.5,4,") + c.min_delta +
+                          " --output out.csv");
     ASSERT_EQ(r.status, 0) << r.err;
     const auto rows = values(slurp(dir_ / "out.csv"));
     expect_values(column(rows, 0), c.a);
@@ -122,8 +118,7 @@ TEST_F(Tool, WildEditBlocksOfTwo) {
 // 10, 13 (mean 10.75, s2 = 1.5): 13 (2.25 > 2.1) and 30 are bad. The flag
 // column is never edited.
 TEST_F(Tool, WildEditFlaggedScansExcludedAndIncluded) {
-  file("in.cnv",
-       cnv({"a"}, {{10}, {10}, {10}, {13}, {30}}, {false, false, false, false, true}));
+  file("in.cnv", cnv({"a"}, {{10}, {10}, {10}, {13}, {30}}, {false, false, false, false, true}));
   const Outcome excluded = run("process in.cnv --wild-edit 1.4,1.4,5 --output out.csv");
   ASSERT_EQ(excluded.status, 0) << excluded.err;
   auto rows = values(slurp(dir_ / "out.csv"));
@@ -160,6 +155,20 @@ TEST_F(Tool, WildEditHeaderLines) {
                        "# file_type = ascii\n"),
             std::string::npos)
       << r.out;
+}
+
+// A field that is not a number stops the run there: the scans before it
+// are written, as a cast that ends before it (its two scans a block left
+// over, and kept: 1 and 3 are 0.71 standard deviations from their mean).
+TEST_F(Tool, WildEditStopsAtAFieldThatIsNotANumber) {
+  file("in.csv", "a,b\n1,2\n3,4\n5,x\n7,8\n");
+  const Outcome r = run("process in.csv --wild-edit 2,20,10");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("in.csv: line 4, column b: \"x\" is not a number"), std::string::npos)
+      << r.err;
+  const std::size_t end = r.out.find("*END*\n");
+  ASSERT_NE(end, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.substr(end), "*END*\n          1          2\n          3          4\n");
 }
 
 // Refused values and what the step cannot find, each with its message and

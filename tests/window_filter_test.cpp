@@ -42,8 +42,7 @@ TEST_F(Tool, WindowFilterReproducesTheVendorsFiles) {
   const fs::path in = vendor_file("19plus_V2_CTD-processing_example.cnv");
   REQUIRE_VENDOR_FILE(in);
   int all_ties = 0;
-  for (const char *kind :
-       {"boxcar_5", "cosine_5", "triangle_5", "median_5", "gaussian_5_1_025"}) {
+  for (const char *kind : {"boxcar_5", "cosine_5", "triangle_5", "median_5", "gaussian_5_1_025"}) {
     for (const char *excluded : {"", "_excluded"}) {
       const std::string name =
           std::string("19plus_V2_CTD-processing_example_") + kind + excluded + ".cnv";
@@ -148,15 +147,15 @@ TEST_F(Tool, WindowFilterHalfWidthAndCopiedEnds) {
 // boxcar 3 (and median 3) over 1, bad, bad, bad, 5, 6.
 TEST_F(Tool, WindowFilterBadValueInAWindow) {
   file("in.cnv", cnv({"a", "b", "c", "d", "e", "f", "g"}, {{1, 1, 1, 1, 1, 1, 1},
-                                                            {2, 2, bad, 2, 5, bad, bad},
-                                                            {bad, bad, bad, bad, 2, bad, bad},
-                                                            {4, 4, bad, 4, 9, 7, bad},
-                                                            {8, 10, 5, 8, 4, 8, 5},
-                                                            {16, 0, 6, 16, 4, 9, 6}}));
-  const Outcome r = run(
-      "process in.cnv --window-filter a=boxcar,3 --window-filter b=median,5 --window-filter "
-      "c=boxcar,3 --window-filter d=gaussian,3,0.1,0 --window-filter e=median,3 "
-      "--window-filter f=median,3 --window-filter g=median,3 --output out.csv");
+                                                           {2, 2, bad, 2, 5, bad, bad},
+                                                           {bad, bad, bad, bad, 2, bad, bad},
+                                                           {4, 4, bad, 4, 9, 7, bad},
+                                                           {8, 10, 5, 8, 4, 8, 5},
+                                                           {16, 0, 6, 16, 4, 9, 6}}));
+  const Outcome r =
+      run("process in.cnv --window-filter a=boxcar,3 --window-filter b=median,5 --window-filter "
+          "c=boxcar,3 --window-filter d=gaussian,3,0.1,0 --window-filter e=median,3 "
+          "--window-filter f=median,3 --window-filter g=median,3 --output out.csv");
   ASSERT_EQ(r.status, 0) << r.err;
   const auto rows = values(slurp(dir_ / "out.csv"));
   expect_values(column(rows, 0), {1, 1.5, 3, 6, 28.0 / 3, 16});
@@ -176,12 +175,11 @@ TEST_F(Tool, WindowFilterBadValueInAWindow) {
 // ordinary scan: (4 + 100 + 8)/2 = 56, scan 2 (2 + 8 + 50)/2 = 30, scan 4
 // (50 + 16 + 10)/2 = 38. The flag column is written as %.4e either way.
 TEST_F(Tool, WindowFilterFlaggedScansExcludedAndIncluded) {
-  file("in.cnv", cnv({"a"}, {{0}, {4}, {8}, {100}, {16}, {20}},
-                     {false, false, false, true, false, false}));
+  file("in.cnv",
+       cnv({"a"}, {{0}, {4}, {8}, {100}, {16}, {20}}, {false, false, false, true, false, false}));
   Outcome r = run("process in.cnv --window-filter a=triangle,3 --output out.csv");
   ASSERT_EQ(r.status, 0) << r.err;
-  expect_values(column(values(slurp(dir_ / "out.csv")), 0),
-                {0, 4, 10.0 / 1.5, 12, 26.0 / 1.5, 20});
+  expect_values(column(values(slurp(dir_ / "out.csv")), 0), {0, 4, 10.0 / 1.5, 12, 26.0 / 1.5, 20});
   r = run("process in.cnv --window-filter a=triangle,3 --include-flagged --output out.csv");
   ASSERT_EQ(r.status, 0) << r.err;
   expect_values(column(values(slurp(dir_ / "out.csv")), 0), {0, 4, 30, 56, 38, 20});
@@ -200,8 +198,8 @@ TEST_F(Tool, WindowFilterLengthsPerColumnAtTheEnd) {
   std::vector<std::vector<double>> rows;
   for (int i = 0; i < 7; ++i) rows.push_back({double(i * i), double(i * i)});
   file("in.cnv", cnv({"a", "b"}, rows));
-  const Outcome r = run(
-      "process in.cnv --window-filter b=boxcar,5 --window-filter a=boxcar,3 --output out.csv");
+  const Outcome r =
+      run("process in.cnv --window-filter b=boxcar,5 --window-filter a=boxcar,3 --output out.csv");
   ASSERT_EQ(r.status, 0) << r.err;
   const auto out = values(slurp(dir_ / "out.csv"));
   // (i-1)^2 + i^2 + (i+1)^2 = 3i^2 + 2; over five: 5i^2 + 10.
@@ -276,8 +274,9 @@ TEST_F(Tool, WindowFilterErrors) {
 }
 
 // A step that fails on a scan another step hands on from its finish (Wild
-// Edit holds the whole cast here) stops the run there: no row after it is
-// written, nor the scans held back, and binned output not at all.
+// Edit holds the whole cast here) stops the run there, as a failing scan
+// read does: the scans before it are written, as the end of the cast (the
+// first one, copied), and none after it; binned output not at all.
 TEST_F(Tool, WindowFilterErrorOnAScanHeldByWildEdit) {
   file("in.csv", "a,b,pressure,temperature,salinity\n1,2,1,10,35\n3,x,2,10,35\n5,6,3,10,35\n");
   const std::string steps = " --wild-edit 2,20,10 --wild-edit-columns a --window-filter b=boxcar,3";
@@ -287,14 +286,13 @@ TEST_F(Tool, WindowFilterErrorOnAScanHeldByWildEdit) {
       << r.err;
   const std::size_t end = r.out.find("*END*\n");
   ASSERT_NE(end, std::string::npos) << r.out;
-  EXPECT_EQ(r.out.substr(end), "*END*\n");
+  EXPECT_EQ(r.out.substr(end), "*END*\n          1          2          1         10         35\n");
   r = run("profile in.csv" + steps);
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;  // the header row
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2) << r.out;  // the header row, scan 0
   r = run("profile in.csv" + steps + " --bin 1");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
 }
-
 
 }  // namespace

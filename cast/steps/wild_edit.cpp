@@ -78,13 +78,12 @@ class WildEditStage final : public Stage {
       ctx.schema[flag_].definition = "flag:   0.000e+00";
       ctx.schema[flag_].span_decimals = 3;
     }
-    ctx.add_module("wildedit", {"wildedit_pass1_nstd = " + decimal_text(w_.nstd1),
-                                "wildedit_pass2_nstd = " + decimal_text(w_.nstd2),
-                                "wildedit_pass2_mindelta = " + exponent_text(w_.min_delta),
-                                "wildedit_npoint = " + std::to_string(w_.npoint),
-                                "wildedit_vars = " + vars,
-                                std::string("wildedit_excl_bad_scans = ") +
-                                    (exclude_ ? "yes" : "no")});
+    ctx.add_module("wildedit",
+                   {"wildedit_pass1_nstd = " + decimal_text(w_.nstd1),
+                    "wildedit_pass2_nstd = " + decimal_text(w_.nstd2),
+                    "wildedit_pass2_mindelta = " + exponent_text(w_.min_delta),
+                    "wildedit_npoint = " + std::to_string(w_.npoint), "wildedit_vars = " + vars,
+                    std::string("wildedit_excl_bad_scans = ") + (exclude_ ? "yes" : "no")});
     previous_.assign(columns_.size(), std::vector<double>(npoint_, nan));
   }
 
@@ -116,20 +115,15 @@ class WildEditStage final : public Stage {
     hand_on(next);
   }
 
-  void finish(Context &ctx, Next &next) override {
-    if (ctx.aborted) {
-      for (Scan *s : held_) ctx.pool.put(s);
-      held_.clear();
-      return;
-    }
+  void finish(Context & /*ctx*/, Next &next) override {
     if (held_.empty()) return;
     // The scans left over: the statistics of the last npoint scans of the
-    // file, as the input has them.
+    // file, as the input has them. After an error, the cast ends before
+    // the scan that failed.
     const std::size_t r = held_.size();
     const std::size_t before = have_previous_ ? npoint_ - r : 0;
     for (std::size_t k = 0; k < columns_.size(); ++k) {
-      values_.assign(previous_[k].end() - static_cast<std::ptrdiff_t>(before),
-                     previous_[k].end());
+      values_.assign(previous_[k].end() - static_cast<std::ptrdiff_t>(before), previous_[k].end());
       for (const Scan *s : held_) values_.push_back(usable(*s, columns_[k]));
       edit(k, values_);
     }

@@ -43,8 +43,7 @@ double seconds_of(const std::string &interval) {
   const std::string t = lower_trimmed(interval);
   constexpr std::string_view key = "seconds:";
   double dt = nan;
-  if (!starts_with(t, key) || parse_number(std::string_view(t).substr(key.size()), dt))
-    return nan;
+  if (!starts_with(t, key) || parse_number(std::string_view(t).substr(key.size()), dt)) return nan;
   return dt > 0.0 && std::isfinite(dt) ? dt : nan;
 }
 
@@ -165,12 +164,9 @@ class WindowFilterStage final : public Stage {
     held_.pop_front();
   }
 
-  void finish(Context &ctx, Next &next) override {
-    if (ctx.aborted) {
-      for (Scan *s : held_) ctx.pool.put(s);
-      held_.clear();
-      return;
-    }
+  // The last scans, as the end of the cast (after an error, the cast ends
+  // before the scan that failed).
+  void finish(Context & /*ctx*/, Next &next) override {
     for (std::size_t m = count_ - held_.size(); !held_.empty(); ++m) {
       filter(*held_.front(), m, count_);
       next(held_.front());
