@@ -223,8 +223,9 @@ Refusal window_filter(Settings &s, std::string_view text, int /*choice*/) {
     if (!std::isfinite(f.offset))
       return f.column + ": offset " + std::string(p[3]) + " is not finite";
   }
-  for (const Settings::WindowFilter &given : s.window_filters)
-    if (given.column == f.column) return f.column + " is given twice";
+  if (std::any_of(s.window_filters.begin(), s.window_filters.end(),
+                  [&](const Settings::WindowFilter &given) { return given.column == f.column; }))
+    return f.column + " is given twice";
   s.window_filters.push_back(std::move(f));
   return std::nullopt;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -97,12 +98,13 @@ class WildEditStage final : public Stage {
       ctx.pool.put(scan);
       return;
     }
-    for (const std::size_t c : columns_)
-      if (scan->cell[c] == Cell::text) {
-        ctx.fail(not_a_number(*scan, c, ctx, "Wild Edit"));
-        ctx.pool.put(scan);
-        return;
-      }
+    const auto text = std::find_if(columns_.begin(), columns_.end(),
+                                   [&](std::size_t c) { return scan->cell[c] == Cell::text; });
+    if (text != columns_.end()) {
+      ctx.fail(not_a_number(*scan, *text, ctx, "Wild Edit"));
+      ctx.pool.put(scan);
+      return;
+    }
     held_.push_back(scan);
     if (held_.size() < npoint_) return;
     // A whole block: its own statistics, kept for a block left over at the
@@ -124,7 +126,8 @@ class WildEditStage final : public Stage {
     const std::size_t before = have_previous_ ? npoint_ - r : 0;
     for (std::size_t k = 0; k < columns_.size(); ++k) {
       values_.assign(previous_[k].end() - static_cast<std::ptrdiff_t>(before), previous_[k].end());
-      for (const Scan *s : held_) values_.push_back(usable(*s, columns_[k]));
+      std::transform(held_.begin(), held_.end(), std::back_inserter(values_),
+                     [&](const Scan *s) { return usable(*s, columns_[k]); });
       edit(k, values_);
     }
     hand_on(next);
@@ -144,8 +147,8 @@ class WildEditStage final : public Stage {
     double m1 = 0.0, s1 = 0.0, m2 = 0.0, s2 = 0.0;
     if (!moments(values, m1, s1)) return;
     rest_.clear();
-    for (const double x : values)
-      if (!(std::fabs(x - m1) > w_.nstd1 * s1)) rest_.push_back(x);
+    std::copy_if(values.begin(), values.end(), std::back_inserter(rest_),
+                 [&](double x) { return !(std::fabs(x - m1) > w_.nstd1 * s1); });
     if (!moments(rest_, m2, s2)) return;
     const std::size_t c = columns_[k];
     for (Scan *s : held_) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -99,10 +100,10 @@ class WindowFilterStage final : public Stage {
                                   : "the interval \"" + printable(ctx.header.interval) + "\"")});
           return;
         }
-        std::string hw, offset;
-        append_number(hw, a.half_width, 0);
-        append_number(offset, a.offset, 0);
-        f.action += ", " + hw + ", " + offset;
+        f.action += ", ";
+        append_number(f.action, a.half_width, 0);
+        f.action += ", ";
+        append_number(f.action, a.offset, 0);
       }
       if (!weights(f, a, dt)) {
         ctx.fail(Error{0, a.column,
@@ -179,7 +180,7 @@ class WindowFilterStage final : public Stage {
  private:
   static bool weights(Filtered &f, const Settings::WindowFilter &a, double dt) {
     const std::size_t L = 2 * f.h + 1;
-    const double n1 = static_cast<double>(L + 1);
+    const auto n1 = static_cast<double>(L + 1);
     for (std::size_t j = 0; j < L; ++j) {
       const double k = static_cast<double>(f.h) - static_cast<double>(j);
       double w = 1.0;
@@ -193,8 +194,7 @@ class WindowFilterStage final : public Stage {
       }
       f.w.push_back(w);
     }
-    double sum = 0.0;
-    for (const double w : f.w) sum += w;
+    const double sum = std::accumulate(f.w.begin(), f.w.end(), 0.0);
     if (!(sum > 0.0)) return false;
     for (const double w : f.w) f.normalised.push_back(w / sum);
     return true;
