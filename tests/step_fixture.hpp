@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -133,10 +134,10 @@ inline bool rounded_apart_at_a_tie(const std::string &ours, const std::string &t
 // Compares a run's .cnv with the vendor's, line for line but the module's
 // date and input lines: every header line the same, and every printed
 // value the same, or the two roundings of an exact half-way value, the
-// exact value being the run's CSV (`exact`: its rows, in the .cnv's column
-// order). Returns how many values were rounded apart.
+// exact value of row r, column k being exact(r, k) (NaN: none may differ).
+// Returns how many values were rounded apart.
 inline int compare_with_vendor(const std::string &ours, const std::string &vendor,
-                               const std::vector<std::vector<double>> &exact,
+                               const std::function<double(std::size_t, std::size_t)> &exact,
                                const std::string &module) {
   const std::vector<std::string> a = lines(ours), b = lines(vendor);
   EXPECT_EQ(a.size(), b.size());
@@ -162,7 +163,7 @@ inline int compare_with_vendor(const std::string &ours, const std::string &vendo
     EXPECT_EQ(x.size(), y.size()) << "line " << i + 1;
     for (std::size_t k = 0; k < x.size() && k < y.size(); ++k) {
       if (x[k] == y[k]) continue;
-      const double e = row < exact.size() && k < exact[row].size() ? exact[row][k] : bad;
+      const double e = exact(row, k);
       if (rounded_apart_at_a_tie(x[k], y[k], e))
         ++ties;
       else

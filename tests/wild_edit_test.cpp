@@ -50,11 +50,10 @@ TEST_F(Tool, WildEditReproducesTheVendorsFile) {
   const Outcome r = run(args);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  const Outcome exact = run(args + " --output exact.csv");
-  ASSERT_EQ(exact.status, 0) << exact.err;
-  const int ties = step_fixture::compare_with_vendor(r.out, theirs,
-                                                     values(slurp(dir_ / "exact.csv")), "wildedit");
-  EXPECT_EQ(ties, 0);  // a value is edited or copied, never computed
+  // A value is edited or copied, never computed: none may differ.
+  const int ties = step_fixture::compare_with_vendor(
+      r.out, theirs, [](std::size_t, std::size_t) { return bad; }, "wildedit");
+  EXPECT_EQ(ties, 0);
 }
 
 // npoint 4 over six scans: scans 4 and 5 are left over and take the

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,20 +28,82 @@ using tool_runner::slurp;
 using tool_runner::Tool;
 using tool_runner::vendor_file;
 
-// "wfilter_action c0S/m = gaussian, 5, 1, 0.25" -> "c0S/m=gaussian,5,1,0.25"
-std::string option_of(const std::string &action) {
-  const std::string rest = action.substr(std::string("wfilter_action ").size());
+// One column's window as a vendor's header line names it: "wfilter_action
+// c0S/m = gaussian, 5, 1, 0.25".
+struct Action {
+  std::string column, kind;
+  int length = 0;
+  double half_width = 0.0, offset = 0.0;
+  std::string option;  // "c0S/m=gaussian,5,1,0.25"
+};
+
+Action action_of(const std::string &line) {
+  Action a;
+  const std::string rest = line.substr(std::string("wfilter_action ").size());
   const std::size_t eq = rest.find(" = ");
-  std::string value = rest.substr(eq + 3);
+  a.column = rest.substr(0, eq);
+  std::string value;
+  for (const char c : rest.substr(eq + 3)) value += c == ',' ? ' ' : c;
+  std::istringstream in(value);
+  in >> a.kind >> a.length >> a.half_width >> a.offset;
   std::string compact;
-  for (const char c : value)
+  for (const char c : rest.substr(eq + 3))
     if (c != ' ') compact += c;
-  return rest.substr(0, eq) + "=" + compact;
+  a.option = a.column + "=" + compact;
+  return a;
+}
+
+// The window's value at scan n of x, from the definition, in long double:
+// sum of w(k) x[n - k] / sum of w(k), k = -h..h, or the median, the first
+// and last h scans as they are; for a cast without bad values.
+long double reference(const std::vector<double> &x, std::size_t n, const Action &a, double dt) {
+  const long h = a.length / 2;
+  const auto N = static_cast<long>(x.size());
+  const auto i = static_cast<long>(n);
+  if (i < h || i >= N - h) return x[n];
+  if (a.kind == "median") {
+    std::vector<double> v(x.begin() + (i - h), x.begin() + (i + h + 1));
+    std::sort(v.begin(), v.end());
+    return v[static_cast<std::size_t>(h)];
+  }
+  const long double pi = 3.14159265358979323846264338327950288L;
+  long double sum = 0.0L, weights = 0.0L;
+  for (long k = -h; k <= h; ++k) {
+    long double w = 1.0L;
+    if (a.kind == "cosine") w = std::cos(k * pi / (a.length + 1));
+    if (a.kind == "triangle") w = 1.0L - std::fabs(2.0L * k) / (a.length + 1);
+    if (a.kind == "gaussian") {
+      const long double d = k - a.offset / dt, b = 2.0L * dt / a.half_width;
+      w = std::exp(-d * d * std::log(2.0L) * b * b);
+    }
+    sum += w * x[static_cast<std::size_t>(i - k)];
+    weights += w;
+  }
+  return sum / weights;
 }
 
 TEST_F(Tool, WindowFilterReproducesTheVendorsFiles) {
   const fs::path in = vendor_file("19plus_V2_CTD-processing_example.cnv");
   REQUIRE_VENDOR_FILE(in);
+  // The input's columns, by name.
+  const std::string input = slurp(in);
+  std::vector<std::string> names;
+  std::vector<std::vector<double>> columns;
+  double dt = 0.0;
+  bool body = false;
+  for (const std::string &l : step_fixture::lines(input)) {
+    if (body) {
+      const std::vector<std::string> w = step_fixture::words(l);
+      columns.resize(w.size());
+      for (std::size_t k = 0; k < w.size(); ++k) columns[k].push_back(std::stod(w[k]));
+    } else if (l.rfind("# name ", 0) == 0) {
+      names.push_back(l.substr(l.find(" = ") + 3, l.find(':') - l.find(" = ") - 3));
+    } else if (l.rfind("# interval = seconds: ", 0) == 0) {
+      dt = std::stod(l.substr(std::string("# interval = seconds: ").size()));
+    }
+    body = body || l == "*END*";
+  }
+  ASSERT_GT(dt, 0.0);
   int all_ties = 0;
   for (const char *kind : {"boxcar_5", "cosine_5", "triangle_5", "median_5", "gaussian_5_1_025"}) {
     for (const char *excluded : {"", "_excluded"}) {
@@ -51,11 +114,19 @@ TEST_F(Tool, WindowFilterReproducesTheVendorsFiles) {
       REQUIRE_VENDOR_FILE(vendor);
       const std::string theirs = slurp(vendor);
       std::string args = "process " + quote(in.string());
+      std::vector<const Action *> of_column(names.size(), nullptr);
+      std::vector<Action> actions;
       bool excl_line = false;
       for (const std::string &p : step_fixture::parameter_lines(theirs, "wfilter")) {
-        if (p.rfind("wfilter_action ", 0) == 0) args += " --window-filter " + quote(option_of(p));
+        if (p.rfind("wfilter_action ", 0) == 0) actions.push_back(action_of(p));
         if (p == "wfilter_excl_bad_scans = no") args += " --include-flagged";
         excl_line = excl_line || p.rfind("wfilter_excl_bad_scans = ", 0) == 0;
+      }
+      for (const Action &a : actions) {
+        args += " --window-filter " + quote(a.option);
+        const auto at = std::find(names.begin(), names.end(), a.column);
+        ASSERT_NE(at, names.end()) << a.column;
+        of_column[static_cast<std::size_t>(at - names.begin())] = &a;
       }
       EXPECT_TRUE(excl_line);
       // The file's name says whether flagged scans were excluded.
@@ -63,10 +134,13 @@ TEST_F(Tool, WindowFilterReproducesTheVendorsFiles) {
       const Outcome r = run(args);
       ASSERT_EQ(r.status, 0) << r.err;
       EXPECT_EQ(r.err, "");
-      const Outcome exact = run(args + " --output exact.csv");
-      ASSERT_EQ(exact.status, 0) << exact.err;
       const int ties = step_fixture::compare_with_vendor(
-          r.out, theirs, values(slurp(dir_ / "exact.csv")), "wfilter");
+          r.out, theirs,
+          [&](std::size_t row, std::size_t k) {
+            if (k >= of_column.size() || of_column[k] == nullptr) return bad;
+            return static_cast<double>(reference(columns[k], row, *of_column[k], dt));
+          },
+          "wfilter");
       RecordProperty(std::string(kind) + excluded, ties);
       std::printf("%s: %d values rounded apart at an exact half-way value\n", name.c_str(), ties);
       all_ties += ties;
