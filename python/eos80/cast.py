@@ -209,6 +209,7 @@ def _process(ds, options, what):
     header = {key: ds.attrs.get(key) for key in ("latitude", "interval", "bad_flag")}
     r = _cast.reduce(columns, values, fmt, header, options, "process")
     _warn(r["renames"])
+    _warn(r["notes"])
     rows = r["rows"][:, 0].astype(np.intp)
     out = ds if len(rows) == ds.sizes[dim] else ds.isel({dim: rows})
     changed = {}
