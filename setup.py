@@ -14,7 +14,10 @@ version = re.search(r'#define SEAWATER_VERSION_STRING "([^"]+)"', header).group(
 flags = ["-std=c++17", "-O3", *(here / "src" / "floating_point.flags").read_text().split(),
          "-fno-trapping-math", "-fvisibility=hidden"]
 headers = [str(p.relative_to(here)) for d in ("src", "cast") for p in (here / d).rglob("*.hpp")]
-cast_sources = sorted(str(p.relative_to(here)) for p in (here / "cast").rglob("*.cpp"))
+# The NetCDF writer is the command's (the package's Datasets write NetCDF
+# through xarray, with the same names and attributes from cast/write/cf).
+cast_sources = sorted(str(p.relative_to(here)) for p in (here / "cast").rglob("*.cpp")
+                      if p.name != "netcdf.cpp")
 
 setup(
     version=version,

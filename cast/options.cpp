@@ -8,6 +8,7 @@
 #include "numbers.hpp"
 #include "read/source.hpp"
 #include "text.hpp"
+#include "write/writer.hpp"
 
 namespace seawater::cast {
 
@@ -127,6 +128,20 @@ Refusal output_dir(Settings &s, std::string_view text, int /*choice*/) {
   return std::nullopt;
 }
 
+Refusal output_format_name(Settings &s, std::string_view /*text*/, int choice) {
+  s.output_format = output_formats()[static_cast<std::size_t>(choice)].name;
+  return std::nullopt;
+}
+
+// Every output format, by name, for --output-format.
+std::vector<Choice> output_format_choices() {
+  std::vector<Choice> out;
+  const auto &all = output_formats();
+  for (std::size_t i = 0; i < all.size(); ++i)
+    out.push_back({all[i].name, static_cast<int>(i), true});
+  return out;
+}
+
 Refusal list(Settings &s, std::string_view /*text*/, int /*choice*/) {
   s.list = true;
   return std::nullopt;
@@ -142,6 +157,94 @@ Refusal derive(Settings &s, std::string_view /*text*/, int /*choice*/) {
   return std::nullopt;
 }
 
+// The comma-separated parts of a value, each trimmed.
+std::vector<std::string_view> parts_of(std::string_view text) {
+  std::vector<std::string_view> parts;
+  for (std::size_t at = 0;;) {
+    const std::size_t comma = text.find(',', at);
+    parts.push_back(trim(text.substr(at, comma == std::string_view::npos ? comma : comma - at)));
+    if (comma == std::string_view::npos) return parts;
+    at = comma + 1;
+  }
+}
+
+// A finite number above 0 (`zero` false) or of at least 0 (`zero` true).
+Refusal sign_checked(std::string_view text, bool zero, const char *what, double &value) {
+  if (auto bad = number(text, value)) return std::string(what) + ": " + *bad;
+  if (!std::isfinite(value) || value < 0.0 || (!zero && value == 0.0))
+    return std::string(what) + " " + std::string(trim(text)) + " is not a finite number " +
+           (zero ? "of at least 0" : "above 0");
+  return std::nullopt;
+}
+
+Refusal wild_edit(Settings &s, std::string_view text, int /*choice*/) {
+  const std::vector<std::string_view> p = parts_of(text);
+  if (p.size() != 3 && p.size() != 4)
+    return "\"" + printable(text) + "\" is not NSTD1,NSTD2,NPOINTS[,MINDELTA] (as 2,20,100)";
+  Settings::WildEdit w;
+  if (auto bad = sign_checked(p[0], false, "NSTD1", w.nstd1)) return bad;
+  if (auto bad = sign_checked(p[1], false, "NSTD2", w.nstd2)) return bad;
+  // A sample standard deviation needs two values; a block is held in memory.
+  if (auto bad = integer(p[2], 2, 1000000, w.npoint)) return "NPOINTS: " + *bad;
+  if (p.size() == 4)
+    if (auto bad = sign_checked(p[3], true, "MINDELTA", w.min_delta)) return bad;
+  s.wild_edit = w;
+  return std::nullopt;
+}
+
+Refusal wild_edit_columns(Settings &s, std::string_view text, int /*choice*/) {
+  for (const std::string_view name : parts_of(text)) {
+    if (name.empty()) return "\"" + printable(text) + "\" has an empty column name";
+    s.wild_edit_columns.emplace_back(name);
+  }
+  return std::nullopt;
+}
+
+Refusal window_filter(Settings &s, std::string_view text, int /*choice*/) {
+  const std::size_t eq = text.rfind('=');
+  if (eq == std::string_view::npos || trim(text.substr(0, eq)).empty())
+    return "\"" + printable(text) +
+           "\" is not COLUMN=KIND,LENGTH[,HALFWIDTH,OFFSET] (as c0S/m=boxcar,5 or "
+           "c0S/m=gaussian,5,1,0.25)";
+  Settings::WindowFilter f;
+  f.column = trim(text.substr(0, eq));
+  const std::vector<std::string_view> p = parts_of(text.substr(eq + 1));
+  static const std::pair<const char *, Settings::Window> kinds[] = {
+      {"boxcar", Settings::Window::boxcar},
+      {"cosine", Settings::Window::cosine},
+      {"triangle", Settings::Window::triangle},
+      {"gaussian", Settings::Window::gaussian},
+      {"median", Settings::Window::median}};
+  const std::string kind = lower(p[0]);
+  const auto *k = std::find_if(std::begin(kinds), std::end(kinds),
+                               [&](const auto &e) { return kind == e.first; });
+  if (k == std::end(kinds))
+    return f.column + ": \"" + printable(p[0]) +
+           "\" is not boxcar, cosine, triangle, gaussian or median";
+  f.kind = k->second;
+  const bool gaussian = f.kind == Settings::Window::gaussian;
+  if (gaussian && p.size() != 4)
+    return f.column + ": a gaussian window takes its length, half width and offset (seconds), as " +
+           f.column + "=gaussian,5,1,0.25";
+  if (!gaussian && p.size() != 2)
+    return f.column + ": a " + kind + " window takes its length alone, as " + f.column + "=" +
+           kind + ",5";
+  // The window is held in memory, as many scans ahead as behind.
+  if (auto bad = integer(p[1], 1, 100001, f.length)) return f.column + ": length " + *bad;
+  if (gaussian) {
+    if (auto bad = sign_checked(p[2], false, "half width", f.half_width))
+      return f.column + ": " + *bad;
+    if (auto bad = number(p[3], f.offset)) return f.column + ": offset: " + *bad;
+    if (!std::isfinite(f.offset))
+      return f.column + ": offset " + std::string(p[3]) + " is not finite";
+  }
+  if (std::any_of(s.window_filters.begin(), s.window_filters.end(),
+                  [&](const Settings::WindowFilter &given) { return given.column == f.column; }))
+    return f.column + " is given twice";
+  s.window_filters.push_back(std::move(f));
+  return std::nullopt;
+}
+
 constexpr int value(ConductivityUnit u) { return static_cast<int>(u); }
 constexpr int value(Scale s) { return static_cast<int>(s); }
 constexpr int value(Part p) { return static_cast<int>(p); }
@@ -153,7 +256,8 @@ const std::vector<Option> &options() {
   static const std::vector<Option> table{
       {"output",
        "FILE",
-       "write here instead of standard output (a file only when the whole run succeeds)",
+       "write here instead of standard output (a file only when the whole run succeeds); "
+       "FILE.nc is NetCDF, and takes several casts as one cruise",
        Kind::text,
        kCasts | kFiles,
        {},
@@ -161,11 +265,16 @@ const std::vector<Option> &options() {
        'o'},
       {"output-dir",
        "DIR",
-       "write each cast to DIR/NAME.csv (several files at once)",
+       "write each cast to DIR/NAME.csv, or NAME.nc with --output-format netcdf (several "
+       "files at once)",
        Kind::text,
        kCasts | kFiles,
        {},
        output_dir},
+      {"output-format", "NAME",
+       "csv, cnv or netcdf (default: from the --output extension, .nc for netcdf; else csv "
+       "for profile, cnv for process)",
+       Kind::choice, kCasts | kFiles, output_format_choices(), output_format_name},
       {"jobs",
        "N",
        "casts reduced at once with --output-dir (default: all cores)",
@@ -280,6 +389,31 @@ const std::vector<Option> &options() {
        kEval,
        {},
        list},
+      {"wild-edit",
+       "NSTD1,NSTD2,NPOINTS,MINDELTA",
+       "Wild Edit: in blocks of NPOINTS scans, a value more than NSTD2 standard deviations "
+       "(of the values within NSTD1 of the block's mean) and more than MINDELTA (default 0) "
+       "from their mean becomes the bad value",
+       Kind::text,
+       kCasts,
+       {},
+       wild_edit},
+      {"wild-edit-columns",
+       "A,B,...",
+       "the columns Wild Edit edits (default: every column but the flag)",
+       Kind::repeated,
+       kCasts,
+       {},
+       wild_edit_columns},
+      {"window-filter",
+       "COLUMN=KIND,LENGTH[,HALFWIDTH,OFFSET]",
+       "Window Filter: a window of LENGTH scans (odd; an even one is raised by one) over the "
+       "column: boxcar, cosine, triangle, median, or gaussian with its half width and offset in "
+       "seconds; repeatable",
+       Kind::repeated,
+       kCasts,
+       {},
+       window_filter},
   };
   return table;
 }
@@ -335,6 +469,17 @@ std::optional<OptionError> check_settings(const Settings &settings) {
     return OptionError{"min-samples", "needs a bin width (--bin): only bins count samples"};
   if (!settings.output.empty() && !settings.output_dir.empty())
     return OptionError{"", "--output and --output-dir: use one"};
+  if (!settings.wild_edit_columns.empty() && !settings.wild_edit)
+    return OptionError{"wild-edit-columns", "needs --wild-edit, the step that edits them"};
+  const OutputFormat &format = output_format_of(settings);
+  const char *option = settings.output_format.empty() ? "output" : "output-format";
+  if (format.make == nullptr)
+    return OptionError{option, std::string("this seawater was built without the ") + format.name +
+                                   " format (it needs libnetcdf-dev at build time)"};
+  if (format.needs_path && settings.output.empty() && settings.output_dir.empty())
+    return OptionError{option, std::string(format.name) +
+                                   " cannot go to standard output: give --output FILE or "
+                                   "--output-dir DIR"};
   return std::nullopt;
 }
 

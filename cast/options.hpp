@@ -56,11 +56,34 @@ struct Settings {
   // Output.
   std::optional<int> precision;  // significant digits; none: shortest exact form
   std::string output, output_dir;
+  std::string output_format;  // a writer's name; empty: from --output's extension
+  // The command line that asked for the run, quoted for a shell, for a
+  // writer that records it (NetCDF history); empty from Python.
+  std::string command_line;
   unsigned jobs = 0;  // 0: every core
   bool list = false;  // eval --list
 
   // The part of the cast kept: as given, else down with bins, all without.
   Part part() const { return cast.value_or(bin_width > 0.0 ? Part::down : Part::all); }
+
+  // Wild Edit (--wild-edit): standard deviations of the two passes, the
+  // block in scans, and the least deviation edited (the column's unit).
+  struct WildEdit {
+    double nstd1 = 0.0, nstd2 = 0.0;
+    long npoint = 0;
+    double min_delta = 0.0;
+  };
+  std::optional<WildEdit> wild_edit;
+  std::vector<std::string> wild_edit_columns;  // as named; none: every column but the flag
+  // Window Filter (--window-filter), one a column, in the order given.
+  enum class Window { boxcar, cosine, triangle, gaussian, median };
+  struct WindowFilter {
+    std::string column;
+    Window kind = Window::boxcar;
+    long length = 1;                        // scans, as given (an even one is raised by one)
+    double half_width = 0.0, offset = 0.0;  // seconds, gaussian only
+  };
+  std::vector<WindowFilter> window_filters;
 };
 
 // repeated: given any number of times (--filter prDM=0.15 --filter t090C=0.5),

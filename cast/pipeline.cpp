@@ -157,7 +157,12 @@ void Pipeline::run(Source &source, Writer &writer, Context &ctx) {
     if (w != nullptr) w->begin(ctx);
     if (!read_all(source, ctx, *links[0], w)) return;  // the writer failed
     ctx.aborted = ctx.error.has_value();
-    for (std::size_t i = 0; i < end; ++i) stages_[i]->finish(ctx, *links[i + 1]);
+    // A scan a stage hands on from its finish can fail a later stage: the
+    // stages after it, and the writer, then finish as after an error.
+    for (std::size_t i = 0; i < end; ++i) {
+      stages_[i]->finish(ctx, *links[i + 1]);
+      ctx.aborted = ctx.error.has_value();
+    }
     if (w != nullptr) {
       w->end(ctx);
       return;

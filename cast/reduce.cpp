@@ -97,9 +97,10 @@ RunResult Reduction::run(Source &source, Writer &writer, const std::string &inpu
 
   RunResult r;
   r.rows = writer.rows();
-  r.write_errno = writer.error();
-  r.error = ctx.error;
+  r.write_errno = writer.refusal() ? 0 : writer.error();
+  r.error = ctx.error ? ctx.error : writer.refusal();
   r.notes = std::move(ctx.notes);
+  r.notes.insert(r.notes.end(), writer.notes().begin(), writer.notes().end());
   if (r.error || r.write_errno != 0) return r;
   const Stages &s = *stages_;
   if (s.bins != nullptr && !s.bins->left_out().empty())
@@ -127,19 +128,21 @@ RunResult Reduction::run(Source &source, Writer &writer, const std::string &inpu
   return r;
 }
 
-const OutputFormat &output_format(const Settings &settings) {
-  // process writes .cnv unless the output's name says otherwise.
-  return output_format_for(settings.output, settings.command == kProcess ? "cnv" : "csv");
-}
+const OutputFormat &output_format(const Settings &settings) { return output_format_of(settings); }
 
 RunResult reduce_stream(std::FILE *in, Target &out, const Settings &settings,
+                        const std::string &input_name) {
+  std::unique_ptr<Writer> writer = output_format(settings).make(out, settings);
+  return reduce_stream(in, *writer, settings, input_name);
+}
+
+RunResult reduce_stream(std::FILE *in, Writer &writer, const Settings &settings,
                         const std::string &input_name) {
   RunResult r;
   std::unique_ptr<Source> source = open_source(in, settings, r.error);
   if (!source) return r;
-  std::unique_ptr<Writer> writer = output_format(settings).make(out, settings);
   Reduction reduction(settings);
-  return reduction.run(*source, *writer, input_name);
+  return reduction.run(*source, writer, input_name);
 }
 
 std::string describe_columns() {

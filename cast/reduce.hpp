@@ -62,6 +62,9 @@ const OutputFormat &output_format(const Settings &settings);
 // reduction.
 RunResult reduce_stream(std::FILE *in, Target &out, const Settings &settings,
                         const std::string &input_name = "");
+// The same into a writer of the caller's (a cast of a cruise).
+RunResult reduce_stream(std::FILE *in, Writer &writer, const Settings &settings,
+                        const std::string &input_name = "");
 
 // The help of the derived columns: each with its unit and definition.
 std::string describe_columns();

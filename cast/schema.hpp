@@ -38,6 +38,7 @@ enum class Print : unsigned char { fixed, exponent, integer };
 struct ColumnInfo {
   std::string name;         // as written; unique in any case among the written columns
   std::string unit;         // as the file gives it, or the derived table's
+  std::string cf_unit;      // the same in UDUNITS spelling ("S m-1"); empty when unknown
   std::string description;  // .cnv: the text before the brackets
   std::string long_name;
   std::string standard_name;  // CF; empty when there is none

@@ -1,22 +1,28 @@
 // libFuzzer harness: arbitrary bytes as a cast file through a reader (CSV, or
 // .cnv when built with SEAWATER_FUZZ_CNV) and the reduction, binned or not,
-// and as a number field through the number parser.
+// with or without the processing steps of `seawater process` (on columns of
+// the file's own header), into CSV or .cnv, and as a number field through
+// the number parser.
 //
 // What must hold: no crash and no sanitizer report; a run either converts
 // every row or stops with an error that has a message, and in both cases the
-// output holds exactly the header and the rows counted; an accepted number is
-// the double that strtod reads from the same text, and never an overflow.
+// output holds exactly the header and the rows counted (a .cnv's nvalues
+// line counts them too); an accepted number is the double that strtod reads
+// from the same text, and never an overflow.
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "numbers.hpp"
 #include "options.hpp"
+#include "read/source.hpp"
 #include "reduce.hpp"
 
 namespace {
@@ -50,6 +56,49 @@ void check_number(std::string_view field) {
   if (std::isinf(v)) require(text.find_first_of("iI") != std::string::npos);
 }
 
+// A column of the header chosen by `pick` (any of them, the flag too, so
+// that a step refuses it), by its name.
+std::string column_name(const seawater::cast::Header &header, std::uint32_t pick) {
+  if (header.columns.empty()) return "x";
+  return header.columns[pick % header.columns.size()].name;
+}
+
+// The processing steps a hash asks for, set through the option table as
+// the command sets them (a value a step refuses is a case too). A step
+// whose option the table does not have is left out.
+void choose_steps(seawater::cast::Settings &options, const seawater::cast::Header &header,
+                  std::uint32_t h, std::uint32_t g) {
+  using seawater::cast::set_option;
+  const auto set = [&](const char *name, const std::string &value) {
+    (void)set_option(options, name, value);
+  };
+  static const char *const kinds[] = {"boxcar", "cosine", "triangle", "median", "gaussian"};
+  if (g & 1u) set("filter", column_name(header, g >> 1) + (g & (1u << 4) ? "=0.15" : "=1"));
+  if (g & (1u << 5))
+    set("align", column_name(header, g >> 6) + (g & (1u << 9) ? "=0.073" : "=-0.5"));
+  if (g & (1u << 10)) set("cell-thermal-mass", g & (1u << 11) ? "0.03,7" : "0,7");
+  if (g & (1u << 12)) set("loop-edit", g & (1u << 13) ? "0.25" : "20%,3,0.1");
+  if (h & (1u << 22)) {
+    std::string w = (h & (1u << 23)) ? "2," : "1,";
+    w += (h & (1u << 24)) ? "20," : "1.5,";
+    w += std::to_string(2 + (g >> 14) % 7);
+    if (h & (1u << 25)) w += ",0.5";
+    set("wild-edit", w);
+    if (g & (1u << 17)) set("wild-edit-columns", column_name(header, g >> 18));
+  }
+  if (h & (1u << 26)) {
+    const std::uint32_t n = 1 + ((g >> 21) & 1u);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const std::uint32_t k = (g >> (22 + 3 * i)) % 5;
+      std::string w = column_name(header, g >> (8 * i + 3)) + "=" + kinds[k] + "," +
+                      std::to_string(1 + (h >> (27 + i)) % 7);
+      if (k == 4) w += (g & (1u << 28)) ? ",1,0.25" : ",0.5,-0.1";
+      set("window-filter", w);
+    }
+  }
+  if (h & (1u << 29)) options.include_flagged = true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -72,6 +121,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     options.cast = (h & (1u << 17)) ? seawater::cast::Part::up : seawater::cast::Part::down;
   options.reference_pressure = (h & (1u << 18)) ? 1000.0 : 0.0;
   if (options.bin_width > 0.0 && (h & (1u << 19))) options.min_samples = 2;
+  // The processing steps, and what a run of process writes: the file's
+  // columns, processed, as .cnv or CSV.
+  std::uint32_t g = 2166136261u;
+  for (std::size_t i = size; i-- > 0;) g = (g ^ data[i]) * 16777619u;
+  const bool steps = (h & (1u << 20)) != 0;
+  if (steps && (h & (1u << 21))) options.command = seawater::cast::kProcess;
+  const bool cnv_out = steps && (g & (1u << 31));
+  if (steps) options.output = cnv_out ? "fuzz.cnv" : "fuzz.csv";
   std::FILE *in =
       size > 0 ? fmemopen(const_cast<char *>(bytes), size, "rb") : std::fopen("/dev/null", "rb");
   require(in != nullptr);
@@ -80,9 +137,43 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   std::FILE *out = open_memstream(&text, &length);
   require(out != nullptr);
   seawater::cast::Target target{out, ""};
-  const auto result = seawater::cast::reduce_stream(in, target, options);
+  seawater::cast::RunResult result;
+  if (std::unique_ptr<seawater::cast::Source> source =
+          seawater::cast::open_source(in, options, result.error)) {
+    if (steps) choose_steps(options, source->header(), h, g);
+    std::unique_ptr<seawater::cast::Writer> writer =
+        seawater::cast::output_format(options).make(target, options);
+    seawater::cast::Reduction reduction(options);
+    result = reduction.run(*source, *writer, "fuzz");
+  }
   std::fclose(in);
   std::fclose(out);
+
+  if (cnv_out) {
+    // A .cnv: its header to the line *END*, then one line a row; every
+    // nvalues line counts them.
+    if (length > 0) require(text[length - 1] == '\n');
+    bool header = true;
+    long rows = 0;
+    for (std::size_t at = 0; at < length;) {
+      const std::size_t eol = std::string_view(text, length).find('\n', at);
+      std::string_view line(text + at, eol - at);
+      at = eol + 1;
+      if (!header) {
+        ++rows;
+        continue;
+      }
+      header = line != "*END*";
+      while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+      if (line.substr(0, 9) != "# nvalues") continue;
+      while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+      require(line == "# nvalues = " + std::to_string(result.rows));
+    }
+    require(header ? length == 0 && result.error : rows == result.rows);
+    if (result.error) require(!result.error->message.empty());
+    std::free(text);
+    return 0;
+  }
 
   long lines = 0;
   for (std::size_t i = 0; i < length; ++i) lines += text[i] == '\n';

@@ -25,6 +25,8 @@
 #include "reduce.hpp"
 #include "seawater.h"
 #include "text.hpp"
+#include "write/cf.hpp"
+#include "write/cruise.hpp"
 #include "write/output.hpp"
 
 namespace {
@@ -81,8 +83,10 @@ std::FILE *spool(std::FILE *in, std::string &why) {
   return t;
 }
 
+// One cast into `output`, or into `into`, the writer of this cast in a
+// cruise file named `output` (which the cruise writes at the end).
 CastRun reduce_cast(const std::string &input, const std::string &output,
-                    const cast::Settings &settings) {
+                    const cast::Settings &settings, cast::Writer *into = nullptr) {
   CastRun run;
   auto say = [&](const std::string &text) { run.messages.push_back(text); };
   const bool from_stdin = input == "-";
@@ -123,6 +127,20 @@ CastRun reduce_cast(const std::string &input, const std::string &output,
   std::optional<cast::OutputFile> file;
   cast::Target target{stdout, ""};
   const std::string out_name = output.empty() ? "<stdout>" : output;
+  if (into != nullptr) {
+    const cast::RunResult result = cast::reduce_stream(in, *into, settings, name);
+    if (result.write_errno != 0) {
+      say(out_name + ": cannot write: " + error_text(result.write_errno) + "; " + output +
+          " not written");
+      run.status = kFailure;
+    } else if (result.error) {
+      say(cast::format_error(name, *result.error) + "; " + output + " not written");
+      run.status = kUsage;
+    } else {
+      for (const std::string &note : result.notes) say(std::string(name).append(": ").append(note));
+    }
+    return run;
+  }
   if (!output.empty()) {
     file.emplace(output);
     target.file = file->open();
@@ -235,6 +253,43 @@ int reduce_cruise(const std::vector<std::string> &inputs, const cast::Settings &
   return status;
 }
 
+// Many casts into one file of a format that holds a cruise (NetCDF), one
+// after the other; the file is written only when every cast was.
+int reduce_into_one(const std::vector<std::string> &inputs, const cast::Settings &settings) {
+  const std::string &output = settings.output;
+  const auto replaced = std::find_if(inputs.begin(), inputs.end(), [&](const std::string &input) {
+    return input != "-" && same_file(input, output);
+  });
+  if (replaced != inputs.end()) {
+    message(*replaced + ": --output " + output + " would replace the input");
+    return kUsage;
+  }
+  if (std::count(inputs.begin(), inputs.end(), "-") > 1) {
+    message("standard input can be read once: name it (-) once");
+    return kUsage;
+  }
+  cast::OutputFile file(output);
+  cast::Target target{file.open(), file.path()};
+  if (target.file == nullptr) {
+    message(output + ": cannot create: " + error_text(errno));
+    return kFailure;
+  }
+  const std::unique_ptr<cast::CruiseWriter> cruise =
+      cast::output_format(settings).cruise(target, settings, inputs);
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const CastRun run = reduce_cast(inputs[i], output, settings, &cruise->cast(i));
+    for (const std::string &m : run.messages) message(m);
+    if (run.status != 0) return run.status;
+  }
+  int e = cruise->finish();
+  if (e == 0) e = file.commit();
+  if (e != 0) {
+    message(output + ": cannot write: " + error_text(e) + "; " + output + " not written");
+    return kFailure;
+  }
+  return 0;
+}
+
 int run_profile(const std::vector<std::string> &files, const cast::Settings &settings) {
   std::vector<std::string> inputs = files;
   if (inputs.empty()) inputs.emplace_back("-");
@@ -246,7 +301,9 @@ int run_profile(const std::vector<std::string> &files, const cast::Settings &set
     return reduce_cruise(inputs, settings);
   }
   if (inputs.size() > 1) {
-    message("several input files need --output-dir");
+    if (!settings.output.empty() && cast::output_format(settings).cruise != nullptr)
+      return reduce_into_one(inputs, settings);
+    message("several input files need --output-dir, or --output FILE.nc for one NetCDF file");
     return kUsage;
   }
   const CastRun run = reduce_cast(inputs[0], settings.output, settings);
@@ -463,6 +520,7 @@ int parse_and_run(int argc, char **argv) {
   }
 
   cast::Settings settings;
+  settings.command_line = cast::command_line(std::vector<std::string>(argv, argv + argc));
   if (prof->parsed()) {
     if (!profile_options.apply(settings)) return kUsage;
     return run_profile(files, settings);

@@ -141,6 +141,7 @@ void BinStage::configure(Context &ctx) {
   ColumnInfo centre;
   centre.name = "bin_pressure";
   centre.unit = "dbar";
+  centre.cf_unit = "dbar";
   centre.long_name = "centre of the pressure bin";
   centre.standard_name = "sea_water_pressure";
   centre.role = Role::bin_centre;
@@ -150,6 +151,7 @@ void BinStage::configure(Context &ctx) {
   ColumnInfo count;
   count.name = "nbin";
   count.unit = "1";
+  count.cf_unit = "1";
   count.long_name = "samples averaged into the bin";
   count.role = Role::count;
   count.changed = true;

@@ -50,6 +50,7 @@ struct DerivedColumn {
   const char *name;
   const char *referenced_name;  // with a reference pressure other than 0, this and the pressure
   const char *unit;
+  const char *cf_unit;  // the unit in UDUNITS spelling, for NetCDF and xarray
   const char *long_name;
   const char *standard_name;  // CF; empty when there is none
   const char *definition;

@@ -1,6 +1,7 @@
 #include "inputs.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <initializer_list>
@@ -166,6 +167,40 @@ std::optional<Error> cnv_inputs(const Header &header, const Settings &options, I
   }
   return std::nullopt;
 }
+
+const char *conductivity_cf_unit(ConductivityUnit u) {
+  switch (u) {
+    case ConductivityUnit::S_m:
+      return "S m-1";
+    case ConductivityUnit::uS_cm:
+      return "uS cm-1";
+    case ConductivityUnit::mS_cm:
+      break;
+  }
+  return "mS cm-1";
+}
+
+}  // namespace
+
+std::string input_cf_unit(const Header &header, const Inputs &in, std::size_t i) {
+  if (i == in.pressure) return in.psi ? "psi" : "dbar";
+  if (i == in.temperature) return in.fahrenheit ? "degree_Fahrenheit" : "degree_Celsius";
+  if (i == in.conductivity) return conductivity_cf_unit(in.conductivity_unit);
+  if (i == in.salinity) return "1";
+  if (i == in.latitude) return "degrees_north";
+  return header.format == "csv" ? std::string() : cnv_cf_unit(header.columns[i]);
+}
+
+Role input_role(const Inputs &in, std::size_t i) {
+  if (i == in.pressure) return Role::pressure;
+  if (i == in.temperature) return Role::temperature;
+  if (i == in.conductivity) return Role::conductivity;
+  if (i == in.salinity) return Role::salinity;
+  if (i == in.latitude) return Role::latitude;
+  return Role::data;
+}
+
+namespace {
 
 const char *conductivity_unit_name(ConductivityUnit u) {
   switch (u) {
@@ -334,6 +369,58 @@ std::optional<std::string> find_conversion(Quantity q, std::string_view units,
       return shown + "degrees north: deg, degrees or degrees_north";
   }
   return std::nullopt;
+
+std::string cnv_cf_unit(const Column &column) {
+  // The text after the last comma: "ITS-90, deg C", "salt water, m",
+  // "Chen-Millero, m/s" and "sigma-t, Kg/m^3" qualify their unit first.
+  std::string u = lower_trimmed(column.unit);
+  if (const std::size_t comma = u.rfind(','); comma != std::string::npos)
+    u = lower_trimmed(std::string_view(u).substr(comma + 1));
+  // The micro and degree signs in UTF-8.
+  if (u.rfind("\xC2\xB5", 0) == 0) u = "u" + u.substr(2);
+  if (u.rfind("\xC2\xB0", 0) == 0) u = "deg " + u.substr(2);
+  static const std::array<std::pair<const char *, const char *>, 33> table{{
+      {"db", "dbar"},
+      {"dbar", "dbar"},
+      {"decibars", "dbar"},
+      {"psi", "psi"},
+      {"deg c", "degree_Celsius"},
+      {"degc", "degree_Celsius"},
+      {"deg f", "degree_Fahrenheit"},
+      {"degf", "degree_Fahrenheit"},
+      {"s/m", "S m-1"},
+      {"ms/cm", "mS cm-1"},
+      {"mmho/cm", "mS cm-1"},
+      {"us/cm", "uS cm-1"},
+      {"psu", "1"},
+      {"pss-78", "1"},
+      {"seconds", "s"},
+      {"s", "s"},
+      {"julian days", "day"},
+      {"kg/m^3", "kg m-3"},
+      {"m/s", "m s-1"},
+      {"m", "m"},
+      {"umol/kg", "umol kg-1"},
+      {"umol/l", "umol l-1"},
+      {"ml/l", "ml l-1"},
+      {"mg/l", "mg l-1"},
+      {"ug/l", "ug l-1"},
+      {"mg/m^3", "mg m-3"},
+      {"v", "V"},
+      {"hz", "Hz"},
+      {"1/m", "m-1"},
+      {"%", "percent"},
+      {"% saturation", "percent"},
+      {"10^-8 * m^3/kg", "1e-8 m3 kg-1"},
+      {"j/kg", "J kg-1"},
+  }};
+  if (u == "deg" || u == "degrees") {
+    const std::string name = lower_trimmed(column.name);
+    return name == "latitude" ? "degrees_north" : name == "longitude" ? "degrees_east" : "degree";
+  }
+  for (const auto &[text, cf] : table)
+    if (u == text) return cf;
+  return "";
 }
 
 std::optional<Error> find_inputs(const Header &header, const Settings &settings, Inputs &inputs) {
@@ -369,6 +456,8 @@ const char *standard_name(Role role) {
       return "sea_water_electrical_conductivity";
     case Role::salinity:
       return "sea_water_practical_salinity";
+    case Role::latitude:
+      return "latitude";
     default:
       return "";
   }
@@ -395,6 +484,8 @@ void UnitsStage::configure(Context &ctx) {
   if (in.latitude != no_column) ctx.schema[in.latitude].role = Role::latitude;
   for (const std::size_t i : required)
     ctx.schema[i].standard_name = standard_name(ctx.schema[i].role);
+  for (std::size_t i = 0; i < ctx.header.columns.size(); ++i)
+    ctx.schema[i].cf_unit = input_cf_unit(ctx.header, in, i);
   c_->P = ctx.schema.add_internal("P dbar");
   c_->T = ctx.schema.add_internal("T68");
   c_->X = ctx.schema.add_internal(in.has_conductivity() ? "C mS/cm" : "S");

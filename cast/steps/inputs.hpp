@@ -104,6 +104,19 @@ std::optional<Error> find_inputs(const Header &header, const Settings &settings,
 // The CF standard name of an input column's role; empty for none.
 const char *standard_name(Role role);
 
+// The role of input column i among the formulas' inputs; data for others.
+Role input_role(const Inputs &inputs, std::size_t i);
+// The UDUNITS spelling of the unit of input column i: for the formulas'
+// inputs what they were found to be (a .cnv unit may be left to the short
+// name, a CSV unit is an option), for other .cnv columns cnv_cf_unit, for
+// other CSV columns unknown (empty).
+std::string input_cf_unit(const Header &header, const Inputs &inputs, std::size_t i);
+
+// The UDUNITS spelling of a .cnv column's unit, from the text in its
+// brackets ("ITS-90, deg C" is degree_Celsius, "PSU" is 1); empty for a
+// unit this table does not know, or none.
+std::string cnv_cf_unit(const Column &column);
+
 // "pressure, temperature and conductivity" as a line of help.
 std::string describe_inputs(const Header &header, const Inputs &inputs);
 

@@ -3,6 +3,8 @@
 
 #include "cnv.hpp"
 #include "csv.hpp"
+#include "netcdf.hpp"
+#include "options.hpp"
 #include "text.hpp"
 #include "writer.hpp"
 
@@ -12,6 +14,11 @@ const std::vector<OutputFormat> &output_formats() {
   static const std::vector<OutputFormat> table{
       {"csv", ".csv", csv_writer},
       {"cnv", ".cnv", cnv_writer},
+#ifdef SEAWATER_HAVE_NETCDF
+      {"netcdf", ".nc", netcdf_writer, netcdf_cruise, true},
+#else
+      {"netcdf", ".nc", nullptr, nullptr, true},
+#endif
   };
   return table;
 }
@@ -29,6 +36,16 @@ const OutputFormat &output_format_for(std::string_view path, std::string_view ot
   const auto f = std::find_if(all.begin(), all.end(),
                               [&](const OutputFormat &o) { return otherwise == o.name; });
   return f != all.end() ? *f : all.front();
+}
+
+const OutputFormat &output_format_of(const Settings &settings) {
+  const auto &all = output_formats();
+  const auto f = std::find_if(all.begin(), all.end(), [&](const OutputFormat &o) {
+    return settings.output_format == o.name;
+  });
+  return f != all.end()
+             ? *f
+             : output_format_for(settings.output, settings.command == kProcess ? "cnv" : "csv");
 }
 
 }  // namespace seawater::cast

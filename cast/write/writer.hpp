@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,10 +29,17 @@ class Writer {
   // The errno of the first write that failed; 0 while none has.
   int error() const { return errno_; }
   long rows() const { return rows_; }
+  // Lines for the user after a run (what the format could not hold).
+  const std::vector<std::string> &notes() const { return notes_; }
+  // Why the format cannot hold this run: the run stops, as on an input
+  // error (the writer sets errno_ too, to stop it).
+  const std::optional<Error> &refusal() const { return refusal_; }
 
  protected:
   int errno_ = 0;
   long rows_ = 0;
+  std::vector<std::string> notes_;
+  std::optional<Error> refusal_;
 };
 
 // Where a writer writes: a stream, and the path it was opened on (empty for
@@ -41,10 +49,18 @@ struct Target {
   std::string path;
 };
 
+class CruiseWriter;  // write/cruise.hpp
+
 struct OutputFormat {
   const char *name;
   const char *extension;  // of its files, with the dot
+  // Null for a format this build left out (its library was missing).
   std::unique_ptr<Writer> (*make)(Target &target, const Settings &settings);
+  // For a format that holds several casts in one file: the writer of a
+  // cruise, the casts named in the order they come; null for one cast a file.
+  std::unique_ptr<CruiseWriter> (*cruise)(Target &target, const Settings &settings,
+                                          const std::vector<std::string> &casts) = nullptr;
+  bool needs_path = false;  // written by name: never to standard output
 };
 
 // Every output format.
@@ -52,6 +68,9 @@ const std::vector<OutputFormat> &output_formats();
 // The format a file name's extension says; the one named `otherwise` for
 // none.
 const OutputFormat &output_format_for(std::string_view path, std::string_view otherwise);
+// The format of a run: --output-format's, else --output's extension's, else
+// the command's (.cnv for process, CSV for profile).
+const OutputFormat &output_format_of(const Settings &settings);
 
 }  // namespace seawater::cast
 

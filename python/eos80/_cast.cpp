@@ -24,6 +24,7 @@
 #include "reduce.hpp"
 #include "steps/derived.hpp"
 #include "steps/inputs.hpp"
+#include "write/cf.hpp"
 #include "write/writer.hpp"
 
 namespace {
@@ -234,6 +235,7 @@ PyObject *read(PyObject * /*module*/, PyObject *args) {
     return nullptr;
   }
   const cast::Header &h = source->header();
+  const cast::CastInfo info = cast::cast_info(h, path);
   PyObject *out = PyDict_New();
   if (out == nullptr) return nullptr;
   PyObject *columns = PyList_New(0);
@@ -252,7 +254,9 @@ PyObject *read(PyObject * /*module*/, PyObject *args) {
        put(out, "latitude", header_value(h.latitude)) &&
        put(out, "longitude", header_value(h.longitude)) &&
        put(out, "start_time", text(h.start_time)) && put(out, "interval", text(h.interval)) &&
-       put(out, "header", strings(h.lines));
+       put(out, "header", strings(h.lines)) && put(out, "instrument", text(info.instrument)) &&
+       put(out, "instrument_file", text(info.instrument_file)) &&
+       put(out, "history", strings(info.history));
   if (!ok) {
     Py_DECREF(out);
     return nullptr;
@@ -322,17 +326,18 @@ class ArrayWriter final : public cast::Writer {
 };
 
 // A header of the columns [(name, unit)] in a format ("csv" or "cnv").
+// (With a description as third item, the column's long name.)
 bool header_of(PyObject *columns, const char *format, cast::Header &header) {
   header.format = format;
   PyObject *seq = PySequence_Fast(columns, "columns must be a sequence of (name, unit)");
   if (seq == nullptr) return false;
   for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(seq); ++i) {
-    const char *name = nullptr, *unit = nullptr;
-    if (!PyArg_ParseTuple(PySequence_Fast_GET_ITEM(seq, i), "ss", &name, &unit)) {
+    const char *name = nullptr, *unit = nullptr, *description = "";
+    if (!PyArg_ParseTuple(PySequence_Fast_GET_ITEM(seq, i), "ss|s", &name, &unit, &description)) {
       Py_DECREF(seq);
       return false;
     }
-    header.columns.push_back({name, unit, ""});
+    header.columns.push_back({name, unit, description});
   }
   Py_DECREF(seq);
   return true;
@@ -392,16 +397,111 @@ bool header_attrs(PyObject *attrs, cast::Header &header) {
   return true;
 }
 
-// reduce(columns, values, format, header, options, command) -> dict
+// A str item of a dict, or "" when it is missing or None; false with the
+// error set when it is not a str.
+bool text_item(PyObject *dict, const char *key, std::string &out) {
+  PyObject *v = dict == Py_None ? nullptr : PyDict_GetItemString(dict, key);
+  if (v == nullptr || v == Py_None) return true;
+  const char *t = PyUnicode_AsUTF8(v);
+  if (t == nullptr) return false;
+  out = t;
+  return true;
+}
+
+// What the NetCDF file of a cast would say of it, from the header dict
+// (name, instrument, instrument_file, history as a list of lines,
+// longitude, start_time, each optional); the latitude is the header's.
+bool cast_info_of(PyObject *dict, const cast::Header &header, cast::CastInfo &info) {
+  if (header.latitude) info.latitude = header.latitude->value;
+  if (dict == nullptr || dict == Py_None) return true;
+  if (!text_item(dict, "name", info.name) || !text_item(dict, "instrument", info.instrument) ||
+      !text_item(dict, "instrument_file", info.instrument_file) ||
+      !text_item(dict, "start_time", info.start_time))
+    return false;
+  if (PyObject *h = PyDict_GetItemString(dict, "history"); h != nullptr && h != Py_None) {
+    PyObject *seq = PySequence_Fast(h, "history must be a list of lines");
+    if (seq == nullptr) return false;
+    for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(seq); ++i) {
+      const char *line = PyUnicode_AsUTF8(PySequence_Fast_GET_ITEM(seq, i));
+      if (line == nullptr) {
+        Py_DECREF(seq);
+        return false;
+      }
+      info.history.emplace_back(line);
+    }
+    Py_DECREF(seq);
+  }
+  if (PyObject *lon = PyDict_GetItemString(dict, "longitude"); lon != nullptr && lon != Py_None) {
+    info.longitude = PyFloat_AsDouble(lon);
+    if (PyErr_Occurred()) return false;
+  }
+  return true;
+}
+
+PyObject *attributes(const std::vector<cast::Attribute> &list) {
+  PyObject *d = PyDict_New();
+  for (const cast::Attribute &a : list)
+    if (d == nullptr ||
+        !put(d, a.name.c_str(), a.is_number ? PyFloat_FromDouble(a.number) : text(a.text))) {
+      Py_XDECREF(d);
+      return nullptr;
+    }
+  return d;
+}
+
+const char *type_name(cast::CfVariable::Type t) {
+  switch (t) {
+    case cast::CfVariable::Type::integer:
+      return "integer";
+    case cast::CfVariable::Type::text:
+      return "text";
+    case cast::CfVariable::Type::number:
+      break;
+  }
+  return "number";
+}
+
+// The NetCDF plan of the run: the dimension, the variables (name, index
+// among the written columns or None, type, fill, coordinate, attributes,
+// value) and the global attributes.
+PyObject *netcdf_plan(const cast::CfPlan &plan, const std::vector<std::size_t> &written) {
+  PyObject *vars = PyList_New(0);
+  if (vars == nullptr) return nullptr;
+  for (const cast::CfVariable &v : plan.variables) {
+    PyObject *index = none();
+    if (v.column != cast::no_column) {
+      Py_DECREF(index);
+      index = PyLong_FromSize_t(static_cast<std::size_t>(
+          std::find(written.begin(), written.end(), v.column) - written.begin()));
+    }
+    PyObject *value =
+        v.type == cast::CfVariable::Type::text ? text(v.text) : PyFloat_FromDouble(v.value);
+    PyObject *row =
+        Py_BuildValue("(NNsNNNN)", text(v.name), index, type_name(v.type), PyBool_FromLong(v.fill),
+                      PyBool_FromLong(v.coordinate), attributes(v.attributes), value);
+    if (row == nullptr || PyList_Append(vars, row) != 0) {
+      Py_XDECREF(row);
+      Py_DECREF(vars);
+      return nullptr;
+    }
+    Py_DECREF(row);
+  }
+  return Py_BuildValue("{sNsNsN}", "dimension", text(plan.dimension), "variables", vars, "globals",
+                       attributes(plan.globals));
+}
+
+// reduce(columns, values, format, header, options, command, call) -> dict
 // columns: [(name, unit)]; values: float64 array of rows, NaN where missing;
 // header: what the Dataset's attributes say of its header (header_attrs);
 // options: {keyword: value} as the command's options; command: "profile"
-// (derives) or "process" (the file's columns, processed).
+// (derives) or "process" (the file's columns, processed); call: the call,
+// for the NetCDF history (the result's "netcdf": netcdf_plan, what the
+// header dict says of the cast read by cast_info_of).
 PyObject *reduce(PyObject * /*module*/, PyObject *args) {
   PyObject *columns = nullptr, *values_obj = nullptr, *header_obj = Py_None, *options = Py_None;
-  const char *format = "cnv", *command = "profile";
-  if (!PyArg_ParseTuple(args, "OO|sOOs:reduce", &columns, &values_obj, &format, &header_obj,
-                        &options, &command))
+  const char *format = "cnv", *command = "profile", *call = "";
+  if (!PyArg_ParseTuple(args, "OO|sOOss:reduce", &columns, &values_obj, &format, &header_obj,
+                        &options, &command, &call))
     return nullptr;
   cast::Settings settings;
   settings.command = std::string(command) == "process" ? cast::kProcess : cast::kProfile;
@@ -433,6 +533,12 @@ PyObject *reduce(PyObject * /*module*/, PyObject *args) {
   }
 
   const cast::Schema &schema = reduction.context()->schema;
+  cast::CastInfo cast_info;
+  if (!cast_info_of(header_obj, reduction.context()->header, cast_info)) return nullptr;
+  settings.command_line = call;
+  const cast::CfPlan plan = cast::cf_plan(
+      schema, writer.written_, reduction.context()->header, cast_info, settings,
+      settings.command_line.empty() ? "" : cast::utc_now() + " " + settings.command_line);
   PyObject *info = PyList_New(static_cast<Py_ssize_t>(writer.written_.size()));
   if (info == nullptr) return nullptr;
   for (std::size_t k = 0; k < writer.written_.size(); ++k) {
@@ -454,7 +560,8 @@ PyObject *reduce(PyObject * /*module*/, PyObject *args) {
                   put(out, "notes", strings(result.notes)) &&
                   put(out, "renames", strings(schema.renames())) &&
                   put(out, "header_lines", strings(reduction.context()->header_lines)) &&
-                  put(out, "interval", text(reduction.context()->interval));
+                  put(out, "interval", text(reduction.context()->interval)) &&
+                  put(out, "netcdf", netcdf_plan(plan, writer.written_));
   if (!ok) {
     Py_XDECREF(out);
     return nullptr;
@@ -662,7 +769,8 @@ PyMethodDef kMethods[] = {
      "convert(quantity, units, scale, values) -> array in the formulas' units."},
     {"read", read, METH_VARARGS, "read(path, options) -> dict: a cast file."},
     {"reduce", reduce, METH_VARARGS,
-     "reduce(columns, values, format, header, options, command) -> dict: the reduction."},
+     "reduce(columns, values, format, header, options, command, call) -> dict: the reduction, "
+     "and the NetCDF names and attributes of its columns."},
     {nullptr, nullptr, 0, nullptr}};
 
 int exec_module(PyObject * /*module*/) {

@@ -27,8 +27,10 @@ def read_cnv(path):
     brackets or else the short name); the file's bad values are NaN.
     The pressure is the coordinate. The header's latitude and longitude
     (degrees), start time (ISO 8601 where it could be read), bad flag and
-    interval are attributes where the header has them. A malformed file
-    raises ValueError naming the line and column.
+    interval are attributes where the header has them, and so are the
+    instrument ("Sea-Bird SBE 9"), its own file name (instrument_file) and
+    the vendor's processing (history: the lines of its modules). A
+    malformed file raises ValueError naming the line and column.
     """
     import xarray as xr
 
@@ -61,9 +63,11 @@ def read_cnv(path):
     for key in ("latitude", "longitude"):
         if r[key] is not None:
             attrs[key] = r[key][0]
-    for key in ("start_time", "interval"):
+    for key in ("start_time", "interval", "instrument", "instrument_file"):
         if r[key]:
             attrs[key] = r[key]
+    if r["history"]:
+        attrs["history"] = "\n".join(r["history"])
     if r["bad_flag"] is not None:
         attrs["bad_flag"] = r["bad_flag"]
     return xr.Dataset(variables, coords=coords, attrs=attrs)
@@ -138,9 +142,15 @@ def profile(ds, *, latitude=None, reference_pressure=None, bin=None, cast=None, 
     `latitude`, else a latitude variable, else the Dataset's latitude
     attribute. A value the command would refuse raises ValueError naming
     the keyword; a variable renamed to keep names apart warns.
-    """
-    import xarray as xr
 
+    The Dataset is what `seawater profile ... --output x.nc` writes: its
+    columns under NetCDF names (c0S/m is c0S_m, the name kept as
+    original_name), UDUNITS units, the scalar coordinates latitude,
+    longitude, time and profile_name where the Dataset's attributes give
+    them, CF global attributes, and the encodings (fill values, types) with
+    which to_netcdf() writes the command's file; its history ends with this
+    call. Variables that are not columns of the cast are not in it.
+    """
     options = {"latitude": latitude, "reference_pressure": reference_pressure, "bin": bin,
                "cast": cast, "min_samples": min_samples, "sensor": sensor,
                "conductivity_unit": conductivity_unit, "temperature_scale": temperature_scale}
@@ -157,61 +167,67 @@ def profile(ds, *, latitude=None, reference_pressure=None, bin=None, cast=None, 
         if unit:
             options["conductivity_unit"] = unit
     values = np.column_stack([np.asarray(ds[v].values, dtype=np.float64) for v in candidates])
+    # The long names as descriptions (read_cnv's are the header's).
+    columns = [(name, unit, str(ds[v].attrs.get("long_name", "")))
+               for (name, unit), v in zip(columns, candidates)]
     header_latitude = ds.attrs.get("latitude")
-    header = {"latitude": None if header_latitude is None else float(header_latitude)}
+    history = ds.attrs.get("history")
+    header = {"latitude": None if header_latitude is None else float(header_latitude),
+              "history": str(history).splitlines() if history else None,
+              "longitude": ds.attrs.get("longitude")}
+    for key, attr in (("name", "source"), ("instrument", "instrument"),
+                      ("instrument_file", "instrument_file"), ("start_time", "start_time")):
+        if ds.attrs.get(attr) is not None:
+            header[key] = str(ds.attrs[attr])
+    given = ", ".join(f"{k}={v!r}" for k, v in options.items() if v is not None)
     try:
-        r = _cast.reduce(columns, values, fmt, header, options)
+        r = _cast.reduce(columns, values, fmt, header, options, "profile",
+                         f"eos80.profile({given})")
     except ValueError as e:
         if conductivity_unit is None and str(e).startswith("conductivity_unit:"):
             raise ValueError(f"{e} (from the conductivity's units attribute; give "
                              "conductivity_unit=)") from None
         raise
     _warn(r["renames"])
-    scale = roles["temperature_scale"]
+    return _dataset(r["values"], r["netcdf"])
 
-    def attrs_of(units, long_name, standard_name, comment, temperature):
-        attrs = {"units": units, "long_name": long_name}
-        if comment:
-            attrs["comment"] = comment
-        if standard_name:
-            attrs["standard_name"] = standard_name
-        if temperature:
-            attrs["temperature_scale"] = scale
-        return attrs
 
-    if bin is None:
-        rows = r["rows"][:, 0].astype(np.intp)
-        selected = ds if len(rows) == ds.sizes[dim] else ds.isel({dim: rows})
-        derived = {}
-        for k, (name, role, _, units, long_name, standard_name, comment, temperature,
-                changed) in enumerate(r["columns"]):
-            if role == "input" and changed:
-                derived[name] = (dim, r["values"][:, k], dict(selected[name].attrs))
-            elif role != "input":
-                derived[name] = (dim, r["values"][:, k],
-                                 attrs_of(units, long_name, standard_name, comment, temperature))
-        return selected.assign(derived)
+# netCDF's default fill value of doubles, as the command writes it.
+_FILL = 9.969209968386869e36
 
-    variables, coords = {}, {}
-    # Along the bin centre, bin_pressure unless the dataset has a variable of
-    # that name.
-    along = next(c[0] for c in r["columns"] if c[1] == "bin_centre")
-    for k, (name, role, source, units, long_name, standard_name, comment, temperature, _) in \
-            enumerate(r["columns"]):
-        column = r["values"][:, k]
-        if role == "input":
-            variables[name] = (along, column, dict(ds[candidates[source]].attrs))
-        elif role == "bin_centre":
-            coords[name] = (name, column, attrs_of(units, long_name, standard_name, "", False))
-        elif role == "count":
-            variables[name] = (along, column.astype(np.int64),
-                               {"long_name": long_name, "units": units})
+
+def _dataset(values, plan):
+    """The Dataset of a reduction, as the command's NetCDF file holds it:
+    the same names, attributes and fill values, so that to_netcdf() writes
+    what `seawater profile --output x.nc` writes."""
+    import xarray as xr
+
+    dim = plan["dimension"]
+    variables, coords, encodings = {}, {}, {}
+    for name, index, kind, fill, coordinate, attrs, value in plan["variables"]:
+        encoding = {"_FillValue": _FILL if fill else None}
+        if index is not None:
+            column = values[:, index]
+            if kind == "integer":
+                column = column.astype(np.int64)
+                encoding = {"dtype": "int32", "_FillValue": None}
+            (coords if coordinate else variables)[name] = (dim, column, attrs)
+        elif kind == "text":
+            coords[name] = ((), value, attrs)
+            encoding = {"dtype": "S1", "char_dim_name": "name_strlen"}
+        elif attrs.get("units", "").startswith("seconds since"):
+            attrs = dict(attrs)
+            encoding = {"units": attrs.pop("units"), "calendar": attrs.pop("calendar"),
+                        "dtype": "float64", "_FillValue": None}
+            coords[name] = ((), np.datetime64(int(value), "s").astype("datetime64[ns]"), attrs)
         else:
-            variables[name] = (along, column,
-                               attrs_of(units, long_name, standard_name, comment, temperature))
-    attrs = dict(ds.attrs)
-    attrs["bin_width"] = float(bin)
-    return xr.Dataset(variables, coords=coords, attrs=attrs)
+            coords[name] = ((), value, attrs)
+        encodings[name] = encoding
+    ds = xr.Dataset(variables, coords=coords, attrs=plan["globals"])
+    for name, encoding in encodings.items():
+        ds[name].encoding.update(encoding)
+    ds.encoding["unlimited_dims"] = {dim}
+    return ds
 
 
 
@@ -235,6 +251,7 @@ def _process(ds, options, what):
     header = {key: ds.attrs.get(key) for key in ("latitude", "interval", "bad_flag")}
     r = _cast.reduce(columns, values, fmt, header, options, "process")
     _warn(r["renames"])
+    _warn(r["notes"])
     rows = r["rows"][:, 0].astype(np.intp)
     out = ds if len(rows) == ds.sizes[dim] else ds.isel({dim: rows})
     changed = {}

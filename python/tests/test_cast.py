@@ -112,8 +112,10 @@ def test_bins_are_the_tools_to_the_last_bit(tool, cnv, args):
     out = eos80.profile(eos80.read_cnv(cnv), **options)
     assert table.size >= 2
     assert same_bits(out["bin_pressure"].values, table["bin_pressure"])
+    # The command's NetCDF names: c0S/m is c0S_m, keeping its name.
+    assert out["c0S_m"].attrs["original_name"] == "c0S/m"
     for name in names[1:]:
-        assert same_bits(out[name].values, table[name]), name
+        assert same_bits(out[name.replace("/", "_")].values, table[name]), name
 
 
 def test_profile_of_a_csv_like_dataset_names_and_units():
@@ -124,11 +126,14 @@ def test_profile_of_a_csv_like_dataset_names_and_units():
     out = eos80.profile(ds, latitude=30.0)
     s = eos80.salinity(ds.conductivity * 10.0, ds.temperature, ds.pressure)
     assert same_bits(out["salinity"], s)
-    for name, units, standard in [("sigma_theta", "kg/m^3", "sea_water_sigma_theta"),
-                                  ("potential_temperature", "degC",
+    # UDUNITS spellings, as the command's NetCDF files have them.
+    for name, units, standard in [("sigma_theta", "kg m-3", "sea_water_sigma_theta"),
+                                  ("potential_temperature", "degree_Celsius",
                                    "sea_water_potential_temperature"),
-                                  ("n2", "s^-2", "square_of_brunt_vaisala_frequency_in_sea_water"),
-                                  ("geopotential_anomaly", "J/kg", None)]:
+                                  ("n2", "s-2", "square_of_brunt_vaisala_frequency_in_sea_water"),
+                                  ("geopotential_anomaly", "J kg-1", None),
+                                  ("conductivity", "S m-1", "sea_water_electrical_conductivity"),
+                                  ("pressure", "dbar", "sea_water_pressure")]:
         assert out[name].attrs["units"] == units
         assert out[name].attrs.get("standard_name") == standard
         assert out[name].dims == ("pressure",)

@@ -1,0 +1,185 @@
+#include "wild_edit.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "numbers.hpp"
+#include "step_text.hpp"
+#include "text.hpp"
+
+namespace seawater::cast {
+
+namespace {
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+// The mean and sample standard deviation (n - 1) of the numbers among x;
+// false for fewer than two.
+bool moments(const std::vector<double> &x, double &mean, double &sd) {
+  std::size_t n = 0;
+  double sum = 0.0;
+  for (const double v : x)
+    if (!std::isnan(v)) {
+      sum += v;
+      ++n;
+    }
+  if (n < 2) return false;
+  mean = sum / static_cast<double>(n);
+  double squares = 0.0;
+  for (const double v : x)
+    if (!std::isnan(v)) squares += (v - mean) * (v - mean);
+  sd = std::sqrt(squares / static_cast<double>(n - 1));
+  return true;
+}
+
+class WildEditStage final : public Stage {
+ public:
+  explicit WildEditStage(const Settings::WildEdit &w)
+      : w_(w), npoint_(static_cast<std::size_t>(w.npoint)) {}
+
+  void configure(Context &ctx) override {
+    const Schema &schema = ctx.schema;
+    const std::size_t inputs = ctx.header.columns.size();
+    flag_ = schema.find(Role::flag);
+    exclude_ = !ctx.settings.include_flagged;
+    if (ctx.settings.wild_edit_columns.empty()) {
+      for (std::size_t i = 0; i < inputs; ++i)
+        if (i != flag_) columns_.push_back(i);
+    } else {
+      for (const std::string &name : ctx.settings.wild_edit_columns) {
+        const std::size_t c = schema.find(name);
+        if (c == flag_ && c != no_column) {
+          ctx.fail(Error{0, name, "Wild Edit edits data columns, not the flag"});
+          return;
+        }
+        if (c == no_column || c >= inputs) {
+          ctx.fail(Error{0, name, "Wild Edit: no such column; " + column_list(ctx)});
+          return;
+        }
+        if (std::find(columns_.begin(), columns_.end(), c) != columns_.end()) {
+          ctx.fail(Error{0, name, "Wild Edit: the column is named twice"});
+          return;
+        }
+        columns_.push_back(c);
+      }
+    }
+    std::string vars;
+    for (const std::size_t c : columns_) {
+      ctx.schema[c].changed = true;
+      vars += (vars.empty() ? "" : " ") + schema[c].name;
+    }
+    if (flag_ != no_column) {
+      // The vendor's Wild Edit writes the flag's name line anew and its span
+      // with three digits; the rows keep the input's form.
+      ctx.schema[flag_].definition = "flag:   0.000e+00";
+      ctx.schema[flag_].span_decimals = 3;
+    }
+    ctx.add_module("wildedit",
+                   {"wildedit_pass1_nstd = " + decimal_text(w_.nstd1),
+                    "wildedit_pass2_nstd = " + decimal_text(w_.nstd2),
+                    "wildedit_pass2_mindelta = " + exponent_text(w_.min_delta),
+                    "wildedit_npoint = " + std::to_string(w_.npoint), "wildedit_vars = " + vars,
+                    std::string("wildedit_excl_bad_scans = ") + (exclude_ ? "yes" : "no")});
+    previous_.assign(columns_.size(), std::vector<double>(npoint_, nan));
+  }
+
+  void begin(Context & /*ctx*/) override {
+    held_.clear();
+    have_previous_ = false;
+  }
+
+  void push(Scan *scan, Context &ctx, Next &next) override {
+    if (ctx.error) {  // a scan handed on after an error, from a finish
+      ctx.pool.put(scan);
+      return;
+    }
+    const auto text = std::find_if(columns_.begin(), columns_.end(),
+                                   [&](std::size_t c) { return scan->cell[c] == Cell::text; });
+    if (text != columns_.end()) {
+      ctx.fail(not_a_number(*scan, *text, ctx, "Wild Edit"));
+      ctx.pool.put(scan);
+      return;
+    }
+    held_.push_back(scan);
+    if (held_.size() < npoint_) return;
+    // A whole block: its own statistics, kept for a block left over at the
+    // end.
+    for (std::size_t k = 0; k < columns_.size(); ++k) {
+      for (std::size_t i = 0; i < npoint_; ++i) previous_[k][i] = usable(*held_[i], columns_[k]);
+      edit(k, previous_[k]);
+    }
+    have_previous_ = true;
+    hand_on(next);
+  }
+
+  void finish(Context & /*ctx*/, Next &next) override {
+    if (held_.empty()) return;
+    // The scans left over: the statistics of the last npoint scans of the
+    // file, as the input has them. After an error, the cast ends before
+    // the scan that failed.
+    const std::size_t r = held_.size();
+    const std::size_t before = have_previous_ ? npoint_ - r : 0;
+    for (std::size_t k = 0; k < columns_.size(); ++k) {
+      values_.assign(previous_[k].end() - static_cast<std::ptrdiff_t>(before), previous_[k].end());
+      std::transform(held_.begin(), held_.end(), std::back_inserter(values_),
+                     [&](const Scan *s) { return usable(*s, columns_[k]); });
+      edit(k, values_);
+    }
+    hand_on(next);
+  }
+
+  std::size_t lookahead() const override { return npoint_; }
+
+ private:
+  // The value of column c on a scan if it counts, else NaN.
+  double usable(const Scan &s, std::size_t c) const {
+    if (exclude_ && flag_ != no_column && std::isnan(s.v[flag_])) return nan;
+    return s.v[c];
+  }
+
+  // Edits column k of the held scans by the statistics of `values`.
+  void edit(std::size_t k, const std::vector<double> &values) {
+    double m1 = 0.0, s1 = 0.0, m2 = 0.0, s2 = 0.0;
+    if (!moments(values, m1, s1)) return;
+    rest_.clear();
+    std::copy_if(values.begin(), values.end(), std::back_inserter(rest_),
+                 [&](double x) { return !(std::fabs(x - m1) > w_.nstd1 * s1); });
+    if (!moments(rest_, m2, s2)) return;
+    const std::size_t c = columns_[k];
+    for (Scan *s : held_) {
+      const double d = std::fabs(usable(*s, c) - m2);
+      if (d > w_.nstd2 * s2 && d > w_.min_delta) s->v[c] = nan;
+    }
+  }
+
+  void hand_on(Next &next) {
+    for (Scan *s : held_) next(s);
+    held_.clear();
+  }
+
+  Settings::WildEdit w_;
+  std::size_t npoint_;
+  bool exclude_ = true;
+  std::size_t flag_ = no_column;
+  std::vector<std::size_t> columns_;
+  std::vector<Scan *> held_;
+  // The input's usable values of the last whole block (NaN where not), a
+  // vector a column.
+  std::vector<std::vector<double>> previous_;
+  bool have_previous_ = false;
+  std::vector<double> values_, rest_;
+};
+
+}  // namespace
+
+std::unique_ptr<Stage> make_wild_edit(const Settings &settings) {
+  if (!settings.wild_edit) return nullptr;
+  return std::make_unique<WildEditStage>(*settings.wild_edit);
+}
+
+}  // namespace seawater::cast

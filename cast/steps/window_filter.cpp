@@ -1,0 +1,265 @@
+#include "window_filter.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <limits>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "numbers.hpp"
+#include "step_text.hpp"
+#include "text.hpp"
+
+namespace seawater::cast {
+
+namespace {
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double pi = 3.141592653589793;
+constexpr double ln2 = 0.6931471805599453;
+
+using Window = Settings::Window;
+
+const char *kind_name(Window kind) {
+  switch (kind) {
+    case Window::boxcar:
+      return "boxcar";
+    case Window::cosine:
+      return "cosine";
+    case Window::triangle:
+      return "triangle";
+    case Window::gaussian:
+      return "gaussian";
+    case Window::median:
+      break;
+  }
+  return "median";
+}
+
+// The sample interval in seconds from "seconds: 0.25"; NaN when the header
+// gives none (or gives it in other units).
+double seconds_of(const std::string &interval) {
+  const std::string t = lower_trimmed(interval);
+  constexpr std::string_view key = "seconds:";
+  double dt = nan;
+  if (!starts_with(t, key) || parse_number(std::string_view(t).substr(key.size()), dt)) return nan;
+  return dt > 0.0 && std::isfinite(dt) ? dt : nan;
+}
+
+// One filtered column.
+struct Filtered {
+  std::size_t column = no_column;
+  Window kind = Window::boxcar;
+  std::size_t h = 0;  // scans either side
+  // The weights oldest scan first (w[j] for x[n - h + j], k = h - j), and
+  // divided by their sum, for a window whose every value is valid.
+  std::vector<double> w, normalised;
+  std::string action;  // the header line's value
+};
+
+class WindowFilterStage final : public Stage {
+ public:
+  explicit WindowFilterStage(std::vector<Settings::WindowFilter> asked)
+      : asked_(std::move(asked)) {}
+
+  void configure(Context &ctx) override {
+    const std::size_t inputs = ctx.header.columns.size();
+    flag_ = ctx.schema.find(Role::flag);
+    exclude_ = !ctx.settings.include_flagged;
+    const double dt = seconds_of(ctx.header.interval);
+    for (const Settings::WindowFilter &a : asked_) {
+      Filtered f;
+      f.column = ctx.schema.find(a.column);
+      f.kind = a.kind;
+      if (f.column == flag_ && f.column != no_column) {
+        ctx.fail(Error{0, a.column, "Window Filter filters data columns, not the flag"});
+        return;
+      }
+      if (f.column == no_column || f.column >= inputs) {
+        ctx.fail(Error{0, a.column, "Window Filter: no such column; " + column_list(ctx)});
+        return;
+      }
+      long length = a.length;
+      if (length % 2 == 0) {
+        ++length;
+        ctx.notes.push_back("Window Filter: " + a.column + ": the length " +
+                            std::to_string(a.length) + " is even; it is raised to " +
+                            std::to_string(length) + ", as the vendor's Window Filter does");
+      }
+      f.h = static_cast<std::size_t>(length - 1) / 2;
+      f.action = std::string(kind_name(a.kind)) + ", " + std::to_string(length);
+      if (a.kind == Window::gaussian) {
+        if (std::isnan(dt)) {
+          ctx.fail(Error{0, a.column,
+                         "Window Filter: a gaussian window needs the sample interval in seconds, "
+                         "and the header has " +
+                             (ctx.header.interval.empty()
+                                  ? std::string("no \"# interval = seconds: ...\" line")
+                                  : "the interval \"" + printable(ctx.header.interval) + "\"")});
+          return;
+        }
+        f.action += ", ";
+        append_number(f.action, a.half_width, 0);
+        f.action += ", ";
+        append_number(f.action, a.offset, 0);
+      }
+      if (!weights(f, a, dt)) {
+        ctx.fail(Error{0, a.column,
+                       "Window Filter: every weight of the gaussian window is 0 (its offset is "
+                       "far outside the window)"});
+        return;
+      }
+      ctx.schema[f.column].changed = true;
+      filtered_.push_back(std::move(f));
+    }
+    std::sort(filtered_.begin(), filtered_.end(),
+              [](const Filtered &x, const Filtered &y) { return x.column < y.column; });
+    std::vector<std::string> lines{std::string("wfilter_excl_bad_scans = ") +
+                                   (exclude_ ? "yes" : "no")};
+    for (const Filtered &f : filtered_) {
+      lines.push_back("wfilter_action " + ctx.schema[f.column].name + " = " + f.action);
+      H_ = std::max(H_, f.h);
+    }
+    ctx.add_module("wfilter", lines);
+    if (flag_ != no_column) {
+      // The vendor's Window Filter writes the flag %.4e in 12 characters.
+      ColumnInfo &flag = ctx.schema[flag_];
+      flag.print = Print::exponent;
+      flag.decimals = 4;
+      flag.width = 12;
+      flag.span_decimals = -1;
+    }
+    R_ = 2 * H_ + 1;
+    ring_.assign(filtered_.size(), std::vector<double>(2 * R_, nan));
+  }
+
+  void begin(Context & /*ctx*/) override {
+    held_.clear();
+    count_ = 0;
+  }
+
+  void push(Scan *scan, Context &ctx, Next &next) override {
+    if (ctx.error) {  // a scan handed on after an error, from a finish
+      ctx.pool.put(scan);
+      return;
+    }
+    const bool flagged = exclude_ && flag_ != no_column && std::isnan(scan->v[flag_]);
+    const std::size_t at = count_ % R_;
+    for (std::size_t k = 0; k < filtered_.size(); ++k) {
+      const std::size_t c = filtered_[k].column;
+      if (scan->cell[c] == Cell::text) {
+        ctx.fail(not_a_number(*scan, c, ctx, "Window Filter"));
+        ctx.pool.put(scan);
+        return;
+      }
+      ring_[k][at] = ring_[k][at + R_] = flagged ? nan : scan->v[c];
+    }
+    held_.push_back(scan);
+    ++count_;
+    if (held_.size() <= H_) return;
+    // Scan m has every scan of its windows in.
+    filter(*held_.front(), count_ - 1 - H_, count_);
+    next(held_.front());
+    held_.pop_front();
+  }
+
+  // The last scans, as the end of the cast (after an error, the cast ends
+  // before the scan that failed).
+  void finish(Context & /*ctx*/, Next &next) override {
+    for (std::size_t m = count_ - held_.size(); !held_.empty(); ++m) {
+      filter(*held_.front(), m, count_);
+      next(held_.front());
+      held_.pop_front();
+    }
+  }
+
+  std::size_t lookahead() const override { return H_; }
+
+ private:
+  static bool weights(Filtered &f, const Settings::WindowFilter &a, double dt) {
+    const std::size_t L = 2 * f.h + 1;
+    const auto n1 = static_cast<double>(L + 1);
+    for (std::size_t j = 0; j < L; ++j) {
+      const double k = static_cast<double>(f.h) - static_cast<double>(j);
+      double w = 1.0;
+      if (f.kind == Window::cosine) w = std::cos(k * pi / n1);
+      if (f.kind == Window::triangle) w = 1.0 - std::fabs(2.0 * k) / n1;
+      if (f.kind == Window::gaussian) {
+        const double d = k - a.offset / dt;
+        const double b = 2.0 * dt / a.half_width;
+        // At the centre 1, even for a half width so small that b*b is inf.
+        w = d == 0.0 ? 1.0 : std::exp(-(d * d) * ln2 * (b * b));
+      }
+      f.w.push_back(w);
+    }
+    const double sum = std::accumulate(f.w.begin(), f.w.end(), 0.0);
+    if (!(sum > 0.0)) return false;
+    for (const double w : f.w) f.normalised.push_back(w / sum);
+    return true;
+  }
+
+  // Filters scan m (of n scans read so far, or of the whole cast at the
+  // end) in each column whose window lies within those.
+  void filter(Scan &scan, std::size_t m, std::size_t n) {
+    for (std::size_t k = 0; k < filtered_.size(); ++k) {
+      const Filtered &f = filtered_[k];
+      if (m < f.h || m + f.h >= n) continue;
+      const double *x = ring_[k].data() + (m - f.h) % R_;
+      const double y = f.kind == Window::median ? median(x, 2 * f.h + 1) : weighted(f, x);
+      if (!std::isnan(y)) scan.v[f.column] = y;
+    }
+  }
+
+  static double weighted(const Filtered &f, const double *x) {
+    const std::size_t L = f.w.size();
+    double y = 0.0;
+    std::size_t j = 0;
+    for (; j < L && !std::isnan(x[j]); ++j) y += f.normalised[j] * x[j];
+    if (j == L) return y;
+    // Some are not valid: the weights of those that are.
+    double sum = 0.0;
+    for (j = 0; j < L; ++j)
+      if (!std::isnan(x[j])) sum += f.w[j];
+    if (!(sum > 0.0)) return nan;
+    y = 0.0;
+    for (j = 0; j < L; ++j)
+      if (!std::isnan(x[j])) y += f.w[j] / sum * x[j];
+    return y;
+  }
+
+  double median(const double *x, std::size_t L) {
+    values_.clear();
+    for (std::size_t j = 0; j < L; ++j)
+      if (!std::isnan(x[j])) values_.push_back(x[j]);
+    const std::size_t n = values_.size();
+    if (n == 0) return nan;
+    const auto mid = values_.begin() + static_cast<std::ptrdiff_t>(n / 2);
+    std::nth_element(values_.begin(), mid, values_.end());
+    if (n % 2 == 1) return *mid;
+    const double below = *std::max_element(values_.begin(), mid);
+    return (below + *mid) / 2.0;
+  }
+
+  std::vector<Settings::WindowFilter> asked_;
+  std::vector<Filtered> filtered_;
+  bool exclude_ = true;
+  std::size_t flag_ = no_column;
+  std::size_t H_ = 0, R_ = 1;  // the widest half window; the ring's length
+  // The input's valid values of the last R scans a column, each twice
+  // (at i % R and i % R + R) so that a window is contiguous.
+  std::vector<std::vector<double>> ring_;
+  std::deque<Scan *> held_;
+  std::size_t count_ = 0;
+  std::vector<double> values_;
+};
+
+}  // namespace
+
+std::unique_ptr<Stage> make_window_filter(const Settings &settings) {
+  if (settings.window_filters.empty()) return nullptr;
+  return std::make_unique<WindowFilterStage>(settings.window_filters);
+}
+
+}  // namespace seawater::cast

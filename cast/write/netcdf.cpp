@@ -1,0 +1,720 @@
+#include "netcdf.hpp"
+
+#include <H5public.h>
+#include <netcdf.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <numeric>
+#include <set>
+
+#include "cf.hpp"
+
+namespace seawater::cast {
+
+namespace {
+
+// Rows held before they are written, and the chunk of a variable along the
+// profile (128 KiB of doubles): a write per variable and block, not per row.
+constexpr std::size_t kBlock = 16384;
+
+// The errno of a failed netCDF call: netCDF hands a system error on as a
+// positive status; an HDF5 failure is negative, and its cause is the errno
+// the failing write left, when that is one a write makes.
+int errno_of(int status) {
+  if (status > 0) return status;
+  switch (const int e = errno) {
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT:
+    case EIO:
+    case EROFS:
+    case EACCES:
+    case EPERM:
+      return e;
+    default:
+      return EIO;
+  }
+}
+
+// A netCDF file being written; the first failure is kept as an errno and
+// every call after it is skipped.
+class NcFile {
+ public:
+  NcFile() = default;
+  ~NcFile() { close(); }
+  NcFile(const NcFile &) = delete;
+  NcFile &operator=(const NcFile &) = delete;
+
+  int error() const { return error_; }
+  bool is_open() const { return open_; }
+
+  template <class Call>
+  bool call(Call c) {
+    if (error_ != 0) return false;
+    const std::lock_guard<std::mutex> hold(library_lock());
+    errno = 0;
+    const int status = c();
+    if (status != NC_NOERR) error_ = errno_of(status);
+    return status == NC_NOERR;
+  }
+
+  bool create(const std::string &path) {
+    open_ = call([&] {
+      // HDF5 closes the files left open when the process exits; one whose
+      // write failed (a full disk) it cannot close, and crashes there.
+      static const bool no_exit_hook = H5dont_atexit() >= 0;
+      (void)no_exit_hook;
+      return nc_create(path.c_str(), NC_CLOBBER | NC_NETCDF4 | NC_CLASSIC_MODEL, &id_);
+    });
+    return open_;
+  }
+
+  int dimension(const std::string &name, std::size_t length) {
+    int d = -1;
+    call([&] { return nc_def_dim(id_, name.c_str(), length, &d); });
+    return d;
+  }
+
+  void text(int var, const std::string &name, const std::string &value) {
+    call([&] { return nc_put_att_text(id_, var, name.c_str(), value.size(), value.data()); });
+  }
+
+  void attribute(int var, const Attribute &a) {
+    if (a.is_number)
+      call([&] { return nc_put_att_double(id_, var, a.name.c_str(), NC_DOUBLE, 1, &a.number); });
+    else
+      text(var, a.name, a.text);
+  }
+
+  // A variable over `dims`, chunked as `chunks` (empty: stored whole), with
+  // its attributes, its fill value and its scalar coordinates.
+  int variable(const CfVariable &v, const std::vector<int> &dims,
+               const std::vector<std::size_t> &chunks, const std::string &coordinates) {
+    const nc_type type = v.type == CfVariable::Type::integer ? NC_INT
+                         : v.type == CfVariable::Type::text  ? NC_CHAR
+                                                             : NC_DOUBLE;
+    int var = -1;
+    call([&] {
+      return nc_def_var(id_, v.name.c_str(), type, static_cast<int>(dims.size()), dims.data(),
+                        &var);
+    });
+    if (!chunks.empty()) {
+      call([&] { return nc_def_var_chunking(id_, var, NC_CHUNKED, chunks.data()); });
+      // Each chunk is written once, whole: a cache of two is enough, and
+      // memory stays flat however long the cast (the library's default
+      // holds megabytes for every variable).
+      const std::size_t bytes = std::accumulate(chunks.begin(), chunks.end(), 2 * sizeof(double),
+                                                std::multiplies<std::size_t>());
+      call([&] { return nc_set_var_chunk_cache(id_, var, bytes, 7, 1.0f); });
+    }
+    if (v.fill)
+      call([&] { return nc_put_att_double(id_, var, "_FillValue", NC_DOUBLE, 1, &cf_fill); });
+    for (const Attribute &a : v.attributes) attribute(var, a);
+    if (!coordinates.empty()) text(var, "coordinates", coordinates);
+    if (v.type == CfVariable::Type::text) text(var, "_Encoding", "utf-8");
+    return var;
+  }
+
+  void put(int var, std::size_t start, std::size_t count, const double *values) {
+    call([&] { return nc_put_vara_double(id_, var, &start, &count, values); });
+  }
+  void put(int var, const double *values) {
+    call([&] { return nc_put_var_double(id_, var, values); });
+  }
+  void put_text(int var, const std::vector<std::size_t> &start,
+                const std::vector<std::size_t> &count, const char *text) {
+    call([&] { return nc_put_vara_text(id_, var, start.data(), count.data(), text); });
+  }
+  void redef() {
+    call([&] { return nc_redef(id_); });
+  }
+  void enddef() {
+    call([&] { return nc_enddef(id_); });
+  }
+
+  // Closes; the first error. Everything is flushed first: a flush that
+  // fails (a full disk) aborts instead, since HDF5 keeps a file whose close
+  // failed open and then fails again when the process exits.
+  int close() {
+    if (open_) {
+      const std::lock_guard<std::mutex> hold(library_lock());
+      open_ = false;
+      errno = 0;
+      int status = error_ == 0 ? nc_sync(id_) : NC_NOERR;
+      if (status != NC_NOERR && error_ == 0) error_ = errno_of(status);
+      if (error_ != 0) {
+        nc_abort(id_);
+      } else {
+        errno = 0;
+        status = nc_close(id_);
+        if (status != NC_NOERR) error_ = errno_of(status);
+      }
+    }
+    return error_;
+  }
+
+  int id() const { return id_; }
+
+ private:
+  // netCDF-C and Debian's serial HDF5 keep state of their own for every
+  // file, unguarded: casts written at once (--output-dir --jobs) take
+  // turns in the library, each call whole.
+  static std::mutex &library_lock() {
+    static std::mutex m;
+    return m;
+  }
+
+  int id_ = -1;
+  bool open_ = false;
+  int error_ = 0;
+};
+
+bool regular_file(const std::string &path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+const char *kNotAFile =
+    "NetCDF is written to a regular file (the library seeks in it), not to standard output, a "
+    "device or a FIFO";
+
+// The history's last line: when, and the command that wrote the file.
+std::string history_line(const Settings &settings) {
+  return settings.command_line.empty() ? std::string() : utc_now() + " " + settings.command_line;
+}
+
+// The written columns of a cast, a block of rows at a time: column-major,
+// NaN as the fill value where the variable has one; the fields that were
+// text (not numbers, so missing in the file) counted per column.
+class Rows {
+ public:
+  void plan(const CfPlan &plan) {
+    columns_.clear();
+    fill_.clear();
+    names_.clear();
+    for (const CfVariable &v : plan.variables) {
+      if (v.column == no_column) continue;
+      columns_.push_back(v.column);
+      fill_.push_back(v.fill);
+      names_.push_back(v.name);
+    }
+    block_.assign(columns_.size() * kBlock, 0.0);
+    text_.assign(columns_.size(), 0);
+    used_ = 0;
+  }
+  // False once the block is full.
+  bool add(const Scan &scan) {
+    for (std::size_t k = 0; k < columns_.size(); ++k) {
+      const std::size_t c = columns_[k];
+      const double v = scan.v[c];
+      block_[k * kBlock + used_] = fill_[k] && std::isnan(v) ? cf_fill : v;
+      if (c < scan.cell.size() && scan.cell[c] == Cell::text) ++text_[k];
+    }
+    return ++used_ < kBlock;
+  }
+  std::size_t size() const { return columns_.size(); }
+  std::size_t used() const { return used_; }
+  const double *column(std::size_t k) const { return block_.data() + k * kBlock; }
+  void clear() { used_ = 0; }
+  // The chunk of a variable defined now: the block, or the rows held when
+  // they are fewer (a short cast stays small on disk).
+  std::size_t chunk() const { return std::max<std::size_t>(1, std::min(used_, kBlock)); }
+
+  // "column c: 3 fields are not numbers: missing in the NetCDF file".
+  void notes(const Schema &schema, std::vector<std::string> &out) const {
+    for (std::size_t k = 0; k < columns_.size(); ++k)
+      if (text_[k] > 0)
+        out.push_back("column " + schema[columns_[k]].name + ": " + std::to_string(text_[k]) +
+                      (text_[k] == 1 ? " field is" : " fields are") +
+                      " not a number: missing (_FillValue) in the NetCDF file");
+  }
+
+ private:
+  std::vector<std::size_t> columns_;
+  std::vector<bool> fill_;
+  std::vector<std::string> names_;
+  std::vector<double> block_;
+  std::vector<long> text_;
+  std::size_t used_ = 0;
+};
+
+// One cast, one file: the profile along its coordinate (the bin centres,
+// or the pressure), an unlimited dimension written a block at a time.
+class NetcdfWriter final : public Writer {
+ public:
+  NetcdfWriter(const Target &target, const Settings &settings)
+      : path_(target.path), settings_(settings) {}
+
+  void begin(const Context & /*ctx*/) override {
+    planned_ = defined_ = false;
+    done_ = 0;
+    rows_ = 0;
+    if (!regular_file(path_)) {
+      refusal_ = Error{0, "", kNotAFile};
+      errno_ = EINVAL;
+    }
+  }
+
+  void row(const Scan &scan, const Context &ctx) override {
+    if (errno_ != 0) return;
+    if (!planned_) plan(ctx);
+    ++rows_;
+    if (!rows_buffer_.add(scan)) flush();
+  }
+
+  void end(const Context &ctx) override {
+    if (ctx.aborted || errno_ != 0) {
+      file_.close();
+      return;
+    }
+    if (!planned_) plan(ctx);
+    flush();
+    rows_buffer_.notes(ctx.schema, notes_);
+    if (const int e = file_.close()) errno_ = e;
+  }
+
+ private:
+  void plan(const Context &ctx) {
+    planned_ = true;
+    plan_ = cf_plan(ctx.schema, written_columns(ctx.schema), ctx.header,
+                    cast_info(ctx.header, ctx.input_name), settings_, history_line(settings_));
+    rows_buffer_.plan(plan_);
+  }
+
+  void define() {
+    defined_ = true;
+    file_.create(path_);
+    const int along = file_.dimension(plan_.dimension, NC_UNLIMITED);
+    int strlen = -1;
+    ids_.clear();
+    for (const CfVariable &v : plan_.variables) {
+      std::vector<int> dims;
+      std::vector<std::size_t> chunks;
+      if (v.column != no_column) {
+        dims = {along};
+        chunks = {rows_buffer_.chunk()};
+      } else if (v.type == CfVariable::Type::text) {
+        if (strlen < 0)
+          strlen = file_.dimension("name_strlen", std::max<std::size_t>(1, v.text.size()));
+        dims = {strlen};
+      }
+      ids_.push_back(file_.variable(v, dims, chunks, v.coordinates));
+    }
+    for (const Attribute &a : plan_.globals) file_.attribute(NC_GLOBAL, a);
+    file_.enddef();
+    for (std::size_t i = 0; i < plan_.variables.size(); ++i) {
+      const CfVariable &v = plan_.variables[i];
+      if (v.column != no_column) continue;
+      if (v.type == CfVariable::Type::text)
+        file_.put_text(ids_[i], {0}, {v.text.size()}, v.text.data());
+      else
+        file_.put(ids_[i], &v.value);
+    }
+  }
+
+  void flush() {
+    if (!defined_) define();
+    for (std::size_t k = 0; k < rows_buffer_.size() && rows_buffer_.used() > 0; ++k)
+      file_.put(ids_[k], done_, rows_buffer_.used(), rows_buffer_.column(k));
+    done_ += rows_buffer_.used();
+    rows_buffer_.clear();
+    if (file_.error() != 0) errno_ = file_.error();
+  }
+
+  std::string path_;
+  const Settings &settings_;
+  CfPlan plan_;
+  Rows rows_buffer_;
+  NcFile file_;
+  std::vector<int> ids_;  // of plan_.variables; the columns' first
+  bool planned_ = false, defined_ = false;
+  std::size_t done_ = 0;  // rows in the file
+};
+
+// A cruise in one file. Each cast is planned as a file of its own would be
+// (cf_plan); its column variables join the cruise's by name, the first
+// cast's attributes standing, a unit that differs refused. Binned casts are
+// kept (bins are few) and written at the end on the union of their bin
+// centres; casts of scans are written as they come, each after the one
+// before along obs, a variable that a later cast brings defined then (the
+// casts before it read as missing).
+class NetcdfCruise final : public CruiseWriter {
+ public:
+  NetcdfCruise(const Target &target, const Settings &settings, std::vector<std::string> casts)
+      : path_(target.path),
+        settings_(settings),
+        casts_(std::move(casts)),
+        binned_(settings.bin_width > 0.0),
+        profiles_(casts_.size()) {}
+
+  Writer &cast(std::size_t i) override {
+    current_ = std::make_unique<CastWriter>(*this, i);
+    return *current_;
+  }
+
+  int finish() override {
+    current_.reset();
+    if (!regular_file(path_)) return EINVAL;
+    if (binned_)
+      write_bins();
+    else
+      finish_scans();
+    return file_.close();
+  }
+
+ private:
+  // What the file says of each profile.
+  struct Profile {
+    std::string name;
+    std::optional<double> latitude, longitude, time;
+    std::vector<std::string> history;
+    std::string instrument;
+    std::vector<std::size_t> vars;   // the cruise variable of each written column
+    std::vector<double> rows;        // binned: its rows, one value per written column
+    std::size_t centre = no_column;  // binned: the place of the bin centre among them
+    std::size_t count = 0;           // rows
+  };
+  struct Variable {
+    CfVariable v;
+    int id = -1;
+  };
+
+  class CastWriter final : public Writer {
+   public:
+    CastWriter(NetcdfCruise &cruise, std::size_t i) : cruise_(cruise), i_(i) {}
+    void begin(const Context & /*ctx*/) override {
+      if (!regular_file(cruise_.path_)) {
+        refusal_ = Error{0, "", kNotAFile};
+        errno_ = EINVAL;
+      }
+    }
+    void row(const Scan &scan, const Context &ctx) override {
+      if (errno_ != 0) return;
+      if (!planned_) plan(ctx);
+      if (errno_ != 0) return;
+      ++rows_;
+      Profile &p = cruise_.profiles_[i_];
+      ++p.count;
+      if (cruise_.binned_) {
+        for (const std::size_t c : columns_) p.rows.push_back(scan.v[c]);
+      } else if (!rows_buffer_.add(scan)) {
+        flush();
+      }
+    }
+    void end(const Context &ctx) override {
+      if (ctx.aborted || errno_ != 0) return;
+      if (!planned_) plan(ctx);
+      if (errno_ != 0) return;
+      if (!cruise_.binned_) flush();
+      rows_buffer_.notes(ctx.schema, notes_);
+    }
+
+   private:
+    void plan(const Context &ctx) {
+      planned_ = true;
+      const CastInfo info = cast_info(ctx.header, cruise_.casts_[i_]);
+      const CfPlan plan =
+          cf_plan(ctx.schema, written_columns(ctx.schema), ctx.header, info, cruise_.settings_, "");
+      if (auto why = cruise_.join(i_, info, plan)) {
+        refusal_ = Error{0, "", *why};
+        errno_ = EINVAL;
+        return;
+      }
+      rows_buffer_.plan(plan);
+      for (const CfVariable &v : plan.variables)
+        if (v.column != no_column) columns_.push_back(v.column);
+    }
+    void flush() {
+      if (rows_buffer_.used() > 0 || !cruise_.file_.is_open())
+        cruise_.write_scans(i_, rows_buffer_);
+      rows_buffer_.clear();
+      if (cruise_.file_.error() != 0) errno_ = cruise_.file_.error();
+    }
+
+    NetcdfCruise &cruise_;
+    std::size_t i_;
+    bool planned_ = false;
+    Rows rows_buffer_;
+    std::vector<std::size_t> columns_;
+  };
+
+  // Joins cast i's variables to the cruise's; why they cannot join.
+  std::optional<std::string> join(std::size_t i, const CastInfo &info, const CfPlan &plan) {
+    Profile &p = profiles_[i];
+    p.name = info.name;
+    p.history = info.history;
+    p.instrument = info.instrument;
+    if (dimension_.empty()) dimension_ = plan.dimension;
+    if (plan.dimension != dimension_)
+      return "its profile runs along " + plan.dimension + ", the cruise's along " + dimension_ +
+             (binned_ ? ""
+                      : ": one file of casts of scans needs one pressure variable; bin them "
+                        "(--bin) or write a file each (--output-dir)");
+    for (const CfVariable &v : plan.variables) {
+      if (v.column == no_column) {
+        if (v.name == "latitude") p.latitude = v.value;
+        if (v.name == "longitude") p.longitude = v.value;
+        if (v.name == "time") p.time = v.value;
+        continue;
+      }
+      if (binned_ && v.coordinate) p.centre = p.vars.size();
+      auto [it, added] = by_name_.try_emplace(v.name, vars_.size());
+      if (added) {
+        vars_.push_back({v, -1});
+      } else {
+        const CfVariable &first = vars_[it->second].v;
+        auto units = [](const CfVariable &x) {
+          const auto a = std::find_if(x.attributes.begin(), x.attributes.end(),
+                                      [](const Attribute &u) { return u.name == "units"; });
+          return a == x.attributes.end() ? std::string() : a->text;
+        };
+        if (units(first) != units(v) || first.type != v.type)
+          return "its " + v.name + " is in \"" + units(v) + "\", the cruise's in \"" +
+                 units(first) + "\": they cannot share a variable";
+      }
+      p.vars.push_back(it->second);
+    }
+    return std::nullopt;
+  }
+
+  // The profile variables: names, positions and times, and how many rows
+  // each profile has (ragged); which exist is known once every cast is in.
+  struct ProfileIds {
+    int name = -1, latitude = -1, longitude = -1, time = -1, count = -1;
+  };
+
+  std::string profile_coordinates() const {
+    // Sorted, as xarray writes them.
+    std::set<std::string> names{"profile_name"};
+    for (const char *n : {"latitude", "longitude", "time"})
+      if (has_profile_value(n)) names.insert(n);
+    if (!binned_) names.insert(dimension_);
+    std::string out;
+    for (const std::string &n : names) out += (out.empty() ? "" : " ") + n;
+    return out;
+  }
+
+  bool has_profile_value(const std::string &name) const {
+    if (by_name_.count(name) > 0) return false;  // a cast's column of that name is the position
+    return std::any_of(profiles_.begin(), profiles_.end(), [&](const Profile &p) {
+      return name == "latitude"    ? p.latitude.has_value()
+             : name == "longitude" ? p.longitude.has_value()
+                                   : p.time.has_value();
+    });
+  }
+
+  std::size_t name_length() const {
+    std::size_t n = 1;
+    for (const std::string &c : casts_) n = std::max(n, cast_info(Header{}, c).name.size());
+    return n;
+  }
+
+  void create(int &profile, int &strlen) {
+    file_.create(path_);
+    profile = file_.dimension("profile", profiles_.size());
+    strlen = file_.dimension("name_strlen", name_length());
+  }
+
+  ProfileIds define_profiles(int profile, int strlen) {
+    ProfileIds ids;
+    CfVariable name;
+    name.name = "profile_name";
+    name.type = CfVariable::Type::text;
+    name.attributes = {{"long_name", "the cast's file", 0.0, false},
+                       {"cf_role", "profile_id", 0.0, false}};
+    ids.name = file_.variable(name, {profile, strlen}, {}, "");
+    auto number = [&](const char *n, std::vector<Attribute> attributes) {
+      CfVariable v;
+      v.name = n;
+      v.fill = true;
+      v.attributes = std::move(attributes);
+      return file_.variable(v, {profile}, {}, "");
+    };
+    auto text = [](const char *n, const char *t) { return Attribute{n, t, 0.0, false}; };
+    if (has_profile_value("latitude"))
+      ids.latitude =
+          number("latitude", {text("long_name", "latitude"), text("standard_name", "latitude"),
+                              text("units", "degrees_north"), text("axis", "Y")});
+    if (has_profile_value("longitude"))
+      ids.longitude =
+          number("longitude", {text("long_name", "longitude"), text("standard_name", "longitude"),
+                               text("units", "degrees_east"), text("axis", "X")});
+    if (has_profile_value("time"))
+      ids.time = number(
+          "time", {text("long_name", "start time of the cast"), text("standard_name", "time"),
+                   text("units", cf_time_units), text("calendar", "standard"), text("axis", "T")});
+    return ids;
+  }
+
+  void put_profiles(const ProfileIds &ids) {
+    const std::size_t n = profiles_.size();
+    const std::size_t len = name_length();
+    std::vector<char> names(n * len, '\0');
+    std::vector<double> lat(n, cf_fill), lon(n, cf_fill), time(n, cf_fill);
+    for (std::size_t i = 0; i < n; ++i) {
+      const Profile &p = profiles_[i];
+      std::copy(p.name.begin(), p.name.end(), names.begin() + static_cast<long>(i * len));
+      if (p.latitude) lat[i] = *p.latitude;
+      if (p.longitude) lon[i] = *p.longitude;
+      if (p.time) time[i] = *p.time;
+    }
+    file_.put_text(ids.name, {0, 0}, {n, len}, names.data());
+    if (ids.latitude >= 0) file_.put(ids.latitude, lat.data());
+    if (ids.longitude >= 0) file_.put(ids.longitude, lon.data());
+    if (ids.time >= 0) file_.put(ids.time, time.data());
+  }
+
+  void globals() {
+    std::vector<Attribute> out{{"Conventions", "CF-1.8", 0.0, false},
+                               {"featureType", "profile", 0.0, false}};
+    std::vector<std::string> instruments;
+    std::string history;
+    for (const Profile &p : profiles_) {
+      if (!p.instrument.empty() &&
+          std::find(instruments.begin(), instruments.end(), p.instrument) == instruments.end())
+        instruments.push_back(p.instrument);
+      for (const std::string &line : p.history) history += p.name + ": " + line + "\n";
+    }
+    std::string instrument;
+    for (const std::string &s : instruments) instrument += (instrument.empty() ? "" : ", ") + s;
+    if (!instrument.empty()) out.push_back({"instrument", instrument, 0.0, false});
+    if (binned_) out.push_back({"bin_width", "", settings_.bin_width, true});
+    history += history_line(settings_);
+    if (!history.empty() && history.back() == '\n') history.pop_back();
+    if (!history.empty()) out.push_back({"history", history, 0.0, false});
+    for (const Attribute &a : out) file_.attribute(NC_GLOBAL, a);
+  }
+
+  // Casts of scans: the file is made with the first block; each block goes
+  // after the rows before it.
+  void write_scans(std::size_t i, const Rows &rows) {
+    if (!file_.is_open()) {
+      int strlen = -1;
+      create(profile_dim_, strlen);
+      strlen_dim_ = strlen;
+      obs_dim_ = file_.dimension("obs", NC_UNLIMITED);
+    } else {
+      file_.redef();
+    }
+    const Profile &p = profiles_[i];
+    const std::string coordinates = "";  // set at the end, once the profile variables are known
+    for (const std::size_t u : p.vars) {
+      Variable &var = vars_[u];
+      if (var.id < 0) var.id = file_.variable(var.v, {obs_dim_}, {rows.chunk()}, coordinates);
+    }
+    file_.enddef();
+    for (std::size_t k = 0; k < rows.size() && rows.used() > 0; ++k)
+      file_.put(vars_[p.vars[k]].id, obs_, rows.used(), rows.column(k));
+    obs_ += rows.used();
+  }
+
+  void finish_scans() {
+    if (!file_.is_open()) {
+      // No cast had a row, or a cast at all.
+      Rows none;
+      if (profiles_.empty()) return;
+      write_scans(0, none);
+    }
+    file_.redef();
+    const ProfileIds ids = define_profiles(profile_dim_, strlen_dim_);
+    CfVariable count;
+    count.name = "rowSize";
+    count.type = CfVariable::Type::integer;
+    count.attributes = {{"long_name", "number of rows of each profile", 0.0, false},
+                        {"sample_dimension", "obs", 0.0, false}};
+    const int count_id = file_.variable(count, {profile_dim_}, {}, "");
+    const std::string coordinates = profile_coordinates();
+    for (const Variable &v : vars_)
+      if (!v.v.coordinate) file_.text(v.id, "coordinates", coordinates);
+    globals();
+    file_.enddef();
+    put_profiles(ids);
+    std::vector<double> counts(profiles_.size());
+    std::transform(profiles_.begin(), profiles_.end(), counts.begin(),
+                   [](const Profile &p) { return static_cast<double>(p.count); });
+    file_.put(count_id, counts.data());
+  }
+
+  // Binned casts: every variable over (profile, bin_pressure), missing
+  // where a cast has no bin (its count 0).
+  void write_bins() {
+    std::set<double> union_centres;
+    for (const Profile &p : profiles_) {
+      const std::size_t w = p.vars.size();
+      for (std::size_t r = 0; p.centre != no_column && r < p.count; ++r)
+        union_centres.insert(p.rows[r * w + p.centre]);
+    }
+    const std::vector<double> centres(union_centres.begin(), union_centres.end());
+    int profile = -1, strlen = -1;
+    create(profile, strlen);
+    const int bin =
+        file_.dimension(dimension_.empty() ? "bin_pressure" : dimension_, centres.size());
+    const ProfileIds ids = define_profiles(profile, strlen);
+    const std::string coordinates = profile_coordinates();
+    for (Variable &v : vars_) {
+      if (v.v.coordinate)
+        v.id = file_.variable(v.v, {bin}, {}, "");
+      else
+        v.id = file_.variable(v.v, {profile, bin}, {}, coordinates);
+    }
+    globals();
+    file_.enddef();
+    put_profiles(ids);
+    const std::size_t n = profiles_.size(), m = centres.size();
+    for (std::size_t u = 0; u < vars_.size(); ++u) {
+      const Variable &var = vars_[u];
+      if (var.v.coordinate) {
+        file_.put(var.id, centres.data());
+        continue;
+      }
+      const bool integer = var.v.type == CfVariable::Type::integer;
+      std::vector<double> values(n * m, integer ? 0.0 : cf_fill);
+      for (std::size_t i = 0; i < n; ++i) {
+        const Profile &p = profiles_[i];
+        const auto k = std::find(p.vars.begin(), p.vars.end(), u);
+        if (k == p.vars.end() || p.centre == no_column) continue;
+        const std::size_t w = p.vars.size(), col = static_cast<std::size_t>(k - p.vars.begin());
+        for (std::size_t r = 0; r < p.count; ++r) {
+          const double centre = p.rows[r * w + p.centre];
+          const std::size_t j = static_cast<std::size_t>(
+              std::lower_bound(centres.begin(), centres.end(), centre) - centres.begin());
+          const double v = p.rows[r * w + col];
+          values[i * m + j] = var.v.fill && std::isnan(v) ? cf_fill : v;
+        }
+      }
+      if (n * m > 0) file_.put(var.id, values.data());
+    }
+  }
+
+  std::string path_;
+  const Settings &settings_;
+  std::vector<std::string> casts_;
+  bool binned_;
+  std::vector<Profile> profiles_;
+  std::vector<Variable> vars_;
+  std::map<std::string, std::size_t> by_name_;
+  std::string dimension_;
+  std::unique_ptr<CastWriter> current_;
+  NcFile file_;
+  int profile_dim_ = -1, strlen_dim_ = -1, obs_dim_ = -1;
+  std::size_t obs_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Writer> netcdf_writer(Target &target, const Settings &settings) {
+  return std::make_unique<NetcdfWriter>(target, settings);
+}
+
+std::unique_ptr<CruiseWriter> netcdf_cruise(Target &target, const Settings &settings,
+                                            const std::vector<std::string> &casts) {
+  return std::make_unique<NetcdfCruise>(target, settings, casts);
+}
+
+}  // namespace seawater::cast

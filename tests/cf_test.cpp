@@ -1,0 +1,139 @@
+// What a NetCDF file of a cast says, apart from the library that writes it:
+// names, units, times, the history's command line, the header's
+// instrument and processing lines.
+#include "write/cf.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "read/source.hpp"
+#include "steps/inputs.hpp"
+
+namespace {
+
+namespace cast = seawater::cast;
+
+TEST(CfName, ValidNetcdfAndCfNames) {
+  const struct {
+    const char *in, *out;
+  } cases[] = {
+      {"t090C", "t090C"},
+      {"dz/dtM", "dz_dtM"},
+      {"c0S/m", "c0S_m"},
+      {"sigma-\xC3\xA9"
+       "00",
+       "sigma_00"},  // é, one run
+      {"sbeox0Mm/Kg", "sbeox0Mm_Kg"},
+      {"a  b", "a_b"},
+      {"0x", "var_0x"},
+      {"_a", "var__a"},
+      {"", "var"},
+      {"flag:  0.000e+00", "flag_0_000e_00"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(cast::cf_name(c.in), c.out) << c.in;
+}
+
+TEST(CfUnit, CnvUnitTextInUdunitsSpelling) {
+  const struct {
+    const char *name, *unit, *cf;
+  } cases[] = {
+      {"t090C", "ITS-90, deg C", "degree_Celsius"},
+      {"t068C", "IPTS-68, deg C", "degree_Celsius"},
+      {"t090F", "ITS-90, deg F", "degree_Fahrenheit"},
+      {"prDM", "db", "dbar"},
+      {"prDE", "psi", "psi"},
+      {"c0S/m", "S/m", "S m-1"},
+      {"c0mS/cm", "mS/cm", "mS cm-1"},
+      {"c0uS/cm", "\xC2\xB5S/cm", "uS cm-1"},
+      {"sal00", "PSU", "1"},
+      {"sigma-t00", "sigma-t, Kg/m^3 ", "kg m-3"},
+      {"depSM", "salt water, m", "m"},
+      {"svCM", "Chen-Millero, m/s", "m s-1"},
+      {"sbeox0Mm/Kg", "umol/kg", "umol kg-1"},
+      {"sbeox0ML/L", "ml/l", "ml l-1"},
+      {"tsa", "10^-8 * m^3/kg", "1e-8 m3 kg-1"},
+      {"latitude", "deg", "degrees_north"},
+      {"longitude", "deg", "degrees_east"},
+      {"timeS", "seconds", "s"},
+      {"bat", "1/m", "m-1"},
+      {"x", "furlongs/fortnight", ""},
+      {"flag", "", ""},
+  };
+  for (const auto &c : cases) {
+    seawater::cast::Column column;
+    column.name = c.name;
+    column.unit = c.unit;
+    EXPECT_EQ(cast::cnv_cf_unit(column), c.cf) << c.unit;
+  }
+}
+
+TEST(CfTime, IsoSecondsSinceTheEpoch) {
+  // 2008-01-01 is day 13879 (1199145600 s); 28 August is 240 days later.
+  EXPECT_EQ(cast::iso_seconds("2008-08-28T12:33:46"),
+            std::optional<double>((13879.0 + 240.0) * 86400.0 + 12 * 3600 + 33 * 60 + 46));
+  EXPECT_EQ(cast::iso_seconds("1970-01-01T00:00:00"), std::optional<double>(0.0));
+  // 2000 is a leap year (400), 1900 was not (100).
+  EXPECT_EQ(cast::iso_seconds("2000-02-29T00:00:00"), std::optional<double>(951782400.0));
+  EXPECT_EQ(cast::iso_seconds("1969-12-31T23:59:59"), std::optional<double>(-1.0));
+  for (const char *bad : {"1900-02-29T00:00:00", "2009-02-29T00:00:00", "2008-13-01T00:00:00",
+                          "2008-04-31T00:00:00", "2008-01-32T00:00:00", "2008-08-28T24:00:00",
+                          "2008-08-28 12:33:46", "Aug 28 2008 12:33:46", "2008-08-28T12:33:4", ""})
+    EXPECT_FALSE(cast::iso_seconds(bad).has_value()) << bad;
+}
+
+// The quoted command line, read back by the shell, gives the arguments.
+TEST(CfHistory, CommandLineReadsBackAsTheArguments) {
+  const std::vector<std::string> args = {"seawater",    "profile",     "a b.cnv", "it's", "x\ny",
+                                         "caf\xC3\xA9", "lat\xE9",     "$HOME",   "",     "--bin",
+                                         "1",           "back\\slash", "*.cnv"};
+  const std::string line = cast::command_line(args);
+  EXPECT_EQ(line.find('\n'), std::string::npos);
+  EXPECT_EQ(
+      line.rfind("seawater profile 'a b.cnv' 'it'\\''s' $'x\\x0ay' 'caf\xC3\xA9' $'lat\\xe9'", 0),
+      0U)
+      << line;
+  const std::string script = "/tmp/cf_test_" + std::to_string(::getpid()) + ".sh";
+  std::FILE *f = std::fopen(script.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fprintf(f, "printf '%%s\\0' %s\n", line.c_str());
+  std::fclose(f);
+  std::FILE *p = ::popen(("bash " + script).c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  for (int c; (c = std::fgetc(p)) != EOF;) out += static_cast<char>(c);
+  ::pclose(p);
+  std::remove(script.c_str());
+  std::string expected;
+  for (const std::string &a : args) expected += a + '\0';
+  EXPECT_EQ(out, expected);
+}
+
+TEST(CfInfo, InstrumentFileAndTheModulesLines) {
+  cast::Header h;
+  h.lines = {"* Sea-Bird SBE19plus  Data File:",
+             "* FileName = C:\\data\\cast.hex",
+             "# nquan = 3",
+             "# start_time = Jul 02 2019 15:46:41",
+             "# bad_flag = -9.990e-29",
+             "# datcnv_date = Mar 27 2023 11:21:22, 7.27.0.20",
+             "# datcnv_in = cast.hex cast.xmlcon",
+             "# datcnv_note without a value",
+             "# Derive_date = Aug 28 2008 12:38:23, 5.30a",
+             "# derive_time_window_docdt = seconds: 2   ",
+             "# file_type = ascii"};
+  const cast::CastInfo info = cast::cast_info(h, "dir/sub/cast.cnv");
+  EXPECT_EQ(info.name, "cast.cnv");
+  EXPECT_EQ(info.instrument, "Sea-Bird SBE19plus");
+  EXPECT_EQ(info.instrument_file, "C:\\data\\cast.hex");
+  const std::vector<std::string> history = {
+      "datcnv_date = Mar 27 2023 11:21:22, 7.27.0.20", "datcnv_in = cast.hex cast.xmlcon",
+      "Derive_date = Aug 28 2008 12:38:23, 5.30a", "derive_time_window_docdt = seconds: 2"};
+  EXPECT_EQ(info.history, history);
+  EXPECT_EQ(cast::cast_info(h, "-").name, "");
+}
+
+}  // namespace
