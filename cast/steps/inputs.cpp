@@ -369,6 +369,7 @@ std::optional<std::string> find_conversion(Quantity q, std::string_view units,
       return shown + "degrees north: deg, degrees or degrees_north";
   }
   return std::nullopt;
+}
 
 std::string cnv_cf_unit(const Column &column) {
   // The text after the last comma: "ITS-90, deg C", "salt water, m",

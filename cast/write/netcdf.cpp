@@ -110,7 +110,7 @@ class NcFile {
       // memory stays flat however long the cast (the library's default
       // holds megabytes for every variable).
       const std::size_t bytes = std::accumulate(chunks.begin(), chunks.end(), 2 * sizeof(double),
-                                                std::multiplies<std::size_t>());
+                                                std::multiplies<>());
       call([&] { return nc_set_var_chunk_cache(id_, var, bytes, 7, 1.0f); });
     }
     if (v.fill)
@@ -603,10 +603,11 @@ class NetcdfCruise final : public CruiseWriter {
       file_.redef();
     }
     const Profile &p = profiles_[i];
-    const std::string coordinates = "";  // set at the end, once the profile variables are known
+    // The coordinates attribute is set at the end, once the profile
+    // variables are known.
     for (const std::size_t u : p.vars) {
       Variable &var = vars_[u];
-      if (var.id < 0) var.id = file_.variable(var.v, {obs_dim_}, {rows.chunk()}, coordinates);
+      if (var.id < 0) var.id = file_.variable(var.v, {obs_dim_}, {rows.chunk()}, std::string());
     }
     file_.enddef();
     for (std::size_t k = 0; k < rows.size() && rows.used() > 0; ++k)
