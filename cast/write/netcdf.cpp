@@ -109,8 +109,8 @@ class NcFile {
       // Each chunk is written once, whole: a cache of two is enough, and
       // memory stays flat however long the cast (the library's default
       // holds megabytes for every variable).
-      const std::size_t bytes = std::accumulate(chunks.begin(), chunks.end(), 2 * sizeof(double),
-                                                std::multiplies<>());
+      const std::size_t bytes =
+          std::accumulate(chunks.begin(), chunks.end(), 2 * sizeof(double), std::multiplies<>());
       call([&] { return nc_set_var_chunk_cache(id_, var, bytes, 7, 1.0f); });
     }
     if (v.fill)
