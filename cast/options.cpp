@@ -58,8 +58,50 @@ Refusal reference_pressure(Settings &s, std::string_view text, int /*choice*/) {
 Refusal bin(Settings &s, std::string_view text, int /*choice*/) {
   double v = 0.0;
   if (auto bad = number(text, v)) return bad;
-  if (!(v > 0.0 && std::isfinite(v))) return std::string(text) + " is not a positive width in dbar";
+  if (!(v > 0.0 && std::isfinite(v))) return std::string(text) + " is not a positive bin size";
   s.bin_width = v;
+  return std::nullopt;
+}
+
+Refusal bin_type(Settings &s, std::string_view /*text*/, int choice) {
+  s.bin_type = static_cast<BinType>(choice);
+  return std::nullopt;
+}
+
+// A switch: given alone (the command), or true or false (Python).
+Refusal on_off(std::string_view text, bool &value) {
+  const std::string t = lower_trimmed(text);
+  if (t.empty() || t == "true" || t == "1" || t == "yes") {
+    value = true;
+  } else if (t == "false" || t == "0" || t == "no") {
+    value = false;
+  } else {
+    return "\"" + printable(text) + "\" is not true or false";
+  }
+  return std::nullopt;
+}
+
+Refusal interpolate(Settings &s, std::string_view text, int /*choice*/) {
+  return on_off(text, s.interpolate);
+}
+
+Refusal include_flagged(Settings &s, std::string_view text, int /*choice*/) {
+  return on_off(text, s.include_flagged);
+}
+
+Refusal surface_bin(Settings &s, std::string_view text, int /*choice*/) {
+  double v[3] = {0.0, 0.0, 0.0};
+  std::string_view rest = text;
+  for (int k = 0; k < 3; ++k) {
+    const std::size_t comma = k < 2 ? rest.find(',') : std::string_view::npos;
+    if (k < 2 && comma == std::string_view::npos)
+      return "\"" + printable(text) + "\" is not MIN,MAX,VALUE";
+    if (auto bad = number(rest.substr(0, comma), v[k])) return bad;
+    if (!std::isfinite(v[k])) return "\"" + printable(text) + "\" is not three finite numbers";
+    if (k < 2) rest.remove_prefix(comma + 1);
+  }
+  if (!(v[0] < v[1])) return "\"" + printable(text) + "\": MIN is not below MAX";
+  s.surface_bin = SurfaceBin{v[0], v[1], v[2]};
   return std::nullopt;
 }
 
@@ -67,6 +109,20 @@ Refusal min_samples(Settings &s, std::string_view text, int /*choice*/) {
   long v = 0;
   if (auto bad = integer(text, 1, std::numeric_limits<long>::max(), v)) return bad;
   s.min_samples = v;
+  return std::nullopt;
+}
+
+Refusal max_samples(Settings &s, std::string_view text, int /*choice*/) {
+  long v = 0;
+  if (auto bad = integer(text, 1, std::numeric_limits<long>::max(), v)) return bad;
+  s.max_samples = v;
+  return std::nullopt;
+}
+
+Refusal skip(Settings &s, std::string_view text, int /*choice*/) {
+  long v = 0;
+  if (auto bad = integer(text, 0, std::numeric_limits<long>::max(), v)) return bad;
+  s.skip = v;
   return std::nullopt;
 }
 
@@ -144,11 +200,6 @@ std::vector<Choice> output_format_choices() {
 
 Refusal list(Settings &s, std::string_view /*text*/, int /*choice*/) {
   s.list = true;
-  return std::nullopt;
-}
-
-Refusal include_flagged(Settings &s, std::string_view /*text*/, int /*choice*/) {
-  s.include_flagged = true;
   return std::nullopt;
 }
 
@@ -248,6 +299,7 @@ Refusal window_filter(Settings &s, std::string_view text, int /*choice*/) {
 constexpr int value(ConductivityUnit u) { return static_cast<int>(u); }
 constexpr int value(Scale s) { return static_cast<int>(s); }
 constexpr int value(Part p) { return static_cast<int>(p); }
+constexpr int value(BinType t) { return static_cast<int>(t); }
 
 }  // namespace
 
@@ -343,23 +395,74 @@ const std::vector<Option> &options() {
        kCasts,
        {},
        reference_pressure},
-      {"bin", "W", "average into pressure bins this wide (dbar)", Kind::number, kCasts, {}, bin},
-      {"cast",
-       "PART",
-       "down, up or all samples (default: down with --bin, all without)",
+      {"bin",
+       "W",
+       "average into bins this wide: dbar, or m, scans or seconds as --bin-type says",
+       Kind::number,
+       kCasts,
+       {},
+       bin},
+      {"bin-type",
+       "TYPE",
+       "with --bin: pressure (default), depth, scans or seconds",
        Kind::choice,
        kCasts,
-       {{"down", value(Part::down), true},
+       {{"pressure", value(BinType::pressure), true},
+        {"depth", value(BinType::depth), true},
+        {"scans", value(BinType::scans), true},
+        {"seconds", value(BinType::seconds), true},
+        // The vendor's words.
+        {"decibars", value(BinType::pressure), false},
+        {"meters", value(BinType::depth), false},
+        {"scan", value(BinType::scans), false},
+        {"time", value(BinType::seconds), false}},
+       bin_type},
+      {"cast",
+       "PART",
+       "both legs, the downcast or the upcast: both, down or up (default: down with --bin, "
+       "both without)",
+       Kind::choice,
+       kCasts,
+       {{"both", value(Part::both), true},
+        {"down", value(Part::down), true},
         {"up", value(Part::up), true},
-        {"all", value(Part::all), true}},
+        {"all", value(Part::both), false}},
        cast_part},
+      {"interpolate",
+       "",
+       "with pressure or depth bins: each row interpolated to its bin's centre",
+       Kind::flag,
+       kCasts,
+       {},
+       interpolate},
+      {"surface-bin",
+       "MIN,MAX,VALUE",
+       "with pressure or depth bins: a bin of MIN < p <= MAX (MAX at most W/2), its row at VALUE",
+       Kind::text,
+       kCasts,
+       {},
+       surface_bin},
       {"min-samples",
        "N",
-       "with --bin: leave out bins with fewer samples",
+       "with --bin: leave out bins with fewer scans",
        Kind::integer,
        kCasts,
        {},
        min_samples},
+      {"max-samples",
+       "N",
+       "with --bin: leave out bins with more scans",
+       Kind::integer,
+       kCasts,
+       {},
+       max_samples},
+      {"skip",
+       "N",
+       "with --bin: ignore the first N scans",
+       Kind::integer,
+       kCasts,
+       {},
+       skip},
       {"precision",
        "N",
        "significant digits (default: the shortest form that reads back exactly; eval: 10)",
@@ -465,8 +568,35 @@ std::optional<OptionError> set_option(Settings &settings, std::string_view name,
 }
 
 std::optional<OptionError> check_settings(const Settings &settings) {
-  if (settings.min_samples && settings.bin_width == 0.0)
-    return OptionError{"min-samples", "needs a bin width (--bin): only bins count samples"};
+  const bool binned = settings.bin_width > 0.0;
+  const bool by_count =
+      settings.bin_type == BinType::scans || settings.bin_type == BinType::seconds;
+  struct Needs {
+    const char *option;
+    bool given;
+  };
+  for (const Needs &n : {Needs{"min-samples", settings.min_samples.has_value()},
+                         Needs{"max-samples", settings.max_samples.has_value()},
+                         Needs{"skip", settings.skip.has_value()},
+                         Needs{"interpolate", settings.interpolate},
+                         Needs{"surface-bin", settings.surface_bin.has_value()},
+                         Needs{"bin-type", settings.bin_type != BinType::pressure}})
+    if (n.given && !binned) return OptionError{n.option, "needs a bin size (--bin)"};
+  if (settings.min_samples && settings.max_samples &&
+      *settings.min_samples > *settings.max_samples)
+    return OptionError{"max-samples", "is below --min-samples: no bin could be written"};
+  if (binned && by_count) {
+    const char *what = settings.bin_type == BinType::scans ? "scan" : "time";
+    for (const Needs &n : {Needs{"cast", settings.cast.has_value()},
+                           Needs{"interpolate", settings.interpolate},
+                           Needs{"surface-bin", settings.surface_bin.has_value()}})
+      if (n.given)
+        return OptionError{n.option, std::string("is for pressure and depth bins; ") + what +
+                                         " bins are blocks of consecutive scans"};
+    if (settings.bin_type == BinType::scans &&
+        (settings.bin_width != std::floor(settings.bin_width) || settings.bin_width > 1e15))
+      return OptionError{"bin", "scan bins take a whole number of scans"};
+  }
   if (!settings.output.empty() && !settings.output_dir.empty())
     return OptionError{"", "--output and --output-dir: use one"};
   if (!settings.wild_edit_columns.empty() && !settings.wild_edit)

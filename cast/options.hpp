@@ -15,8 +15,16 @@ namespace seawater::cast {
 
 enum class Scale { ipts68, its90 };
 enum class ConductivityUnit { mS_cm, S_m, uS_cm };
-// Which scans of a cast: all of them, the way down or the way up.
-enum class Part { all, down, up };
+// Which scans of a cast: both legs, the way down or the way up.
+enum class Part { both, down, up };
+// What bins are made of: pressure (dbar), depth (m), a number of scans, or
+// a time (s).
+enum class BinType { pressure, depth, scans, seconds };
+// The vendor's surface bin: the scans with min < p <= max (dbar or m), its
+// row standing at `value`.
+struct SurfaceBin {
+  double min, max, value;
+};
 
 // The commands (and Python functions) an option belongs to, as bits.
 enum Command : unsigned {
@@ -47,12 +55,17 @@ struct Settings {
   double reference_pressure = 0.0;  // dbar, of the potential quantities
   // The vendor's "exclude scans marked bad": a scan whose flag holds the bad
   // value is left out (of Loop Edit's tests, Wild Edit's statistics, the
-  // windows, the bins) unless this is set.
+  // windows, the bins, the search for the deepest scan) unless this is set.
   bool include_flagged = false;
   // Bins and cast selection.
-  double bin_width = 0.0;  // dbar; 0: no bins
+  double bin_width = 0.0;  // in the unit of bin_type; 0: no bins
+  BinType bin_type = BinType::pressure;
   std::optional<Part> cast;
-  std::optional<long> min_samples;
+  bool interpolate = false;
+  std::optional<SurfaceBin> surface_bin;
+  std::optional<long> min_samples, max_samples;
+  std::optional<long> skip;  // scans ignored at the start
+
   // Output.
   std::optional<int> precision;  // significant digits; none: shortest exact form
   std::string output, output_dir;
@@ -63,8 +76,8 @@ struct Settings {
   unsigned jobs = 0;  // 0: every core
   bool list = false;  // eval --list
 
-  // The part of the cast kept: as given, else down with bins, all without.
-  Part part() const { return cast.value_or(bin_width > 0.0 ? Part::down : Part::all); }
+  // The part of the cast kept: as given, else down with bins, both without.
+  Part part() const { return cast.value_or(bin_width > 0.0 ? Part::down : Part::both); }
 
   // Wild Edit (--wild-edit): standard deviations of the two passes, the
   // block in scans, and the least deviation edited (the column's unit).

@@ -4,10 +4,11 @@
 
 #include "numbers.hpp"
 #include "steps/along.hpp"
-#include "steps/binning.hpp"
+#include "steps/bins.hpp"
 #include "steps/derived.hpp"
 #include "steps/inputs.hpp"
 #include "steps/registry.hpp"
+#include "steps/split.hpp"
 #include "text.hpp"
 
 namespace seawater::cast {
@@ -27,6 +28,7 @@ struct Reduction::Stages {
   std::shared_ptr<InputColumns> inputs = std::make_shared<InputColumns>();
   std::shared_ptr<DerivedColumns> derived = std::make_shared<DerivedColumns>();
   std::vector<const char *> modules;  // of the processing steps asked for
+  std::shared_ptr<Deepest> deepest = std::make_shared<Deepest>();
   DeriveStage *derive = nullptr;
   SplitStage *split = nullptr;
   BinStage *bins = nullptr;
@@ -51,12 +53,15 @@ Reduction::Reduction(const Settings &settings)
   const Part part = settings.part();
   const bool binned = settings.bin_width > 0.0;
   const bool derive = settings.derive();
-  if (!derive && !binned && part == Part::all) return;  // the file's columns, processed
+  if (!derive && !binned && part == Part::both) return;  // the file's columns, processed
   s.add<UnitsStage>(s.inputs);
-  if (!binned && part != Part::all) s.split = s.add<SplitStage>(part, s.inputs);
+  if (!binned && part != Part::both) s.split = s.add<SplitStage>(part, s.inputs);
+  // Pressure and depth bins turn at the deepest scan: a survey finds it
+  // before anything is derived.
+  const bool legs = settings.bin_type == BinType::pressure || settings.bin_type == BinType::depth;
+  if (binned && legs) s.add<DeepestSurvey>(s.inputs, s.deepest);
   if (derive) s.derive = s.add<DeriveStage>(s.inputs, s.derived);
-  if (binned)
-    s.bins = s.add<BinStage>(settings.bin_width, part, settings.min_samples.value_or(1), s.inputs);
+  if (binned) s.bins = s.add<BinStage>(s.inputs, s.derived, s.deepest);
   if (derive) s.add<AlongStage>(s.inputs, s.derived);
 }
 
@@ -103,8 +108,6 @@ RunResult Reduction::run(Source &source, Writer &writer, const std::string &inpu
   r.notes.insert(r.notes.end(), writer.notes().begin(), writer.notes().end());
   if (r.error || r.write_errno != 0) return r;
   const Stages &s = *stages_;
-  if (s.bins != nullptr && !s.bins->left_out().empty())
-    r.notes.push_back("left out of the bins, not numbers: " + printable(s.bins->left_out()));
   if (const long missing = s.derive != nullptr ? s.derive->missing() : 0; missing > 0) {
     std::string flag = "nan";
     if (const auto &bad = source.bad_value()) {
@@ -115,16 +118,10 @@ RunResult Reduction::run(Source &source, Writer &writer, const std::string &inpu
     r.notes.push_back(count(missing, " row has", " rows have") + " a missing value (" + flag +
                       "): nan in the derived columns that need it");
   }
-  const Part part = settings_.part();
-  if (part != Part::all) {
-    const long loops = s.split != nullptr ? s.split->loops() : s.bins->loops();
-    r.notes.push_back(count(loops, " sample", " samples") +
-                      " dropped as loops of the instrument on the " +
-                      (part == Part::down ? "downcast" : "upcast"));
-  }
-  if (s.bins != nullptr && s.bins->unplaced() > 0)
-    r.notes.push_back(count(s.bins->unplaced(), " sample", " samples") +
-                      " without a pressure left out of the bins");
+  std::vector<std::string> left;
+  if (s.split != nullptr) left = s.split->notes();
+  if (s.bins != nullptr) left = s.bins->notes();
+  r.notes.insert(r.notes.end(), left.begin(), left.end());
   return r;
 }
 

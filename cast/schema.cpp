@@ -48,6 +48,11 @@ void Schema::write_first(std::size_t i) {
   order_.insert(order_.begin(), i);
 }
 
+void Schema::write_before(std::size_t i, std::size_t before) {
+  order_.erase(std::remove(order_.begin(), order_.end(), i), order_.end());
+  order_.insert(std::find(order_.begin(), order_.end(), before), i);
+}
+
 std::size_t Schema::find(Role role) const {
   const auto i = std::find_if(order_.begin(), order_.end(), [&](std::size_t c) {
     return columns_[c].role == role && !columns_[c].omitted;

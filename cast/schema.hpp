@@ -81,6 +81,8 @@ class Schema {
   const std::vector<std::size_t> &order() const { return order_; }
   // Moves column i to the front of the written order.
   void write_first(std::size_t i);
+  // Moves column i to just before column `before` in the written order.
+  void write_before(std::size_t i, std::size_t before);
 
   // The first written column with this role; no_column when none.
   std::size_t find(Role role) const;

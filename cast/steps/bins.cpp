@@ -1,0 +1,489 @@
+#include "bins.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "numbers.hpp"
+#include "text.hpp"
+
+namespace seawater::cast {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+bool by_count(BinType t) { return t == BinType::scans || t == BinType::seconds; }
+
+// The vendor's word for a bin type, in # binavg_bintype and # interval.
+const char *bin_word(BinType t) {
+  switch (t) {
+    case BinType::depth:
+      return "meters";
+    case BinType::scans:
+      return "scans";
+    case BinType::seconds:
+      return "seconds";
+    case BinType::pressure:
+      break;
+  }
+  return "decibars";
+}
+
+std::string fixed3(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.3f", v);
+  return buf;
+}
+
+// A parameter as the vendor's lines print it: "2", "0.5".
+std::string parameter(double value) {
+  std::string out;
+  append_number(out, value, 0);
+  return out;
+}
+
+std::string scans(long n, const std::string &what) {
+  return std::to_string(n) + (n == 1 ? " scan" : " scans") + what;
+}
+
+}  // namespace
+
+ScanRule::ScanRule(const Schema &schema, std::size_t inputs, bool include_flagged)
+    : inputs_(inputs), include_flagged_(include_flagged) {
+  for (std::size_t i = 0; i < inputs && flag_ == no_column; ++i)
+    if (schema[i].role == Role::flag) flag_ = i;
+}
+
+bool ScanRule::flagged(const Scan &scan) const {
+  if (flag_ == no_column) return false;
+  const Cell c = scan.cell[flag_];
+  return c == Cell::missing || (c == Cell::number && std::isnan(scan.v[flag_]));
+}
+
+ScanRule::Verdict ScanRule::judge(const Scan &scan) const {
+  for (std::size_t i = 0; i < inputs_; ++i) {
+    if (i == flag_) continue;
+    switch (scan.cell[i]) {
+      case Cell::missing:
+      case Cell::blank:
+        return Verdict::missing;
+      case Cell::number:
+        if (std::isnan(scan.v[i])) return Verdict::missing;
+        break;
+      case Cell::text:  // the column is left out of the bins
+        break;
+    }
+  }
+  return !include_flagged_ && flagged(scan) ? Verdict::flagged : Verdict::usable;
+}
+
+double bin_number(double x, double w) {
+  double k = std::ceil(x / w - 0.5);
+  // The edges (k -+ 1/2) w as doubles decide, not the rounding of x / w.
+  if (std::fabs(k) < 0x1p52) {
+    for (int i = 0; i < 4 && (k - 0.5) * w >= x; ++i) k -= 1.0;
+    for (int i = 0; i < 4 && (k + 0.5) * w < x; ++i) k += 1.0;
+  }
+  return k >= 1.0 ? k : 0.0;
+}
+
+std::size_t input_depth_column(const Header &header) {
+  const auto &c = header.columns;
+  for (std::size_t i = 0; i < c.size(); ++i) {
+    if (header.format == "csv" ? lower_trimmed(c[i].name) == "depth"
+                               : c[i].name == "depSM" || c[i].name == "depFM")
+      return i;
+  }
+  return no_column;
+}
+
+std::optional<double> interval_seconds(const Header &header) {
+  const std::string t = lower_trimmed(header.interval);
+  if (!starts_with(t, "seconds:")) return std::nullopt;
+  double v = 0.0;
+  if (parse_number(std::string_view(t).substr(8), v) || !(v > 0.0 && std::isfinite(v)))
+    return std::nullopt;
+  return v;
+}
+
+BinAverage::BinAverage(const Rule &rule, std::size_t columns, std::size_t x)
+    : rule_(rule), columns_(columns), x_(x) {
+  if (rule_.surface) {
+    surface_min_ = std::max(rule_.surface->min, 0.0);
+    surface_max_ = std::min(rule_.surface->max, rule_.width / 2);
+  }
+}
+
+void BinAverage::add_to(Accumulator &acc, const double *values, bool flagged) const {
+  if (acc.sum.empty()) acc.sum.assign(columns_, 0.0);
+  for (std::size_t c = 0; c < columns_; ++c) acc.sum[c] += values[c];
+  ++acc.count;
+  acc.flagged += flagged ? 1 : 0;
+}
+
+void BinAverage::add_leg(bool down, const double *values, bool flagged) {
+  const double x = values[x_];
+  const double k = bin_number(x, rule_.width);
+  if (k >= 1.0) {
+    add_to((down ? down_ : up_)[k], values, flagged);
+  } else if (rule_.surface && surface_min_ < x && x <= surface_max_) {
+    add_to(down ? surface_down_ : surface_up_, values, flagged);
+  } else {
+    ++counts_.outside;
+  }
+}
+
+void BinAverage::add(long index, const double *values, bool flagged) {
+  if (by_count(rule_.type)) {
+    add_to(down_[std::floor(static_cast<double>(index - rule_.skip) /
+                            static_cast<double>(rule_.block))],
+           values, flagged);
+    return;
+  }
+  if (index <= deepest_) {
+    if (index == deepest_) deepest_k_ = bin_number(values[x_], rule_.width);
+    if (rule_.part == Part::up) {
+      ++counts_.other_leg;
+      return;
+    }
+    add_leg(true, values, flagged);
+    return;
+  }
+  switch (rule_.part) {
+    case Part::down:
+      // The vendor's downcast takes one usable scan past the deepest.
+      if (past_taken_) {
+        ++counts_.other_leg;
+      } else {
+        past_taken_ = true;
+        add_leg(true, values, flagged);
+      }
+      return;
+    case Part::up:
+      // ... and its upcast leaves the deepest bin out.
+      if (deepest_k_ >= 1.0 && bin_number(values[x_], rule_.width) == deepest_k_) {
+        ++counts_.deepest_bin;
+        return;
+      }
+      add_leg(false, values, flagged);
+      return;
+    case Part::both:
+      // The deepest bin is written once, with the scans of both legs, in
+      // scan order.
+      add_leg(deepest_k_ >= 1.0 && bin_number(values[x_], rule_.width) == deepest_k_, values,
+              flagged);
+      return;
+  }
+}
+
+void BinAverage::mean(const Accumulator &acc, std::vector<double> &out) const {
+  out.resize(columns_);
+  const auto n = static_cast<double>(acc.count);
+  for (std::size_t c = 0; c < columns_; ++c) out[c] = acc.sum[c] / n;
+}
+
+void BinAverage::rows(const std::function<void(const Row &)> &out) {
+  std::vector<Slot> slots;
+  auto take = [&](const Accumulator &a, double centre, double at) {
+    if (a.count == 0) return;
+    if (a.count < rule_.min_samples || a.count > rule_.max_samples) {
+      ++counts_.dropped_bins;
+      counts_.dropped_scans += a.count;
+      return;
+    }
+    slots.push_back({&a, centre, at});
+  };
+  if (by_count(rule_.type)) {
+    for (const auto &[b, a] : down_) take(a, kNaN, kNaN);
+  } else {
+    const double w = rule_.width;
+    const double value = rule_.surface ? rule_.surface->value : 0.0;
+    take(surface_down_, value, value);
+    for (const auto &[k, a] : down_) take(a, k * w, k * w);
+    for (auto it = up_.rbegin(); it != up_.rend(); ++it)
+      take(it->second, it->first * w, it->first * w);
+    // The vendor interpolates the upcast's surface row to 0, not to its value.
+    take(surface_up_, value, 0.0);
+  }
+
+  const bool interpolate = rule_.interpolate && !by_count(rule_.type) && slots.size() > 1;
+  std::vector<double> current, previous, next, row(columns_);
+  for (std::size_t r = 0; r < slots.size(); ++r) {
+    const Slot &s = slots[r];
+    mean(*s.acc, current);
+    const double *v = current.data();
+    if (interpolate) {
+      if (r == 0) mean(*slots[1].acc, next);
+      const std::vector<double> &n = r == 0 ? next : previous;
+      const double pc = s.at, pn = n[x_], pr = current[x_];
+      for (std::size_t c = 0; c < columns_; ++c)
+        row[c] = n[c] + (current[c] - n[c]) * (pc - pn) / (pr - pn);
+      v = row.data();
+    }
+    out(Row{v, s.acc->count, s.acc->flagged == s.acc->count, s.centre, s.at, interpolate});
+    previous.swap(current);
+  }
+}
+
+void DeepestSurvey::configure(Context &ctx) {
+  const Settings &s = ctx.settings;
+  rule_ = ScanRule(ctx.schema, ctx.header.columns.size(), s.include_flagged);
+  skip_ = s.skip.value_or(0);
+  column_ = in_->P;
+  if (s.bin_type == BinType::depth) {
+    const std::size_t d = input_depth_column(ctx.header);
+    // Without one, the derived depth grows with the pressure.
+    if (d != no_column) column_ = d;
+  }
+  *out_ = Deepest{};
+}
+
+void DeepestSurvey::survey(const Scan &scan, Context & /*ctx*/) {
+  if (scan.index < skip_ || rule_.judge(scan) != ScanRule::Verdict::usable) return;
+  const double x = scan.v[column_];
+  if (!std::isfinite(x)) return;
+  if (out_->index < 0 || x > out_->value) *out_ = Deepest{scan.index, x, scan.line};
+}
+
+void BinStage::configure(Context &ctx) {
+  const Settings &s = ctx.settings;
+  settings_ = &s;
+  ctx.late_header = true;
+  inputs_ = ctx.header.columns.size();
+  scans_ = ScanRule(ctx.schema, inputs_, s.include_flagged);
+  rule_.type = s.bin_type;
+  rule_.width = s.bin_width;
+  rule_.part = s.part();
+  rule_.interpolate = s.interpolate;
+  rule_.surface = s.surface_bin;
+  rule_.min_samples = s.min_samples.value_or(1);
+  rule_.max_samples = s.max_samples.value_or(std::numeric_limits<long>::max());
+  rule_.skip = s.skip.value_or(0);
+  pressure_ = in_->inputs.pressure;
+  psi_ = in_->inputs.psi;
+
+  const char *centre_name = nullptr;
+  switch (s.bin_type) {
+    case BinType::pressure:
+      x_ = in_->P;
+      centre_name = "bin_pressure";
+      break;
+    case BinType::depth: {
+      x_ = input_depth_column(ctx.header);
+      if (x_ == no_column && derived_ && derived_->plan) {
+        const auto &active = derived_->plan->columns();
+        for (std::size_t i = 0; i < active.size() && x_ == no_column; ++i)
+          if (std::string(active[i].column->name) == "depth") x_ = derived_->column(i);
+      }
+      if (x_ == no_column) {
+        ctx.fail(Error{ctx.header.line, "",
+                       "depth bins need a depth column (depSM or depFM in a .cnv, depth in "
+                       "CSV) or a latitude for the derived depth"});
+        return;
+      }
+      centre_name = "bin_depth";
+      break;
+    }
+    case BinType::scans:
+      rule_.block = static_cast<long>(s.bin_width);
+      break;
+    case BinType::seconds: {
+      const auto dt = interval_seconds(ctx.header);
+      if (!dt) {
+        ctx.fail(Error{ctx.header.line, "",
+                       "time bins need the sample interval: the header has no \"# interval = "
+                       "seconds: ...\" line"});
+        return;
+      }
+      const double n = std::round(s.bin_width / *dt);
+      if (!(n >= 1.0 && n < 1e15)) {
+        ctx.fail(Error{ctx.header.line, "",
+                       "a time bin of " + parameter(s.bin_width) + " s holds no whole scan at " +
+                           parameter(*dt) + " s a scan"});
+        return;
+      }
+      rule_.block = static_cast<long>(n);
+      break;
+    }
+  }
+
+  if (centre_name != nullptr) {
+    const bool pressure = s.bin_type == BinType::pressure;
+    ColumnInfo centre;
+    centre.name = centre_name;
+    centre.unit = pressure ? "dbar" : "m";
+    centre.cf_unit = centre.unit;
+    centre.long_name = pressure ? "centre of the pressure bin" : "centre of the depth bin";
+    centre.standard_name = pressure ? "sea_water_pressure" : "depth";
+    centre.role = Role::bin_centre;
+    centre.changed = true;
+    centre.decimals = 3;
+    centre_ = ctx.schema.add(std::move(centre), "the bin centre");
+    ctx.schema.write_first(centre_);
+  }
+  ColumnInfo count;
+  count.name = "nbin";
+  count.unit = "1";
+  count.cf_unit = "1";
+  count.description = "number of scans per bin";
+  count.long_name = "scans averaged into the bin";
+  count.role = Role::count;
+  count.changed = true;
+  count.print = Print::integer;
+  count.decimals = 0;
+  count_ = ctx.schema.add(std::move(count), "the bin count");
+  // The vendor's layout: nbin just before the flag, whose name line becomes
+  // "flag: flag" and which prints as %.4e in 12 characters.
+  if (const std::size_t flag = scans_.flag(); flag != no_column) {
+    ctx.schema.write_before(count_, flag);
+    ColumnInfo &f = ctx.schema[flag];
+    f.description = "flag";
+    f.unit.clear();
+    f.print = Print::exponent;
+    f.decimals = 4;
+    f.width = 12;
+  }
+  for (std::size_t i = 0; i < inputs_; ++i) ctx.schema[i].changed = true;
+
+  const std::string size = parameter(s.bin_width);
+  std::string surface = "no, min = 0.000, max = 1.000, value = 0.500";
+  if (s.surface_bin)
+    surface = "yes, min = " + fixed3(s.surface_bin->min) + ", max = " +
+              fixed3(s.surface_bin->max) + ", value = " + fixed3(s.surface_bin->value);
+  ctx.add_module(
+      "binavg",
+      {std::string("binavg_bintype = ") + bin_word(s.bin_type), "binavg_binsize = " + size,
+       std::string("binavg_excl_bad_scans = ") + (s.include_flagged ? "no" : "yes"),
+       "binavg_skipover = " + std::to_string(rule_.skip), "binavg_omit = 0",
+       "binavg_min_scans_bin = " + std::to_string(rule_.min_samples),
+       // The vendor's "no limit".
+       "binavg_max_scans_bin = " + std::to_string(s.max_samples.value_or(2147483647)),
+       "binavg_surface_bin = " + surface});
+  ctx.interval = std::string(bin_word(s.bin_type)) + ": " + size;
+  ctx.padding = 40;
+}
+
+void BinStage::begin(Context &ctx) {
+  average_ = std::make_unique<BinAverage>(rule_, ctx.schema.size(), x_);
+  average_->set_deepest(deepest_ ? deepest_->index : -1);
+  numeric_.assign(inputs_, true);
+  left_out_.clear();
+  scans_seen_ = skipped_ = missing_ = flagged_ = rows_ = 0;
+  lone_row_ = false;
+}
+
+void BinStage::push(Scan *scan, Context &ctx, Next & /*next*/) {
+  ++scans_seen_;
+  for (std::size_t i = 0; i < inputs_; ++i)
+    if (scan->cell[i] == Cell::text) numeric_[i] = false;
+  if (scan->index < rule_.skip) {
+    ++skipped_;
+  } else {
+    ScanRule::Verdict verdict = scans_.judge(*scan);
+    if (verdict == ScanRule::Verdict::usable && x_ != no_column && !std::isfinite(scan->v[x_]))
+      verdict = ScanRule::Verdict::missing;
+    switch (verdict) {
+      case ScanRule::Verdict::missing:
+        ++missing_;
+        break;
+      case ScanRule::Verdict::flagged:
+        ++flagged_;
+        break;
+      case ScanRule::Verdict::usable:
+        average_->add(scan->index, scan->v.data(), scans_.flagged(*scan));
+        break;
+    }
+  }
+  ctx.pool.put(scan);
+}
+
+void BinStage::finish(Context &ctx, Next &next) {
+  if (ctx.aborted) return;
+  for (std::size_t i = 0; i < inputs_; ++i) {
+    if (numeric_[i]) continue;
+    ctx.schema[i].omitted = true;
+    left_out_ += (left_out_.empty() ? "" : ", ") + ctx.header.columns[i].name;
+  }
+  const std::size_t flag = scans_.flag();
+  const bool pressure = rule_.type == BinType::pressure;
+  long index = 0;
+  std::size_t rows = 0;
+  average_->rows([&](const BinAverage::Row &r) {
+    ++rows;
+    Scan *row = ctx.pool.get();
+    std::copy(r.v, r.v + row->v.size(), row->v.begin());
+    if (pressure) {
+      // The quantities along the cast stand at the centres (or where the
+      // row was interpolated to).
+      row->v[in_->P] = r.interpolated ? r.at : r.centre;
+      if (r.interpolated)
+        row->v[pressure_] = psi_ ? r.at / dbar_per_psi : r.at;
+    } else if (r.interpolated) {
+      row->v[x_] = r.at;
+    }
+    if (centre_ != no_column) row->v[centre_] = r.interpolated ? r.at : r.centre;
+    row->v[count_] = static_cast<double>(r.count);
+    if (flag != no_column) row->v[flag] = r.all_flagged ? kNaN : 0.0;
+    row->index = index++;
+    next(row);
+  });
+  rows_ = index;
+  lone_row_ = rule_.interpolate && !by_count(rule_.type) && rows == 1;
+}
+
+std::vector<std::string> BinStage::notes() const {
+  std::vector<std::string> out;
+  if (!left_out_.empty()) out.push_back("left out of the bins, not numbers: " + printable(left_out_));
+  const BinAverage::Counts &c = average_->counts();
+  const bool depth = rule_.type == BinType::depth;
+  const char *unit = depth ? " m" : " dbar";
+  std::string deepest;
+  if (deepest_ && deepest_->index >= 0) {
+    deepest = "the deepest scan, ";
+    append_number(deepest, deepest_->value, 0);
+    deepest += std::string(unit) + " at line " + std::to_string(deepest_->line);
+  }
+  std::vector<std::string> items;
+  if (skipped_ > 0) items.push_back(scans(skipped_, " skipped (--skip)"));
+  if (missing_ > 0) items.push_back(scans(missing_, " with a missing value"));
+  if (flagged_ > 0) items.push_back(scans(flagged_, " flagged (--include-flagged takes them)"));
+  if (c.other_leg > 0)
+    items.push_back(rule_.part == Part::down
+                        ? scans(c.other_leg, " of the upcast (the downcast runs to one scan past " +
+                                                 deepest + ")")
+                        : scans(c.other_leg, " of the downcast (the upcast starts after " +
+                                                 deepest + ")"));
+  if (c.deepest_bin > 0) {
+    std::string k;
+    append_number(k, average_->deepest_bin() * rule_.width, 0);
+    items.push_back(scans(c.deepest_bin, " of the upcast in the deepest bin (" + k + unit +
+                                             "), as the vendor's upcast leaves it out"));
+  }
+  if (c.outside > 0) {
+    std::string half;
+    append_number(half, rule_.width / 2, 0);
+    items.push_back(scans(c.outside, rule_.surface ? " above the first bin, outside the surface bin"
+                                                   : " above the first bin (at most " + half +
+                                                         unit + ")"));
+  }
+  if (c.dropped_bins > 0) {
+    std::string limits;
+    if (settings_->min_samples) limits = "fewer than " + std::to_string(*settings_->min_samples);
+    if (settings_->max_samples)
+      limits += (limits.empty() ? "more than " : " or more than ") +
+                std::to_string(*settings_->max_samples);
+    items.push_back(scans(c.dropped_scans, " in " + std::to_string(c.dropped_bins) +
+                                               (c.dropped_bins == 1 ? " bin" : " bins") +
+                                               " of " + limits + " scans"));
+  }
+  if (!items.empty()) {
+    std::string line = "left out of the bins: ";
+    for (std::size_t i = 0; i < items.size(); ++i) line += (i == 0 ? "" : "; ") + items[i];
+    out.push_back(line);
+  }
+  if (lone_row_) out.emplace_back("one bin: nothing to interpolate it from; its means are written");
+  return out;
+}
+
+}  // namespace seawater::cast
