@@ -327,6 +327,7 @@ void BinStage::configure(Context &ctx) {
   count.unit = "1";
   count.cf_unit = "1";
   count.description = "number of scans per bin";
+  count.definition = "nbin: number of scans per bin";  // the vendor's name line, no unit
   count.long_name = "scans averaged into the bin";
   count.role = Role::count;
   count.changed = true;
@@ -340,6 +341,7 @@ void BinStage::configure(Context &ctx) {
     ColumnInfo &f = ctx.schema[flag];
     f.description = "flag";
     f.unit.clear();
+    f.definition = "flag: flag";
     f.print = Print::exponent;
     f.decimals = 4;
     f.width = 12;

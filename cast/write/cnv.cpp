@@ -88,8 +88,13 @@ class CnvWriter final : public Writer {
   // The written columns.
   void start(const Context &ctx) {
     const Schema &schema = ctx.schema;
+    // No bin centre: in the vendor's layout the pressure column says where a
+    // bin stands.
     std::copy_if(schema.order().begin(), schema.order().end(), std::back_inserter(columns_),
-                 [&](std::size_t c) { return !schema[c].internal && !schema[c].omitted; });
+                 [&](std::size_t c) {
+                   return !schema[c].internal && !schema[c].omitted &&
+                          schema[c].role != Role::bin_centre;
+                 });
     lo_.assign(columns_.size(), std::numeric_limits<double>::infinity());
     hi_.assign(columns_.size(), -std::numeric_limits<double>::infinity());
   }
