@@ -1,5 +1,5 @@
-// The cast layer apart from files: the quantities along a cast, cast
-// selection and bins, header coordinates and text.
+// The cast layer apart from files: the quantities along a cast, header
+// coordinates and text (bins: bins_test.cpp).
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -9,7 +9,6 @@
 #include "read/seabird.hpp"
 #include "seawater.h"
 #include "steps/along_cast.hpp"
-#include "steps/binning.hpp"
 #include "text.hpp"
 
 namespace {
@@ -106,125 +105,6 @@ TEST(AlongCast, BuoyancyFrequency) {
   EXPECT_TRUE(std::isnan(along({warm, mid, again})[1].n2));
   EXPECT_TRUE(std::isnan(along({warm, mid, missing})[1].n2));
   EXPECT_EQ(along({warm}).size(), 1u);
-}
-
-using seawater::cast::Binner;
-using seawater::cast::Part;
-
-struct Scan {
-  double P, v;
-};
-
-// A cast down to 2.6 dbar and up again, with loops of the instrument on
-// both legs (values 100, 200, 300).
-const std::vector<Scan> kDownAndUp = {{0.2, 1},   {0.6, 2}, {0.4, 100}, {1.2, 3}, {1.4, 4},
-                                      {1.1, 200}, {1.6, 5}, {2.0, 6},   {2.6, 7}, {2.4, 8},
-                                      {2.5, 300}, {1.8, 9}, {1.0, 10},  {0.3, 11}};
-
-struct Expected {
-  double centre;
-  long samples;
-  double mean;
-};
-
-void expect_bins(Part part, long min_samples, const std::vector<Expected> &want, long loops) {
-  Binner b(1.0, part, 1);
-  for (const Scan &s : kDownAndUp) b.add(s.P, &s.v);
-  const auto bins = b.finish(min_samples);
-  ASSERT_EQ(bins.size(), want.size());
-  for (std::size_t i = 0; i < want.size(); ++i) {
-    EXPECT_EQ(bins[i].centre, want[i].centre) << i;
-    EXPECT_EQ(bins[i].samples, want[i].samples) << i;
-    EXPECT_EQ(bins[i].mean[0], want[i].mean) << i;
-  }
-  EXPECT_EQ(b.loops(), loops);
-}
-
-TEST(Binner, DowncastUpcastAndAllByHand) {
-  // Down: before 2.6, less the loops at 0.4 and 1.1.
-  expect_bins(Part::down, 1, {{0, 1, 1.0}, {1, 3, 3.0}, {2, 2, 5.5}}, 2);
-  // Up: from 2.6, less the loop at 2.5.
-  expect_bins(Part::up, 1, {{0, 1, 11.0}, {1, 1, 10.0}, {2, 2, 8.5}, {3, 1, 7.0}}, 1);
-  // All: 2.5 dbar is in the bin at 3 (2.5 <= P < 3.5).
-  expect_bins(Part::all, 1,
-              {{0, 3, (1 + 100 + 11) / 3.0},
-               {1, 5, (2 + 3 + 4 + 200 + 10) / 5.0},
-               {2, 4, 7.0},
-               {3, 2, 153.5}},
-              0);
-  expect_bins(Part::down, 2, {{1, 3, 3.0}, {2, 2, 5.5}}, 2);
-}
-
-TEST(Binner, EachColumnAveragesItsOwnSamples) {
-  Binner b(2.0, Part::all, 2);
-  const double rows[][2] = {{1.0, kNaN}, {3.0, 10.0}, {kNaN, kNaN}, {5.0, kNaN}};
-  const double P[] = {-0.9, 0.5, 0.99, 3.0};  // bin 0 holds -1 <= P < 1
-  for (int i = 0; i < 4; ++i) b.add(P[i], rows[i]);
-  const auto bins = b.finish(1);
-  ASSERT_EQ(bins.size(), 2u);
-  EXPECT_EQ(bins[0].centre, 0.0);
-  EXPECT_EQ(bins[0].samples, 3);
-  EXPECT_EQ(bins[0].mean[0], 2.0);
-  EXPECT_EQ(bins[0].mean[1], 10.0);
-  EXPECT_EQ(bins[1].centre, 4.0);  // 3 <= P < 5
-  EXPECT_EQ(bins[1].mean[0], 5.0);
-  EXPECT_TRUE(std::isnan(bins[1].mean[1]));
-
-  // Near the surface: -W/2 <= P < W/2 is the bin at 0.
-  Binner s(1.0, Part::all, 1);
-  const double one = 1.0;
-  for (double p : {-0.5, -0.3, 0.49, -0.51, 0.5}) s.add(p, &one);
-  const auto sb = s.finish(1);
-  ASSERT_EQ(sb.size(), 3u);
-  EXPECT_EQ(sb[0].centre, -1.0);
-  EXPECT_EQ(sb[0].samples, 1);
-  EXPECT_EQ(sb[1].centre, 0.0);
-  EXPECT_EQ(sb[1].samples, 3);
-  EXPECT_EQ(sb[2].centre, 1.0);
-}
-
-TEST(CastFilter, KeepsThePartLessItsLoops) {
-  const long deepest = 8;  // 2.6 dbar
-  auto kept = [&](Part part) {
-    seawater::cast::CastFilter f(part, deepest);
-    std::vector<double> v;
-    for (std::size_t i = 0; i < kDownAndUp.size(); ++i)
-      if (f.keep(static_cast<long>(i), kDownAndUp[i].P)) v.push_back(kDownAndUp[i].v);
-    return std::make_pair(v, f.loops());
-  };
-  EXPECT_EQ(kept(Part::down), std::make_pair(std::vector<double>{1, 2, 3, 4, 5, 6}, 2L));
-  EXPECT_EQ(kept(Part::up), std::make_pair(std::vector<double>{7, 8, 9, 10, 11}, 1L));
-  EXPECT_EQ(kept(Part::all).first.size(), kDownAndUp.size());
-}
-
-TEST(CastSelection, TiesAndLoopsOnBothLegs) {
-  // A tie at the deepest pressure so far is kept; the loop at 1.5 and 1.8
-  // is the downcast's, and the one at 2.5 the upcast's.
-  const double P[] = {1, 2, 2, 1.5, 1.8, 3, 2, 2.5, 1};
-  const long deepest = 5;
-  for (Part part : {Part::down, Part::up}) {
-    seawater::cast::CastFilter f(part, deepest);
-    Binner b(1.0, part, 1);
-    std::vector<double> kept;
-    for (long i = 0; i < 9; ++i) {
-      if (f.keep(i, P[i])) kept.push_back(P[i]);
-      b.add(P[i], &P[i]);
-    }
-    const auto bins = b.finish(1);
-    if (part == Part::down) {
-      EXPECT_EQ(kept, (std::vector<double>{1, 2, 2}));
-      EXPECT_EQ(f.loops(), 2);
-      EXPECT_EQ(b.loops(), 2);
-      ASSERT_EQ(bins.size(), 2u);
-      EXPECT_EQ(bins[1].samples, 2);
-    } else {
-      EXPECT_EQ(kept, (std::vector<double>{3, 2, 1}));
-      EXPECT_EQ(f.loops(), 1);
-      EXPECT_EQ(b.loops(), 1);
-      ASSERT_EQ(bins.size(), 3u);
-      EXPECT_EQ(bins[2].mean[0], 3.0);
-    }
-  }
 }
 
 TEST(Coordinates, HeaderForms) {
