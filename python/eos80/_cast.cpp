@@ -508,6 +508,12 @@ PyObject *reduce(PyObject * /*module*/, PyObject *args) {
   if (!settings_of(options, settings)) return nullptr;
   cast::Header header;
   if (!header_of(columns, format, header) || !header_attrs(header_obj, header)) return nullptr;
+  // The Dataset's name (its source), for the header lines that name the
+  // input (# binavg_in).
+  std::string input_name;
+  if (header_obj != Py_None && PyDict_Check(header_obj) &&
+      !text_item(header_obj, "name", input_name))
+    return nullptr;
   auto *values = reinterpret_cast<PyArrayObject *>(
       PyArray_FROMANY(values_obj, NPY_DOUBLE, 2, 2, NPY_ARRAY_IN_ARRAY));
   if (values == nullptr) return nullptr;
@@ -525,7 +531,7 @@ PyObject *reduce(PyObject * /*module*/, PyObject *args) {
   cast::Reduction reduction(settings);
   cast::RunResult result;
   Py_BEGIN_ALLOW_THREADS;
-  result = reduction.run(source, writer);
+  result = reduction.run(source, writer, input_name);
   Py_END_ALLOW_THREADS;
   if (result.error) {
     PyErr_SetString(PyExc_ValueError, cast::format_error("dataset", *result.error).c_str());

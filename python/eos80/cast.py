@@ -1,6 +1,7 @@
 """Casts as xarray Datasets: Sea-Bird .cnv files read by the seawater
-command's own reader, and the Python twin of `seawater profile`, which adds
-the derived variables (the same table, the same doubles) and bins them. The
+command's own reader, the Python twin of `seawater profile`, which adds
+the derived variables (the same table, the same doubles) and bins them, and
+the vendor's Bin Average and Split as `seawater process` makes them. The
 options are the command's (`--min-samples` is `min_samples=`), read and
 checked by the same code."""
 import os
@@ -51,14 +52,16 @@ def read_cnv(path):
                              {"sensor": sensor})
         if found["temperature"] is not None:
             scales[found["temperature"]] = found["temperature_scale"]
-    variables, coords = {}, {}
+    # In the file's order: the pressure, named as its dimension, is the
+    # coordinate where it stands.
+    variables = {}
     for i, (name, unit, description) in enumerate(columns):
         attrs = {"units": unit, "long_name": description or name}
         if roles["standard_names"][i]:
             attrs["standard_name"] = roles["standard_names"][i]
         if i in scales:
             attrs["temperature_scale"] = scales[i]
-        (coords if i == pressure else variables)[names[i]] = (dim, values[:, i].copy(), attrs)
+        variables[names[i]] = (dim, values[:, i].copy(), attrs)
     attrs = {"source": os.path.basename(path)}
     for key in ("latitude", "longitude"):
         if r[key] is not None:
@@ -70,7 +73,7 @@ def read_cnv(path):
         attrs["history"] = "\n".join(r["history"])
     if r["bad_flag"] is not None:
         attrs["bad_flag"] = r["bad_flag"]
-    return xr.Dataset(variables, coords=coords, attrs=attrs)
+    return xr.Dataset(variables, attrs=attrs)
 
 
 def _csv_names(ds):
@@ -118,7 +121,9 @@ def _csv_temperature_scale(ds, candidates, roles):
 
 
 def profile(ds, *, latitude=None, reference_pressure=None, bin=None, cast=None, min_samples=None,
-            sensor=None, conductivity_unit=None, temperature_scale=None):
+            sensor=None, conductivity_unit=None, temperature_scale=None, bin_type=None,
+            interpolate=False, surface_bin=None, include_flagged=False, max_samples=None,
+            skip=None):
     """The derived variables of a cast, as `seawater profile` gives them.
 
     `ds` is a Dataset of one cast along one dimension, as read_cnv returns,
@@ -133,12 +138,13 @@ def profile(ds, *, latitude=None, reference_pressure=None, bin=None, cast=None, 
 
     Returns the Dataset with every derived variable added (units, long_name,
     standard_name where CF has one, and how it is computed as comment), or
-    with `bin` (dbar) a Dataset of the bins along `bin_pressure` (renamed,
-    with a warning, when the dataset has a variable of that name): the means
-    of the numeric variables and of the per-sample derived ones, N^2 and the
-    geopotential anomaly on the binned profile, and the count nbin. `cast`
-    is "down", "up" or "all" (default "down" with bins, "all" without);
-    `min_samples` (with `bin`) leaves out smaller bins. The latitude is
+    with `bin` a Dataset of the bins along `bin_pressure` (renamed, with a
+    warning, when the dataset has a variable of that name; `bin_depth` for
+    depth bins; time and scan bins run along the pressure): the means of the
+    numeric variables and of the per-sample derived ones, N^2 and the
+    geopotential anomaly on the binned profile, and the count nbin, binned
+    as bin_average() bins. Without `bin`, `cast` ("down" or "up") is the
+    vendor's Split (as split()). The latitude is
     `latitude`, else a latitude variable, else the Dataset's latitude
     attribute. A value the command would refuse raises ValueError naming
     the keyword; a variable renamed to keep names apart warns.
@@ -154,6 +160,8 @@ def profile(ds, *, latitude=None, reference_pressure=None, bin=None, cast=None, 
     options = {"latitude": latitude, "reference_pressure": reference_pressure, "bin": bin,
                "cast": cast, "min_samples": min_samples, "sensor": sensor,
                "conductivity_unit": conductivity_unit, "temperature_scale": temperature_scale}
+    options.update(_bin_options(bin_type, interpolate, surface_bin, include_flagged,
+                                max_samples, skip))
     fmt = "csv" if _csv_names(ds) else "cnv"
     dim, candidates, columns, roles = _columns(
         ds, fmt, {"sensor": sensor, "temperature_scale": temperature_scale})
@@ -230,14 +238,47 @@ def _dataset(values, plan):
     return ds
 
 
+def _bin_options(bin_type, interpolate, surface_bin, include_flagged, max_samples, skip):
+    """The bin keywords as the command's options: a switch left off is not given."""
+    return {"bin_type": bin_type, "interpolate": True if interpolate else None,
+            "surface_bin": None if surface_bin is None else tuple(surface_bin),
+            "include_flagged": True if include_flagged else None,
+            "max_samples": max_samples, "skip": skip}
 
-def _process(ds, options, what):
-    """The Dataset after `seawater process` with `options` (the command's
-    options as keywords) runs over it: the same C++ stages, so the same
-    doubles. Variables a step changes get its values, those it adds are
-    added, scans it drops are dropped; `what` and the header lines the step
-    writes (the vendor's module lines) are appended to the `processing`
-    attribute, a list of str."""
+
+def _binned(ds, r, candidates, attrs_of, dim=None):
+    """The rows of a binned reduction as a Dataset, the Dataset's own
+    variables keeping their attributes: along the bin centre (`bin` for
+    time and scan bins), or, given `dim`, along the Dataset's own dimension
+    in the written order, the centre a coordinate beside it."""
+    import xarray as xr
+
+    centre = [c[0] for c in r["columns"] if c[1] == "bin_centre"]
+    along = dim or (centre[0] if centre else "bin")
+    variables, coords = {}, {}
+    for k, (name, role, source, units, long_name, standard_name, comment, temperature, _) in \
+            enumerate(r["columns"]):
+        column = r["values"][:, k]
+        if role == "input":
+            variables[name] = (along, column, dict(ds[candidates[source]].attrs))
+        elif role == "bin_centre":
+            coords[name] = (along if dim else name, column,
+                            attrs_of(units, long_name, standard_name, "", False))
+        elif role == "count":
+            variables[name] = (along, column.astype(np.int64),
+                               {"long_name": long_name, "units": units})
+        else:
+            variables[name] = (along, column,
+                               attrs_of(units, long_name, standard_name, comment, temperature))
+    attrs = dict(ds.attrs)
+    attrs["interval"] = r["interval"]
+    return xr.Dataset(variables, coords=coords, attrs=attrs)
+
+
+def _run(ds, options, what):
+    """`seawater process` with `options` (the command's options as keywords)
+    over the Dataset's columns: its dimension, the variables that are its
+    columns, and the reduction's result."""
     fmt = "csv" if _csv_names(ds) else "cnv"
     dims = {d for v in ds.variables if ds[v].ndim == 1 for d in ds[v].dims}
     if len(dims) != 1:
@@ -249,9 +290,21 @@ def _process(ds, options, what):
     columns = [(str(v), str(ds[v].attrs.get("units", ""))) for v in candidates]
     values = np.column_stack([np.asarray(ds[v].values, dtype=np.float64) for v in candidates])
     header = {key: ds.attrs.get(key) for key in ("latitude", "interval", "bad_flag")}
+    header["name"] = ds.attrs.get("source")
     r = _cast.reduce(columns, values, fmt, header, options, "process")
     _warn(r["renames"])
     _warn(r["notes"])
+    return dim, candidates, r
+
+
+def _process(ds, options, what):
+    """The Dataset after `seawater process` with `options` (the command's
+    options as keywords) runs over it: the same C++ stages, so the same
+    doubles. Variables a step changes get its values, those it adds are
+    added, scans it drops are dropped; `what` and the header lines the step
+    writes (the vendor's module lines) are appended to the `processing`
+    attribute, a list of str."""
+    dim, candidates, r = _run(ds, options, what)
     rows = r["rows"][:, 0].astype(np.intp)
     out = ds if len(rows) == ds.sizes[dim] else ds.isel({dim: rows})
     changed = {}
@@ -267,4 +320,72 @@ def _process(ds, options, what):
     out.attrs["processing"] = list(ds.attrs.get("processing", [])) + [what] + r["header_lines"]
     if r["interval"]:
         out.attrs["interval"] = r["interval"]
+    return out
+
+
+def bin_average(ds, size, *, bin_type=None, cast=None, interpolate=False, surface_bin=None,
+                include_flagged=False, min_samples=None, max_samples=None, skip=None):
+    """The vendor's Bin Average of a cast, as `seawater process --bin` makes it.
+
+    `ds` is a Dataset of one cast, as read_cnv returns (or with variables
+    named as the command's CSV input). Every numeric variable along the cast
+    is averaged into bins of `size`: dbar for `bin_type` "pressure" (the
+    default), m for "depth", a number of scans for "scans", seconds for
+    "seconds" (which needs the Dataset's `interval` attribute). `cast` is
+    "down" (the default), "up" or "both"; `interpolate` moves each row to
+    its bin's centre; `surface_bin` is (min, max, value); `include_flagged`
+    averages the scans whose flag holds the bad value (NaN) too;
+    `min_samples` and `max_samples` leave out bins of fewer or more scans;
+    `skip` ignores that many scans at the start. A scan with NaN in any
+    variable but the flag is in no bin.
+
+    Returns a Dataset of one row a bin, laid out as read_cnv lays out a
+    file the vendor's Bin Average wrote: along the Dataset's own dimension
+    (its pressure, the bin's mean or, interpolated, its centre), the
+    Dataset's variables in its order with `nbin` (the scans averaged) just
+    before the flag (0, NaN for a bin of flagged scans only), and the
+    centre as the coordinate `bin_pressure` (`bin_depth`; none for time and
+    scan bins). Its attributes are the Dataset's with the new `interval`
+    ("decibars: 2"), and its `processing` list gains "bin_average" and the
+    vendor's `binavg_*` lines. What is left out of the bins is said in
+    a warning, as the command says it on standard error. The values are the
+    command's to the last bit.
+    """
+    options = {"bin": size, "cast": cast, "min_samples": min_samples}
+    options.update(_bin_options(bin_type, interpolate, surface_bin, include_flagged,
+                                max_samples, skip))
+    what = (f"bin_average(size={size}" + "".join(
+        f", {k}={v!r}" for k, v in [("bin_type", bin_type), ("cast", cast),
+                                    ("interpolate", interpolate), ("surface_bin", surface_bin),
+                                    ("include_flagged", include_flagged),
+                                    ("min_samples", min_samples), ("max_samples", max_samples),
+                                    ("skip", skip)] if v not in (None, False)) + ")")
+    dim, candidates, r = _run(ds, options, what)
+
+    def attrs_of(units, long_name, standard_name, comment, temperature):
+        attrs = {"units": units, "long_name": long_name}
+        if standard_name:
+            attrs["standard_name"] = standard_name
+        return attrs
+
+    out = _binned(ds, r, candidates, attrs_of, dim)
+    out.attrs["processing"] = list(ds.attrs.get("processing", [])) + [what] + r["header_lines"]
+    return out
+
+
+def split(ds, cast, *, include_flagged=False):
+    """The vendor's Split: the downcast (`cast="down"`, the scans from the
+    first to the first at the greatest pressure, inclusive) or the upcast
+    (`"up"`, the scans after it) of a Dataset as read_cnv returns, every
+    variable as it was. With flagged scans excluded (the default) the
+    deepest is sought among the scans whose flag is not NaN, but flagged
+    scans stay in either part; `include_flagged=True` seeks it among all.
+    No loop is removed. The `processing` attribute gains "split" and the
+    vendor's `split_*` lines.
+    """
+    if cast not in ("down", "up"):
+        raise ValueError(f'cast: "{cast}" is not down or up')
+    return _process(ds, {"cast": cast, "include_flagged": True if include_flagged else None},
+                    f"split(cast={cast!r}" + (", include_flagged=True" if include_flagged else "")
+                    + ")")
     return out
