@@ -129,6 +129,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   if (steps && (h & (1u << 21))) options.command = seawater::cast::kProcess;
   const bool cnv_out = steps && (g & (1u << 31));
   if (steps) options.output = cnv_out ? "fuzz.cnv" : "fuzz.csv";
+  if (options.bin_width > 0.0) {
+    // The vendor's bin options, in the combinations the command accepts.
+    namespace cast = seawater::cast;
+    const std::uint32_t b = (g * 2654435761u) ^ (h >> 3);  // bits of their own
+    options.bin_type = static_cast<cast::BinType>(b & 3);
+    if (options.bin_type == cast::BinType::scans || options.bin_type == cast::BinType::seconds) {
+      options.cast.reset();
+      if (options.bin_type == cast::BinType::scans) options.bin_width = (b & 4) ? 3.0 : 1.0;
+    } else {
+      options.interpolate = (b & 4) != 0;
+      if (b & 8) options.surface_bin = cast::SurfaceBin{0.0, 1.0, 0.5};
+      if (b & 16) options.cast = cast::Part::both;
+    }
+    options.include_flagged = options.include_flagged || (b & 32) != 0;
+    if (b & 64) options.skip = 2;
+    if (b & 128) options.max_samples = 3;
+  }
   std::FILE *in =
       size > 0 ? fmemopen(const_cast<char *>(bytes), size, "rb") : std::fopen("/dev/null", "rb");
   require(in != nullptr);

@@ -481,7 +481,8 @@ int parse_and_run(int argc, char **argv) {
       "Temperatures go into the formulas on IPTS-68 (T68 = 1.00024 T90); temperatures\n"
       "  derived come out on the input's scale. Missing samples (nan, the bad value) give\n"
       "  nan in the columns derived from them.\n"
-      "Output columns, after the input's (with --bin: bin_pressure first, nbin last):\n" +
+      "Output columns, after the input's (with --bin: bin_pressure first, nbin before the\n"
+      "flag or last):\n" +
       cast::describe_columns());
 
   std::vector<std::string> process_files;
