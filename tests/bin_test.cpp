@@ -185,6 +185,25 @@ TEST_F(Tool, SkippedScansAreNotTheDeepest) {
   EXPECT_EQ(rows[1][column(rows[0], "temperature")], "4");
 }
 
+TEST_F(Tool, OneScanLeftIsCountedAndTheFirstScanCanBeTheDeepest) {
+  // Down to 2 dbar: the downcast takes 1.9 past it, and leaves one scan.
+  Outcome r = run("profile --bin 1", "pressure,temperature,salinity\n1,1,35\n2,2,35\n1.9,3,35\n1,4,35\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "seawater: <stdin>: no latitude column and no --latitude: depth and n2 left out\n"
+            "seawater: <stdin>: left out of the bins: 1 scan of the upcast (the downcast runs to "
+            "one scan past the deepest scan, 2 dbar at line 3)\n");
+  // Split of a cast whose first scan is the deepest.
+  const char *spike = "pressure,temperature,salinity\n9,1,35\n1,2,35\n2,3,35\n";
+  r = run("profile --cast down", spike);
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(parse_csv(r.out).size(), 2u);
+  EXPECT_EQ(parse_csv(r.out)[1][1], "1");
+  r = run("profile --cast up", spike);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(parse_csv(r.out).size(), 3u);
+}
+
 TEST_F(Tool, BinsDeriveFirstThenAverage) {
   // Two scans in one bin: the bin's salinity is the mean of the scans'
   // salinities, not the salinity of their mean conductivity.
@@ -403,7 +422,15 @@ TEST_F(Tool, TimeAndScanBlocksAndAPartialLastOne) {
                               : "# binavg_bintype = scans\n# binavg_binsize = 4\n"),
               std::string::npos);
   }
-  // No interval, no time bins.
+  // No interval (or none that is a time), no time bins.
+  std::string zero = cnv;
+  zero.replace(zero.find("seconds: 0.5"), 12, "seconds: 0");
+  file("zero.cnv", zero);
+  const Outcome z = run("process zero.cnv --bin 2 --bin-type seconds");
+  EXPECT_EQ(z.status, 2);
+  EXPECT_EQ(z.err,
+            "seawater: zero.cnv: line 10: time bins need the sample interval: the header has no "
+            "\"# interval = seconds: ...\" line\n");
   const Outcome csv = run("profile --bin 10 --bin-type seconds", "pressure,temperature,salinity\n1,2,35\n");
   EXPECT_EQ(csv.status, 2);
   EXPECT_EQ(csv.err,
@@ -439,6 +466,7 @@ TEST_F(Tool, DepthBins) {
   EXPECT_EQ(rows[2].back(), "2");
   r = run("process cast.cnv --bin 1 --bin-type depth --cast both --interpolate");
   ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
   EXPECT_NE(r.out.find("# interval = meters: 1"), std::string::npos);
   EXPECT_NE(r.out.find("# binavg_bintype = meters\n"), std::string::npos);
   // The first row (1.1 m) to 1 m from the next (2.2 m): a factor 1.2 / 1.1
@@ -456,6 +484,18 @@ TEST_F(Tool, DepthBins) {
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0][0], "bin_depth");
   EXPECT_EQ(number(rows[2][column(rows[0], "depth")]), depth(3, 45));
+  const char *message =
+      "depth bins need a depth column (depSM or depFM in a .cnv, depth in CSV) or a latitude "
+      "for the derived depth\n";
+  r = run("profile --bin 1 --bin-type depth", csv);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "seawater: <stdin>: line 1: " + std::string(message));
+  // One row: nothing to interpolate it from.
+  r = run("profile --bin 1 --bin-type depth --latitude 45 --interpolate --cast both",
+          "pressure,temperature,salinity\n1,2,35\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "seawater: <stdin>: one bin: nothing to interpolate it from; its means are "
+                   "written\n");
   r = run("process --bin 1 --bin-type depth", csv);
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err,

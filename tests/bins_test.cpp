@@ -38,6 +38,10 @@ TEST(BinNumber, EdgesAreOpenAboveAndClosedBelow) {
       {1.5 * 0.1, 0.1, 1},
       {std::nextafter(1.5 * 0.1, 1.0), 0.1, 2},
       {14.5 * 0.1, 0.1, 14},
+      // 4.5 * 0.1 is 0.45 as a double, and x / w rounds the next double
+      // above it down to 4.5: in bin 5 all the same.
+      {4.5 * 0.1, 0.1, 4},
+      {std::nextafter(4.5 * 0.1, 1.0), 0.1, 5},
   };
   for (const Case &c : cases) EXPECT_EQ(bin_number(c.x, c.w), c.k) << c.x << " in bins of " << c.w;
 }
@@ -110,6 +114,15 @@ TEST(BinAverage, LegsByHand) {
     EXPECT_EQ(b.counts().outside, c.outside);
     EXPECT_EQ(b.deepest_bin(), 3.0);
   }
+}
+
+TEST(BinAverage, TheUpcastLeavesOutBinKEvenWhenItIsBin1) {
+  // Down to 1.4 dbar (bin 1 of 1 dbar): the upcast has no bin but K.
+  BinAverage b(rule(Part::up), 2, 0);
+  const auto rows = run(b, {0.9, 1.4, 1.2, 0.7, 0.3}, 1);
+  EXPECT_TRUE(rows.empty());
+  EXPECT_EQ(b.counts().deepest_bin, 2);
+  EXPECT_EQ(b.counts().outside, 1);
 }
 
 TEST(BinAverage, DownOnlyTakesOneScanPastTheDeepest) {
