@@ -456,13 +456,7 @@ const std::vector<Option> &options() {
        kCasts,
        {},
        max_samples},
-      {"skip",
-       "N",
-       "with --bin: ignore the first N scans",
-       Kind::integer,
-       kCasts,
-       {},
-       skip},
+      {"skip", "N", "with --bin: ignore the first N scans", Kind::integer, kCasts, {}, skip},
       {"precision",
        "N",
        "significant digits (default: the shortest form that reads back exactly; eval: 10)",
@@ -575,21 +569,20 @@ std::optional<OptionError> check_settings(const Settings &settings) {
     const char *option;
     bool given;
   };
-  for (const Needs &n : {Needs{"min-samples", settings.min_samples.has_value()},
-                         Needs{"max-samples", settings.max_samples.has_value()},
-                         Needs{"skip", settings.skip.has_value()},
-                         Needs{"interpolate", settings.interpolate},
-                         Needs{"surface-bin", settings.surface_bin.has_value()},
-                         Needs{"bin-type", settings.bin_type != BinType::pressure}})
+  for (const Needs &n :
+       {Needs{"min-samples", settings.min_samples.has_value()},
+        Needs{"max-samples", settings.max_samples.has_value()},
+        Needs{"skip", settings.skip.has_value()}, Needs{"interpolate", settings.interpolate},
+        Needs{"surface-bin", settings.surface_bin.has_value()},
+        Needs{"bin-type", settings.bin_type != BinType::pressure}})
     if (n.given && !binned) return OptionError{n.option, "needs a bin size (--bin)"};
-  if (settings.min_samples && settings.max_samples &&
-      *settings.min_samples > *settings.max_samples)
+  if (settings.min_samples && settings.max_samples && *settings.min_samples > *settings.max_samples)
     return OptionError{"max-samples", "is below --min-samples: no bin could be written"};
   if (binned && by_count) {
     const char *what = settings.bin_type == BinType::scans ? "scan" : "time";
-    for (const Needs &n : {Needs{"cast", settings.cast.has_value()},
-                           Needs{"interpolate", settings.interpolate},
-                           Needs{"surface-bin", settings.surface_bin.has_value()}})
+    for (const Needs &n :
+         {Needs{"cast", settings.cast.has_value()}, Needs{"interpolate", settings.interpolate},
+          Needs{"surface-bin", settings.surface_bin.has_value()}})
       if (n.given)
         return OptionError{n.option, std::string("is for pressure and depth bins; ") + what +
                                          " bins are blocks of consecutive scans"};

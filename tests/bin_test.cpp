@@ -84,9 +84,9 @@ TEST_F(Tool, BinsOfTheDowncastByHand) {
   EXPECT_NE(number(rows[1][column(h, "density")]),
             density(want[0].salinity, want[0].temperature, want[0].pressure));
   // N^2 and the geopotential anomaly on the binned profile, at the centres.
-  const double n2 = seawater::buoyancyFrequencySquared(
-      want[0].salinity, want[0].temperature, 1.0, want[2].salinity, want[2].temperature, 3.0,
-      2.0, lat);
+  const double n2 =
+      seawater::buoyancyFrequencySquared(want[0].salinity, want[0].temperature, 1.0,
+                                         want[2].salinity, want[2].temperature, 3.0, 2.0, lat);
   EXPECT_EQ(number(rows[2][column(h, "n2")]), n2);
   EXPECT_EQ(rows[1][column(h, "n2")], "nan");
   EXPECT_EQ(rows[3][column(h, "n2")], "nan");
@@ -187,7 +187,8 @@ TEST_F(Tool, SkippedScansAreNotTheDeepest) {
 
 TEST_F(Tool, OneScanLeftIsCountedAndTheFirstScanCanBeTheDeepest) {
   // Down to 2 dbar: the downcast takes 1.9 past it, and leaves one scan.
-  Outcome r = run("profile --bin 1", "pressure,temperature,salinity\n1,1,35\n2,2,35\n1.9,3,35\n1,4,35\n");
+  Outcome r =
+      run("profile --bin 1", "pressure,temperature,salinity\n1,1,35\n2,2,35\n1.9,3,35\n1,4,35\n");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err,
             "seawater: <stdin>: no latitude column and no --latitude: depth and n2 left out\n"
@@ -355,12 +356,11 @@ TEST_F(Tool, FlaggedScans) {
             "them)\n");
   rows = parse_csv(slurp(dir_ / "bins.csv"));
   ASSERT_EQ(rows.size(), 4u);
-  EXPECT_EQ(rows[0], (std::vector<std::string>{"bin_pressure", "prDM", "t090C", "c0S/m", "nbin",
-                                               "flag"}));
-  const std::vector<std::vector<std::string>> kept = {
-      {"1", "1.2", "10", "4", "1", "0"},
-      {"2", "2.25", "13.5", "4.35", "2", "0"},
-      {"1", "1.3", "16", "4.6", "1", "0"}};
+  EXPECT_EQ(rows[0],
+            (std::vector<std::string>{"bin_pressure", "prDM", "t090C", "c0S/m", "nbin", "flag"}));
+  const std::vector<std::vector<std::string>> kept = {{"1", "1.2", "10", "4", "1", "0"},
+                                                      {"2", "2.25", "13.5", "4.35", "2", "0"},
+                                                      {"1", "1.3", "16", "4.6", "1", "0"}};
   for (std::size_t i = 0; i < kept.size(); ++i) {
     EXPECT_EQ(rows[i + 1][0], kept[i][0]);
     for (std::size_t k = 1; k < 4; ++k)
@@ -431,7 +431,8 @@ TEST_F(Tool, TimeAndScanBlocksAndAPartialLastOne) {
   EXPECT_EQ(z.err,
             "seawater: zero.cnv: line 10: time bins need the sample interval: the header has no "
             "\"# interval = seconds: ...\" line\n");
-  const Outcome csv = run("profile --bin 10 --bin-type seconds", "pressure,temperature,salinity\n1,2,35\n");
+  const Outcome csv =
+      run("profile --bin 10 --bin-type seconds", "pressure,temperature,salinity\n1,2,35\n");
   EXPECT_EQ(csv.status, 2);
   EXPECT_EQ(csv.err,
             "seawater: <stdin>: line 1: time bins need the sample interval: the header has no "
@@ -494,8 +495,9 @@ TEST_F(Tool, DepthBins) {
   r = run("profile --bin 1 --bin-type depth --latitude 45 --interpolate --cast both",
           "pressure,temperature,salinity\n1,2,35\n");
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "seawater: <stdin>: one bin: nothing to interpolate it from; its means are "
-                   "written\n");
+  EXPECT_EQ(r.err,
+            "seawater: <stdin>: one bin: nothing to interpolate it from; its means are "
+            "written\n");
   r = run("process --bin 1 --bin-type depth", csv);
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err,

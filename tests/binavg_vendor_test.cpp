@@ -43,7 +43,9 @@ const std::vector<Case> kCases = {
     {"binavg", "--bin 2 --cast both", {}},
     {"binavg_downcast", "--bin 2 --cast down", {}},
     {"binavg_downcast_interp", "--bin 2 --cast down --interpolate", {}},
-    {"binavg_downcast_interp_surface", "--bin 2 --cast down --interpolate --surface-bin 0,1,0.5", {}},
+    {"binavg_downcast_interp_surface",
+     "--bin 2 --cast down --interpolate --surface-bin 0,1,0.5",
+     {}},
     {"binavg_interp", "--bin 2 --cast both --interpolate", {}},
     {"binavg_interp_bin3", "--bin 3 --cast both --interpolate", {}},
     {"binavg_interp_bin5", "--bin 5 --cast both --interpolate", {}},
@@ -115,15 +117,16 @@ double half_unit(const std::string &t) {
 // the bins: 31 scans above ...; 2 scans ..."), or of the part of the cast.
 long left_out(const std::string &err) {
   long n = 0;
-  for (const char *key : {"left out of the bins: ", "scans after the deepest", "scans to the deepest"}) {
+  for (const char *key :
+       {"left out of the bins: ", "scans after the deepest", "scans to the deepest"}) {
     const std::size_t at = err.find(key);
     if (at == std::string::npos) continue;
     if (key[0] != 'l') {  // Split: "...; 188 of the upcast left out"
       n += std::atol(err.c_str() + err.find("; ", at) + 2);
       continue;
     }
-    const std::string line = err.substr(at + std::string(key).size(),
-                                        err.find('\n', at) - at - std::string(key).size());
+    const std::string line =
+        err.substr(at + std::string(key).size(), err.find('\n', at) - at - std::string(key).size());
     for (std::size_t p = 0; p != std::string::npos; p = line.find("; ", p + 1))
       n += std::atol(line.c_str() + (p == 0 ? 0 : p + 2));
   }
@@ -147,8 +150,8 @@ TEST_F(Tool, VendorBinAverageAndSplitFilesReproduced) {
     const Cnv want = read_cnv(slurp(path));
 
     // CSV at full precision: the values within half a unit.
-    const Outcome csv = run("process " + tool_runner::quote(input.string()) + " " + c.args +
-                            " --output out.csv");
+    const Outcome csv =
+        run("process " + tool_runner::quote(input.string()) + " " + c.args + " --output out.csv");
     ASSERT_EQ(csv.status, 0) << csv.err;
     const auto table = parse_csv(slurp(dir_ / "out.csv"));
     ASSERT_EQ(table.size(), want.rows.size() + 1) << "rows";
@@ -172,8 +175,8 @@ TEST_F(Tool, VendorBinAverageAndSplitFilesReproduced) {
           continue;
         }
         const double d = std::fabs(std::atof(ours.c_str()) - std::atof(v[k].c_str()));
-        EXPECT_LE(d, half_unit(v[k])) << want.names[k] << ", row " << r << ": " << ours
-                                      << " against the vendor's " << v[k];
+        EXPECT_LE(d, half_unit(v[k]))
+            << want.names[k] << ", row " << r << ": " << ours << " against the vendor's " << v[k];
         tie[r][k] = d > half_unit(v[k]) * (1 - 1e-6);
       }
     }

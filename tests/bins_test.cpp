@@ -1,13 +1,13 @@
 // Bin Average apart from files: the bin edges, which scans each leg takes,
 // the order of the rows, the means and the interpolation, worked out by hand
 // on small casts.
+#include "steps/bins.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <vector>
-
-#include "steps/bins.hpp"
 
 namespace {
 

@@ -351,8 +351,8 @@ void BinStage::configure(Context &ctx) {
   const std::string size = parameter(s.bin_width);
   std::string surface = "no, min = 0.000, max = 1.000, value = 0.500";
   if (s.surface_bin)
-    surface = "yes, min = " + fixed3(s.surface_bin->min) + ", max = " +
-              fixed3(s.surface_bin->max) + ", value = " + fixed3(s.surface_bin->value);
+    surface = "yes, min = " + fixed3(s.surface_bin->min) + ", max = " + fixed3(s.surface_bin->max) +
+              ", value = " + fixed3(s.surface_bin->value);
   ctx.add_module(
       "binavg",
       {std::string("binavg_bintype = ") + bin_word(s.bin_type), "binavg_binsize = " + size,
@@ -419,8 +419,7 @@ void BinStage::finish(Context &ctx, Next &next) {
       // The quantities along the cast stand at the centres (or where the
       // row was interpolated to).
       row->v[in_->P] = r.interpolated ? r.at : r.centre;
-      if (r.interpolated)
-        row->v[pressure_] = psi_ ? r.at / dbar_per_psi : r.at;
+      if (r.interpolated) row->v[pressure_] = psi_ ? r.at / dbar_per_psi : r.at;
     } else if (r.interpolated) {
       row->v[x_] = r.at;
     }
@@ -436,7 +435,8 @@ void BinStage::finish(Context &ctx, Next &next) {
 
 std::vector<std::string> BinStage::notes() const {
   std::vector<std::string> out;
-  if (!left_out_.empty()) out.push_back("left out of the bins, not numbers: " + printable(left_out_));
+  if (!left_out_.empty())
+    out.push_back("left out of the bins, not numbers: " + printable(left_out_));
   const BinAverage::Counts &c = average_->counts();
   const bool depth = rule_.type == BinType::depth;
   const char *unit = depth ? " m" : " dbar";
@@ -451,11 +451,11 @@ std::vector<std::string> BinStage::notes() const {
   if (missing_ > 0) items.push_back(scans(missing_, " with a missing value"));
   if (flagged_ > 0) items.push_back(scans(flagged_, " flagged (--include-flagged takes them)"));
   if (c.other_leg > 0)
-    items.push_back(rule_.part == Part::down
-                        ? scans(c.other_leg, " of the upcast (the downcast runs to one scan past " +
-                                                 deepest + ")")
-                        : scans(c.other_leg, " of the downcast (the upcast starts after " +
-                                                 deepest + ")"));
+    items.push_back(
+        rule_.part == Part::down
+            ? scans(c.other_leg,
+                    " of the upcast (the downcast runs to one scan past " + deepest + ")")
+            : scans(c.other_leg, " of the downcast (the upcast starts after " + deepest + ")"));
   if (c.deepest_bin > 0) {
     std::string k;
     append_number(k, average_->deepest_bin() * rule_.width, 0);
@@ -465,9 +465,9 @@ std::vector<std::string> BinStage::notes() const {
   if (c.outside > 0) {
     std::string half;
     append_number(half, rule_.width / 2, 0);
-    items.push_back(scans(c.outside, rule_.surface ? " above the first bin, outside the surface bin"
-                                                   : " above the first bin (at most " + half +
-                                                         unit + ")"));
+    items.push_back(scans(c.outside, rule_.surface
+                                         ? " above the first bin, outside the surface bin"
+                                         : " above the first bin (at most " + half + unit + ")"));
   }
   if (c.dropped_bins > 0) {
     std::string limits;
@@ -476,8 +476,8 @@ std::vector<std::string> BinStage::notes() const {
       limits += (limits.empty() ? "more than " : " or more than ") +
                 std::to_string(*settings_->max_samples);
     items.push_back(scans(c.dropped_scans, " in " + std::to_string(c.dropped_bins) +
-                                               (c.dropped_bins == 1 ? " bin" : " bins") +
-                                               " of " + limits + " scans"));
+                                               (c.dropped_bins == 1 ? " bin" : " bins") + " of " +
+                                               limits + " scans"));
   }
   if (!items.empty()) {
     std::string line = "left out of the bins: ";

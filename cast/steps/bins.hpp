@@ -106,12 +106,12 @@ class BinAverage {
   };
 
   struct Row {
-    const double *v;     // one per column: the means, or interpolated
-    long count;          // scans averaged
-    bool all_flagged;    // every scan of the bin was flagged
-    double centre;       // the bin's centre (the surface bin's value); NaN for blocks
-    double at;           // where the row stands: the centre, or 0 for the upcast's surface row
-    bool interpolated;   // the values are interpolated to `at`
+    const double *v;    // one per column: the means, or interpolated
+    long count;         // scans averaged
+    bool all_flagged;   // every scan of the bin was flagged
+    double centre;      // the bin's centre (the surface bin's value); NaN for blocks
+    double at;          // where the row stands: the centre, or 0 for the upcast's surface row
+    bool interpolated;  // the values are interpolated to `at`
   };
 
   // `columns` values a scan; x is the column of the bin variable (pressure

@@ -42,8 +42,8 @@ void SplitStage::push(Scan *scan, Context &ctx, Next &next) {
 
 std::vector<std::string> SplitStage::notes() const {
   const bool down = part_ == Part::down;
-  std::string line = std::string(down ? "the downcast: " : "the upcast: ") +
-                     std::to_string(kept_) + (kept_ == 1 ? " scan " : " scans ");
+  std::string line = std::string(down ? "the downcast: " : "the upcast: ") + std::to_string(kept_) +
+                     (kept_ == 1 ? " scan " : " scans ");
   if (deepest_.index < 0) {
     line += "(no scan has a pressure";
     line += include_flagged_ ? ")" : " and no flag left clear)";
@@ -52,8 +52,7 @@ std::vector<std::string> SplitStage::notes() const {
     append_number(line, deepest_.value, 0);
     line += " dbar at line " + std::to_string(deepest_.line);
   }
-  line += "; " + std::to_string(left_) + " of the " + (down ? "upcast" : "downcast") +
-          " left out";
+  line += "; " + std::to_string(left_) + " of the " + (down ? "upcast" : "downcast") + " left out";
   return {line};
 }
 
