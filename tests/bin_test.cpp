@@ -369,6 +369,14 @@ TEST_F(Tool, FlaggedScans) {
     EXPECT_EQ(rows[i + 1][5], kept[i][5]);
   }
 
+  // In CSV, a flag of nan is a flagged scan.
+  r = run("profile --bin 1 --cast both",
+          "pressure,temperature,salinity,flag\n1.2,10,35,0\n1.3,11,35,nan\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("left out of the bins: 1 scan flagged"), std::string::npos) << r.err;
+  ASSERT_EQ(parse_csv(r.out).size(), 2u);
+  EXPECT_EQ(parse_csv(r.out)[1][column(parse_csv(r.out)[0], "temperature")], "10");
+
   // Included: imax is scan 4 (bin 3), whose bin holds flagged scans only:
   // its flag is the bad value.
   r = run("process cast.cnv --bin 1 --cast both --include-flagged");
