@@ -231,10 +231,14 @@ void DeepestSurvey::configure(Context &ctx) {
   rule_ = ScanRule(ctx.schema, ctx.header.columns.size(), s.include_flagged);
   skip_ = s.skip.value_or(0);
   column_ = in_->P;
+  unit_ = "dbar";
   if (s.bin_type == BinType::depth) {
     const std::size_t d = input_depth_column(ctx.header);
     // Without one, the derived depth grows with the pressure.
-    if (d != no_column) column_ = d;
+    if (d != no_column) {
+      column_ = d;
+      unit_ = "m";
+    }
   }
   *out_ = Deepest{};
 }
@@ -243,7 +247,7 @@ void DeepestSurvey::survey(const Scan &scan, Context & /*ctx*/) {
   if (scan.index < skip_ || rule_.judge(scan) != ScanRule::Verdict::usable) return;
   const double x = scan.v[column_];
   if (!std::isfinite(x)) return;
-  if (out_->index < 0 || x > out_->value) *out_ = Deepest{scan.index, x, scan.line};
+  if (out_->index < 0 || x > out_->value) *out_ = Deepest{scan.index, x, scan.line, unit_};
 }
 
 void BinStage::configure(Context &ctx) {
@@ -318,7 +322,6 @@ void BinStage::configure(Context &ctx) {
     centre.standard_name = pressure ? "sea_water_pressure" : "depth";
     centre.role = Role::bin_centre;
     centre.changed = true;
-    centre.decimals = 3;
     centre_ = ctx.schema.add(std::move(centre), "the bin centre");
     ctx.schema.write_first(centre_);
   }
@@ -371,12 +374,11 @@ void BinStage::begin(Context &ctx) {
   average_->set_deepest(deepest_ ? deepest_->index : -1);
   numeric_.assign(inputs_, true);
   left_out_.clear();
-  scans_seen_ = skipped_ = missing_ = flagged_ = rows_ = 0;
+  skipped_ = missing_ = flagged_ = 0;
   lone_row_ = false;
 }
 
 void BinStage::push(Scan *scan, Context &ctx, Next & /*next*/) {
-  ++scans_seen_;
   for (std::size_t i = 0; i < inputs_; ++i)
     if (scan->cell[i] == Cell::text) numeric_[i] = false;
   if (scan->index < rule_.skip) {
@@ -410,9 +412,7 @@ void BinStage::finish(Context &ctx, Next &next) {
   const std::size_t flag = scans_.flag();
   const bool pressure = rule_.type == BinType::pressure;
   long index = 0;
-  std::size_t rows = 0;
   average_->rows([&](const BinAverage::Row &r) {
-    ++rows;
     Scan *row = ctx.pool.get();
     std::copy(r.v, r.v + row->v.size(), row->v.begin());
     if (pressure) {
@@ -429,22 +429,21 @@ void BinStage::finish(Context &ctx, Next &next) {
     row->index = index++;
     next(row);
   });
-  rows_ = index;
-  lone_row_ = rule_.interpolate && !by_count(rule_.type) && rows == 1;
+  lone_row_ = rule_.interpolate && !by_count(rule_.type) && index == 1;
 }
 
 std::vector<std::string> BinStage::notes() const {
   std::vector<std::string> out;
+  if (!average_) return out;
   if (!left_out_.empty())
     out.push_back("left out of the bins, not numbers: " + printable(left_out_));
   const BinAverage::Counts &c = average_->counts();
-  const bool depth = rule_.type == BinType::depth;
-  const char *unit = depth ? " m" : " dbar";
+  const char *unit = rule_.type == BinType::depth ? " m" : " dbar";
   std::string deepest;
   if (deepest_ && deepest_->index >= 0) {
     deepest = "the deepest scan, ";
     append_number(deepest, deepest_->value, 0);
-    deepest += std::string(unit) + " at line " + std::to_string(deepest_->line);
+    deepest += std::string(" ") + deepest_->unit + " at line " + std::to_string(deepest_->line);
   }
   std::vector<std::string> items;
   if (skipped_ > 0) items.push_back(scans(skipped_, " skipped (--skip)"));

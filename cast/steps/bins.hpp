@@ -166,6 +166,7 @@ struct Deepest {
   long index = -1;  // -1: no usable scan
   double value = 0.0;
   long line = 0;
+  const char *unit = "dbar";  // of the value: a pressure, or the input's depth
 };
 
 // Surveys the cast for imax among the usable scans: by pressure, or by the
@@ -185,6 +186,7 @@ class DeepestSurvey final : public Stage {
   std::shared_ptr<Deepest> out_;
   ScanRule rule_;
   std::size_t column_ = no_column;
+  const char *unit_ = "dbar";
   long skip_ = 0;
 };
 
@@ -216,7 +218,7 @@ class BinStage final : public Stage {
   std::unique_ptr<BinAverage> average_;
   std::vector<bool> numeric_;
   std::string left_out_;  // input columns that are not numbers, ", "-separated
-  long scans_seen_ = 0, skipped_ = 0, missing_ = 0, flagged_ = 0, rows_ = 0;
+  long skipped_ = 0, missing_ = 0, flagged_ = 0;
   bool lone_row_ = false;  // one row, with nothing to interpolate it from
 };
 

@@ -26,7 +26,8 @@ void SplitStage::configure(Context &ctx) {
 void SplitStage::survey(const Scan &scan, Context & /*ctx*/) {
   const double P = scan.v[in_->P];
   if (std::isnan(P) || (!include_flagged_ && rule_.flagged(scan))) return;
-  if (deepest_.index < 0 || P > deepest_.value) deepest_ = Deepest{scan.index, P, scan.line};
+  if (deepest_.index < 0 || P > deepest_.value)
+    deepest_ = Deepest{scan.index, P, scan.line, "dbar"};
 }
 
 void SplitStage::push(Scan *scan, Context &ctx, Next &next) {
