@@ -5,7 +5,8 @@
 //    and from where the vendor ran (# binavg_date, # binavg_in), every row
 //    the same text, except where a mean lies exactly half-way between two
 //    printed values and the vendor's binary value rounded the other way.
-//  - The same run as CSV, at full precision: every value within half a unit
+//  - The same run as CSV, at full precision (and seawater profile's the
+//    same in the file's columns): every value within half a unit
 //    of the vendor's last printed digit, the same rows and nbin exactly;
 //    and every one of the input's 400 scans in a row or counted on
 //    standard error.
@@ -179,6 +180,19 @@ TEST_F(Tool, VendorBinAverageAndSplitFilesReproduced) {
             << want.names[k] << ", row " << r << ": " << ours << " against the vendor's " << v[k];
         tie[r][k] = d > half_unit(v[k]) * (1 - 1e-6);
       }
+    }
+
+    // seawater profile (which derives) bins the file's columns the same.
+    const Outcome derived =
+        run("profile " + tool_runner::quote(input.string()) + " " + c.args + " --output p.csv");
+    ASSERT_EQ(derived.status, 0) << derived.err;
+    const auto profiled = parse_csv(slurp(dir_ / "p.csv"));
+    ASSERT_EQ(profiled.size(), table.size());
+    for (const std::string &n : want.names) {
+      const std::size_t k = tool_runner::column(profiled[0], n),
+                        j = tool_runner::column(table[0], n);
+      for (std::size_t r = 1; r < table.size(); ++r)
+        EXPECT_EQ(profiled[r][k], table[r][j]) << n << ", row " << r;
     }
 
     // The .cnv, whole.
