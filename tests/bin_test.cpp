@@ -178,6 +178,10 @@ TEST_F(Tool, SkippedScansAreNotTheDeepest) {
   const Outcome all = run("profile --bin 1 --cast up", cast);
   ASSERT_EQ(all.status, 0) << all.err;
   EXPECT_EQ(parse_csv(all.out).size(), 4u);  // the whole cast is the upcast of the spike
+  EXPECT_NE(all.err.find("left out of the bins: 1 scan of the downcast (the upcast starts after "
+                         "the deepest scan, 9 dbar at line 2)"),
+            std::string::npos)
+      << all.err;
   const Outcome r = run("profile --bin 1 --cast up --skip 1", cast);
   ASSERT_EQ(r.status, 0) << r.err;
   const auto rows = parse_csv(r.out);
@@ -198,6 +202,10 @@ TEST_F(Tool, OneScanLeftIsCountedAndTheFirstScanCanBeTheDeepest) {
   const char *spike = "pressure,temperature,salinity\n9,1,35\n1,2,35\n2,3,35\n";
   r = run("profile --cast down", spike);
   ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("the downcast: 1 scan to the deepest, 9 dbar at line 2; 2 of the upcast "
+                       "left out"),
+            std::string::npos)
+      << r.err;
   ASSERT_EQ(parse_csv(r.out).size(), 2u);
   EXPECT_EQ(parse_csv(r.out)[1][1], "1");
   r = run("profile --cast up", spike);
@@ -511,6 +519,30 @@ TEST_F(Tool, DepthBins) {
   EXPECT_EQ(r.err,
             "seawater: <stdin>: line 1: depth bins need a depth column (depSM or depFM in a "
             ".cnv, depth in CSV) or a latitude for the derived depth\n");
+}
+
+TEST_F(Tool, PressureInPsiIsBinnedInDbar) {
+  // prDE in psi: bins of 1 dbar, and interpolated to the centre the
+  // column holds the centre in psi. 1.0 and 1.6 psi are 0.689 and 1.103
+  // dbar (bin 1), 3.2 psi 2.206 dbar (bin 2).
+  file("psi.cnv",
+       "* Sea-Bird SBE 9 Data File:\n"
+       "# nquan = 3\n"
+       "# name 0 = prDE: Pressure, Digiquartz [psi]\n"
+       "# name 1 = t090C: Temperature [ITS-90, deg C]\n"
+       "# name 2 = sal00: Salinity, Practical [PSU]\n"
+       "# file_type = ascii\n"
+       "*END*\n"
+       "      1.000    10.0000    35.0000\n"
+       "      1.600    11.0000    35.0000\n"
+       "      3.200    12.0000    35.0000\n");
+  const Outcome r = run("profile psi.cnv --bin 1 --cast both --interpolate --output out.csv");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto rows = parse_csv(slurp(dir_ / "out.csv"));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[1][0], "1");
+  EXPECT_NEAR(number(rows[1][column(rows[0], "prDE")]), 1 / 0.6894757, 1e-12);
+  EXPECT_NEAR(number(rows[2][column(rows[0], "prDE")]), 2 / 0.6894757, 1e-12);
 }
 
 TEST_F(Tool, BinOptionsThatCannotGoTogether) {

@@ -9,6 +9,8 @@
 #include <limits>
 #include <vector>
 
+#include "options.hpp"
+
 namespace {
 
 using seawater::cast::bin_number;
@@ -283,6 +285,38 @@ TEST(BinAverage, OneRowIsNotInterpolated) {
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_DOUBLE_EQ(rows[0].P, 1.3);
   EXPECT_DOUBLE_EQ(rows[0].v, 1.5);
+}
+
+TEST(BinOptions, SwitchesFromPythonTakeTrueAndFalse) {
+  // Python gives a switch as str(True) or str(False); the command as "".
+  using seawater::cast::set_option;
+  using seawater::cast::Settings;
+  struct Case {
+    const char *text;
+    bool value;
+  } cases[] = {{"", true},       {"True", true},   {"true", true}, {"1", true},  {"yes", true},
+               {"False", false}, {"false", false}, {"0", false},   {"no", false}};
+  for (const Case &c : cases) {
+    Settings s;
+    s.interpolate = !c.value;
+    s.include_flagged = !c.value;
+    EXPECT_FALSE(set_option(s, "interpolate", c.text)) << c.text;
+    EXPECT_FALSE(set_option(s, "include_flagged", c.text)) << c.text;
+    EXPECT_EQ(s.interpolate, c.value) << c.text;
+    EXPECT_EQ(s.include_flagged, c.value) << c.text;
+  }
+  Settings s;
+  const auto bad = set_option(s, "interpolate", "maybe");
+  ASSERT_TRUE(bad);
+  EXPECT_EQ(bad->message, "\"maybe\" is not true or false");
+  // A surface bin of three numbers, in order.
+  EXPECT_FALSE(set_option(s, "surface-bin", "-1, 2.5 ,0.25"));
+  ASSERT_TRUE(s.surface_bin);
+  EXPECT_EQ(s.surface_bin->min, -1.0);
+  EXPECT_EQ(s.surface_bin->max, 2.5);
+  EXPECT_EQ(s.surface_bin->value, 0.25);
+  EXPECT_TRUE(set_option(s, "surface-bin", "0,1,nan"));
+  EXPECT_TRUE(set_option(s, "surface-bin", "0,1,0.5,2"));
 }
 
 }  // namespace
