@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 
 #include "numbers.hpp"
@@ -565,27 +566,33 @@ std::optional<OptionError> check_settings(const Settings &settings) {
   const bool binned = settings.bin_width > 0.0;
   const bool by_count =
       settings.bin_type == BinType::scans || settings.bin_type == BinType::seconds;
-  struct Needs {
-    const char *option;
+  struct Given {
+    const char *option;  // cppcheck-suppress unusedStructMember
     bool given;
   };
-  for (const Needs &n :
-       {Needs{"min-samples", settings.min_samples.has_value()},
-        Needs{"max-samples", settings.max_samples.has_value()},
-        Needs{"skip", settings.skip.has_value()}, Needs{"interpolate", settings.interpolate},
-        Needs{"surface-bin", settings.surface_bin.has_value()},
-        Needs{"bin-type", settings.bin_type != BinType::pressure}})
-    if (n.given && !binned) return OptionError{n.option, "needs a bin size (--bin)"};
+  // The first of these options that was given.
+  const auto first = [](std::initializer_list<Given> options) -> const char * {
+    const auto *const g =
+        std::find_if(options.begin(), options.end(), [](const Given &o) { return o.given; });
+    return g == options.end() ? nullptr : g->option;
+  };
+  if (!binned)
+    if (const char *o = first({{"min-samples", settings.min_samples.has_value()},
+                               {"max-samples", settings.max_samples.has_value()},
+                               {"skip", settings.skip.has_value()},
+                               {"interpolate", settings.interpolate},
+                               {"surface-bin", settings.surface_bin.has_value()},
+                               {"bin-type", settings.bin_type != BinType::pressure}}))
+      return OptionError{o, "needs a bin size (--bin)"};
   if (settings.min_samples && settings.max_samples && *settings.min_samples > *settings.max_samples)
     return OptionError{"max-samples", "is below --min-samples: no bin could be written"};
   if (binned && by_count) {
     const char *what = settings.bin_type == BinType::scans ? "scan" : "time";
-    for (const Needs &n :
-         {Needs{"cast", settings.cast.has_value()}, Needs{"interpolate", settings.interpolate},
-          Needs{"surface-bin", settings.surface_bin.has_value()}})
-      if (n.given)
-        return OptionError{n.option, std::string("is for pressure and depth bins; ") + what +
-                                         " bins are blocks of consecutive scans"};
+    if (const char *o = first({{"cast", settings.cast.has_value()},
+                               {"interpolate", settings.interpolate},
+                               {"surface-bin", settings.surface_bin.has_value()}}))
+      return OptionError{o, std::string("is for pressure and depth bins; ") + what +
+                                " bins are blocks of consecutive scans"};
     if (settings.bin_type == BinType::scans &&
         (settings.bin_width != std::floor(settings.bin_width) || settings.bin_width > 1e15))
       return OptionError{"bin", "scan bins take a whole number of scans"};
