@@ -187,6 +187,16 @@ TEST_F(Tool, SkippedScansAreNotTheDeepest) {
   const auto rows = parse_csv(r.out);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[1][column(rows[0], "temperature")], "4");
+  EXPECT_NE(r.err.find("left out of the bins: 1 scan skipped (--skip); 3 scans of the downcast"),
+            std::string::npos)
+      << r.err;
+  // Half a bin of 3 dbar, in the note on the scans above the first bin.
+  const Outcome three = run("profile --bin 3 --cast both",
+                            "pressure,temperature,salinity\n1.0,1,35\n2.0,2,35\n1.6,3,35\n");
+  ASSERT_EQ(three.status, 0) << three.err;
+  EXPECT_NE(three.err.find("left out of the bins: 1 scan above the first bin (at most 1.5 dbar)\n"),
+            std::string::npos)
+      << three.err;
 }
 
 TEST_F(Tool, OneScanLeftIsCountedAndTheFirstScanCanBeTheDeepest) {
@@ -447,6 +457,26 @@ TEST_F(Tool, TimeAndScanBlocksAndAPartialLastOne) {
   EXPECT_EQ(z.err,
             "seawater: zero.cnv: line 10: time bins need the sample interval: the header has no "
             "\"# interval = seconds: ...\" line\n");
+  // At 16 scans a second, a 0.25-s bin is 4 scans, a 0.0625-s bin one; a
+  // 0.025-s bin holds none.
+  std::string fast = cnv;
+  fast.replace(fast.find("seconds: 0.5"), 12, "seconds: 0.0625");
+  file("fast.cnv", fast);
+  Outcome f = run("process fast.cnv --bin 0.25 --bin-type seconds --output fast.csv");
+  ASSERT_EQ(f.status, 0) << f.err;
+  auto rows = parse_csv(slurp(dir_ / "fast.csv"));
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[3].back(), "2");
+  f = run("process fast.cnv --bin 0.0625 --bin-type seconds --output fast.csv");
+  ASSERT_EQ(f.status, 0) << f.err;
+  rows = parse_csv(slurp(dir_ / "fast.csv"));
+  ASSERT_EQ(rows.size(), 11u);
+  EXPECT_EQ(rows[10].back(), "1");
+  f = run("process fast.cnv --bin 0.025 --bin-type seconds");
+  EXPECT_EQ(f.status, 2);
+  EXPECT_EQ(f.err,
+            "seawater: fast.cnv: line 10: a time bin of 0.025 s holds no whole scan at 0.0625 s "
+            "a scan\n");
   const Outcome csv =
       run("profile --bin 10 --bin-type seconds", "pressure,temperature,salinity\n1,2,35\n");
   EXPECT_EQ(csv.status, 2);

@@ -127,6 +127,13 @@ TEST(BinAverage, TheUpcastLeavesOutBinKEvenWhenItIsBin1) {
   EXPECT_EQ(b.counts().outside, 1);
 }
 
+TEST(BinAverage, BothLegsWriteBin1OnceWhenItIsTheDeepest) {
+  BinAverage b(rule(Part::both), 2, 0);
+  const auto rows = run(b, {0.9, 1.4, 1.2, 0.7}, 1);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].count, 4);
+}
+
 TEST(BinAverage, DownOnlyTakesOneScanPastTheDeepest) {
   // The scan after imax is the downcast's wherever it falls, and only it.
   const std::vector<double> P = {1.0, 2.0, 3.0, 1.1, 0.9, 2.0};

@@ -122,6 +122,16 @@ def test_split_is_the_vendors(tool, cropped, tmp_path, cast):
         eos80.split(eos80.read_cnv(cropped), "both")
 
 
+def test_depth_bins_centre_in_metres():
+    ds = xr.Dataset({"temperature": ("pressure", [2.0, 2.0]), "salinity": ("pressure", [35.0, 35.0])},
+                    coords={"pressure": [1.0, 3.0]})
+    out = eos80.profile(ds, bin=1, bin_type="depth", latitude=45)
+    assert out["bin_depth"].attrs["units"] == "m"
+    assert out["bin_depth"].attrs["standard_name"] == "depth"
+    binned = eos80.profile(ds, bin=1)
+    assert binned["bin_pressure"].attrs["units"] == "dbar"
+
+
 def test_split_seeks_the_deepest_among_unflagged_scans(tmp_path):
     # The deepest scan (2.9 dbar) is flagged: the downcast ends at 2.4 dbar,
     # with the flagged scans before it kept.
