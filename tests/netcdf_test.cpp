@@ -148,12 +148,12 @@ TEST_F(Tool, NetcdfBinsRunAlongTheBinCentres) {
   ASSERT_EQ(r.status, 0) << r.err;
   const Outcome dump = shell("ncdump st01.bin");
   ASSERT_EQ(dump.status, 0) << dump.err;
-  // Bins 2 (1, 2) and 4 (3, 4): bin 2 holds 1 <= P < 3; the temperature of
-  // bin 4 is its one good one.
+  // Bins 2 and 4: bin 2 holds 1 < P <= 3, so 1 dbar is above it; the scan
+  // at 3 dbar, its temperature bad, is in no bin: 2 dbar alone, and 4.
   for (const char *line :
        {"\tdouble bin_pressure(bin_pressure) ;\n", "\t\tbin_pressure:axis = \"Z\" ;\n",
-        "\tint nbin(bin_pressure) ;\n", " bin_pressure = 2, 4 ;\n", " nbin = 2, 2 ;\n",
-        " t090C = 19.5, 17 ;\n", " prDM = 1.5, 3.5 ;\n", "\t\t:bin_width = 2. ;\n"})
+        "\tint nbin(bin_pressure) ;\n", " bin_pressure = 2, 4 ;\n", " nbin = 1, 1 ;\n",
+        " t090C = 19, 17 ;\n", " prDM = 2, 4 ;\n", "\t\t:bin_width = 2. ;\n"})
     EXPECT_NE(dump.out.find(line), std::string::npos) << line << "\nin\n" << dump.out;
   // The centres are never missing; no fill value on them.
   EXPECT_EQ(dump.out.find("bin_pressure:_FillValue"), std::string::npos);
@@ -168,15 +168,15 @@ TEST_F(Tool, NetcdfCruiseInBothRepresentations) {
   ASSERT_EQ(run("profile a.csv b.csv --bin 1 --cast all --latitude 10 --output bins.nc").status, 0);
   Outcome dump = shell("ncdump bins.nc");
   ASSERT_EQ(dump.status, 0) << dump.err;
-  // Bins 0, 1, 2 of a and 1, 3 of b: four centres; a has no oxygen.
+  // Bins 1, 2 of a (0 dbar is above bin 1, which holds 0.5 < P <= 1.5) and
+  // 1, 3 of b: three centres; a has no oxygen.
   for (const char *line :
-       {"\tprofile = 2 ;\n", "\tbin_pressure = 4 ;\n",
+       {"\tprofile = 2 ;\n", "\tbin_pressure = 3 ;\n",
         "\tdouble temperature(profile, bin_pressure) ;\n",
-        "\tchar profile_name(profile, name_strlen) ;\n", " bin_pressure = 0, 1, 2, 3 ;\n",
-        " temperature =\n  10, 9, 8, _,\n  _, 7, _, 6 ;\n",
-        " oxygen =\n  _, _, _, _,\n  _, 5, _, 4 ;\n", " nbin =\n  1, 1, 1, 0,\n  0, 1, 0, 1 ;\n",
-        " latitude = 10, 10 ;\n", "\t\tlatitude:standard_name = \"latitude\" ;\n",
-        "  \"a.csv\",\n  \"b.csv\" ;\n",
+        "\tchar profile_name(profile, name_strlen) ;\n", " bin_pressure = 1, 2, 3 ;\n",
+        " temperature =\n  9, 8, _,\n  7, _, 6 ;\n", " oxygen =\n  _, _, _,\n  5, _, 4 ;\n",
+        " nbin =\n  1, 1, 0,\n  1, 0, 1 ;\n", " latitude = 10, 10 ;\n",
+        "\t\tlatitude:standard_name = \"latitude\" ;\n", "  \"a.csv\",\n  \"b.csv\" ;\n",
         "\t\ttemperature:coordinates = \"latitude profile_name\" ;\n", "\t\t:bin_width = 1. ;\n"})
     EXPECT_NE(dump.out.find(line), std::string::npos) << line << "\nin\n" << dump.out;
 
