@@ -583,7 +583,10 @@ std::optional<OptionError> check_settings(const Settings &settings) {
                                {"interpolate", settings.interpolate},
                                {"surface-bin", settings.surface_bin.has_value()},
                                {"bin-type", settings.bin_type != BinType::pressure}}))
-      return OptionError{o, "needs a bin size (--bin)"};
+      return OptionError{o, std::string("needs a bin width (--bin)") +
+                                (std::string_view(o).find("samples") != std::string_view::npos
+                                     ? ": only bins count samples"
+                                     : "")};
   if (settings.min_samples && settings.max_samples && *settings.min_samples > *settings.max_samples)
     return OptionError{"max-samples", "is below --min-samples: no bin could be written"};
   if (binned && by_count) {

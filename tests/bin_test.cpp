@@ -579,9 +579,11 @@ TEST_F(Tool, BinOptionsThatCannotGoTogether) {
   struct Case {
     const char *args, *message;
   } cases[] = {
-      {"--interpolate", "--interpolate: needs a bin size (--bin)"},
-      {"--skip 3", "--skip: needs a bin size (--bin)"},
-      {"--surface-bin 0,1,0.5", "--surface-bin: needs a bin size (--bin)"},
+      {"--interpolate", "--interpolate: needs a bin width (--bin)"},
+      {"--max-samples 3", "--max-samples: needs a bin width (--bin): only bins count samples"},
+      {"--bin-type depth", "--bin-type: needs a bin width (--bin)"},
+      {"--skip 3", "--skip: needs a bin width (--bin)"},
+      {"--surface-bin 0,1,0.5", "--surface-bin: needs a bin width (--bin)"},
       {"--bin 1 --surface-bin 0,1", "--surface-bin: \"0,1\" is not MIN,MAX,VALUE"},
       {"--bin 1 --surface-bin 1,0,0.5", "--surface-bin: \"1,0,0.5\": MIN is not below MAX"},
       {"--bin 1 --min-samples 3 --max-samples 2",

@@ -43,10 +43,11 @@ TEST_F(Tool, OptionsThatMeanNothingOrTooMuchAreUsageErrors) {
     EXPECT_EQ(r.err, std::string("seawater: ") + c.message + "\n") << c.args;
     EXPECT_EQ(r.out, "") << c.args;
   }
-  // The same values where they mean something.
+  // The same values where they mean something: one bin, that of 10 dbar
+  // (0 dbar is above the first bin, which holds 0.5 < P <= 1.5).
   const Outcome binned = run("profile cast.csv --min-samples 1 --bin 1 --cast all --latitude 0");
   EXPECT_EQ(binned.status, 0) << binned.err;
-  EXPECT_EQ(parse_csv(binned.out).size(), 3u);
+  EXPECT_EQ(parse_csv(binned.out).size(), 2u);
   const Outcome referred = run("profile cast.csv --reference-pressure 2000 --latitude 0");
   ASSERT_EQ(referred.status, 0) << referred.err;
   const auto header = parse_csv(referred.out)[0];

@@ -31,10 +31,10 @@ def same_bits(x, y):
 # (keywords, the start of the message: the keyword, then why, with what it
 # takes.)
 BAD = [
-    ({"bin": -1}, r"^bin: -1 is not a positive width in dbar$"),
-    ({"bin": 0}, r"^bin: 0 is not a positive width in dbar$"),
-    ({"bin": float("nan")}, r"^bin: nan is not a positive width in dbar$"),
-    ({"bin": float("inf")}, r"^bin: inf is not a positive width in dbar$"),
+    ({"bin": -1}, r"^bin: -1 is not a positive bin size$"),
+    ({"bin": 0}, r"^bin: 0 is not a positive bin size$"),
+    ({"bin": float("nan")}, r"^bin: nan is not a positive bin size$"),
+    ({"bin": float("inf")}, r"^bin: inf is not a positive bin size$"),
     ({"bin": "wide"}, r'^bin: "wide" is not a number'),
     ({"latitude": 123}, r"^latitude: 123 is outside \[-90, 90\]$"),
     ({"latitude": -90.5}, r"^latitude: -90.5 is outside \[-90, 90\]$"),
