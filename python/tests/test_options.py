@@ -39,8 +39,8 @@ BAD = [
     ({"latitude": 123}, r"^latitude: 123 is outside \[-90, 90\]$"),
     ({"latitude": -90.5}, r"^latitude: -90.5 is outside \[-90, 90\]$"),
     ({"latitude": float("nan")}, r"^latitude: nan is outside \[-90, 90\]$"),
-    ({"cast": "sideways"}, r'^cast: "sideways" is not down, up or all$'),
-    ({"cast": "DOWN"}, r'^cast: "DOWN" is not down, up or all$'),
+    ({"cast": "sideways"}, r'^cast: "sideways" is not both, down or up$'),
+    ({"cast": "DOWN"}, r'^cast: "DOWN" is not both, down or up$'),
     ({"conductivity_unit": "furlongs"},
      r'^conductivity_unit: "furlongs" is not mS/cm, S/m or uS/cm$'),
     ({"temperature_scale": "kelvin"}, r'^temperature_scale: "kelvin" is not ipts68 or its90$'),
@@ -53,9 +53,9 @@ BAD = [
     ({"bin": object()}, r'^bin: "<object object at 0x[0-9a-f]+>" is not a number'),
     ({"bin": [1, 2]}, r"^bin: takes one value, not a list of 2$"),
     ({"latitude": []}, r"^latitude: takes one value, not a list of 0$"),
-    ({"cast": {"down": 1}}, r'^cast: "down=1" is not down, up or all$'),
+    ({"cast": {"down": 1}}, r'^cast: "down=1" is not both, down or up$'),
     ({"latitude": True}, r'^latitude: "True" is not a number'),
-    ({"cast": 3}, r'^cast: "3" is not down, up or all$'),
+    ({"cast": 3}, r'^cast: "3" is not both, down or up$'),
     ({"conductivity_unit": b"S/m"}, r'^conductivity_unit: "b\'S/m\'" is not mS/cm, S/m or uS/cm$'),
 ]
 
@@ -143,9 +143,9 @@ def test_the_files_columns_keep_their_names_and_the_renames_are_said(tmp_path):
                    "# name 3 = nbin: number of scans per bin\n"
                    "# name 4 = bin_pressure: a column of the file's own\n"
                    "*END*\n"
-                   "      0.100    20.0000   5.000000         24      7.000\n"
-                   "      0.300    19.9000   4.990000         26      9.000\n"
-                   "      1.200    19.0000   4.900000         30     11.000\n")
+                   "      0.600    20.0000   5.000000         24      7.000\n"
+                   "      0.800    19.9000   4.990000         26      9.000\n"
+                   "      1.600    19.0000   4.900000         30     11.000\n")
     with pytest.warns(UserWarning) as said:
         out = eos80.profile(eos80.read_cnv(cnv), bin=1.0, cast="all")
     messages = [str(w.message) for w in said]
@@ -154,7 +154,7 @@ def test_the_files_columns_keep_their_names_and_the_renames_are_said(tmp_path):
     assert list(out["nbin"].values) == [25.0, 30.0]  # the file's, averaged
     assert list(out["nbin_2"].values) == [2, 1]  # the count
     assert list(out["bin_pressure"].values) == [8.0, 11.0]
-    assert list(out["bin_pressure_2"].values) == [0.0, 1.0]
+    assert list(out["bin_pressure_2"].values) == [1.0, 2.0]
     assert list(out.dims) == ["bin_pressure_2"]
     for name in ("t090C", "nbin", "nbin_2", "bin_pressure", "salinity", "geopotential_anomaly"):
         assert out[name].dims == ("bin_pressure_2",), name
@@ -165,7 +165,8 @@ def test_the_files_columns_keep_their_names_and_the_renames_are_said(tmp_path):
         binned = eos80.profile(ds, bin=1.0, cast="all")
     assert "bin_pressure_2" in binned.coords and "bin_pressure" in binned.data_vars
     assert binned["bin_pressure"].dims == ("bin_pressure_2",)
-    assert list(binned["bin_pressure"].values) == [0.0, 1.5, 3.0, 4.5, 6.0]
+    # (0 dbar is above the first bin, 0.5 < P <= 1.5.)
+    assert list(binned["bin_pressure"].values) == [1.5, 3.0, 4.5, 6.0]
     # Without bins nothing is renamed, and nothing said.
     with warnings.catch_warnings():
         warnings.simplefilter("error")
@@ -177,7 +178,7 @@ def test_the_command_renames_the_same_way(tool, tmp_path):
 
     path = tmp_path / "cast.csv"
     path.write_text("pressure,temperature,salinity,nbin,bin_pressure\n"
-                    "0.1,10,35,7,100\n0.2,10,35,9,200\n1.1,9,35,4,300\n")
+                    "0.6,10,35,7,100\n0.7,10,35,9,200\n1.6,9,35,4,300\n")
     r = subprocess.run([tool, "profile", str(path), "--bin", "1", "--cast", "all",
                         "--latitude", "0"], capture_output=True, text=True, check=True)
     header = r.stdout.splitlines()[0].split(",")
