@@ -29,7 +29,8 @@ Scan *ScanPool::get() {
 
 void ScanPool::put(Scan *scan) { free_.push_back(scan); }
 
-void Context::add_module(const std::string &name, const std::vector<std::string> &parameters) {
+void Context::add_module(const std::string &name, const std::vector<std::string> &parameters,
+                         const std::string &date_note, const std::string &also_read) {
   std::time_t now = std::time(nullptr);
   if (const char *epoch = std::getenv("SOURCE_DATE_EPOCH"))  // NOLINT(concurrency-mt-unsafe)
     now = static_cast<std::time_t>(std::strtoll(epoch, nullptr, 10));
@@ -37,8 +38,10 @@ void Context::add_module(const std::string &name, const std::vector<std::string>
   ::localtime_r(&now, &local);
   char date[64];
   std::strftime(date, sizeof date, "%b %d %Y %H:%M:%S", &local);
-  header_lines.push_back("# " + name + "_date = " + date + ", seawater " SEAWATER_VERSION_STRING);
-  header_lines.push_back("# " + name + "_in = " + input_name);
+  header_lines.push_back("# " + name + "_date = " + date + ", seawater " SEAWATER_VERSION_STRING +
+                         date_note);
+  header_lines.push_back("# " + name + "_in = " + input_name +
+                         (also_read.empty() ? "" : " " + also_read));
   std::transform(parameters.begin(), parameters.end(), std::back_inserter(header_lines),
                  [](const std::string &p) { return "# " + p; });
 }
