@@ -211,7 +211,7 @@ class HexReader final : public Source {
     widths_.clear();
     expected_ = "the header's " + std::string(instrument->name) + " scans are ";
     std::string fields;
-    for (const Field &f : conv_->layout) {
+    for (const HexField &f : conv_->layout) {
       widths_.push_back(std::min(f.digits, 8));
       digits_ += static_cast<std::size_t>(widths_.back());
       fields += (fields.empty() ? "" : ", ") + f.what + " " + std::to_string(f.digits);
@@ -245,8 +245,6 @@ class HexReader final : public Source {
         notes.push_back("the columns of " + calibration.file + " that Data Conversion of the " +
                         instrument->name + " does not give here are left out: " + list);
       }
-      notes.push_back("the columns are those of " + calibration.file +
-                      ", in its order (its # name lines)");
     } else {
       for (std::size_t i = 0; i < conv_->columns.size(); ++i) selected_.push_back(i);
     }

@@ -43,7 +43,7 @@ struct HexHeader {
 };
 
 // One hex field of a scan: what it is and how many hex digits.
-struct Field {
+struct HexField {
   std::string what;
   int digits;
 };
@@ -65,7 +65,7 @@ class Conversion {
   Conversion &operator=(const Conversion &) = delete;
 
   // The fields of a scan line, in order; their digits make its width.
-  std::vector<Field> layout;
+  std::vector<HexField> layout;
   // Every column it can give, in the order it writes them, with the
   // vendor's short names, descriptions, units and printed forms.
   std::vector<Column> columns;
