@@ -333,14 +333,15 @@ TEST(Hex19plusV2, EachEquationOnOneScanByHand) {
   EXPECT_EQ(*r.header().bad_flag, -9.99e-29);
 }
 
-// Lower-case digits, CRLF line ends, trailing blanks and blank lines
-// between scans read as the same scans.
+// Lower-case digits, CRLF line ends, trailing blanks, blank lines between
+// scans and a header line with no space after its '*' read the same.
 TEST(Hex19plusV2, LineFormsReadTheSame) {
   Scratch dir;
   const Read plain = read(dir.file("a.hex", header_19plus() + kScans19));
   std::string crlf = header_19plus();
   for (std::size_t at = 0; (at = crlf.find('\n', at)) != std::string::npos; at += 2)
     crlf.replace(at, 1, "\r\n");
+  crlf.replace(crlf.find("*     TA3 = "), 12, "*TA3 = ");
   crlf += "04ecee185a3e0a000050913333  \r\n\r\n04ECEE185A3E0A000050913333";
   const Read other = read(dir.file("b.hex", crlf));
   ASSERT_FALSE(other.error) << other.message;
@@ -571,6 +572,9 @@ const char *kXmlcon =
     "          <ScaleFactor>1.00000000e+001</ScaleFactor>\n"
     "        </FluoroWetlabECO_AFL_FL_Sensor>\n"
     "      </Sensor>\n"
+    "      <Sensor index=\"4\" SensorID=\"61\" >\n"
+    "        <UserPolynomialSensor SensorID=\"61\" />\n"
+    "      </Sensor>\n"
     "    </SensorArray>\n"
     "  </Instrument>\n"
     "</SBE_InstrumentConfiguration>\n";
@@ -587,7 +591,7 @@ TEST(HexCalibration, XmlconGivesTheHeadersDoubles) {
   EXPECT_EQ(xml.rows, header.rows);
   EXPECT_TRUE(xml.header().notes.empty());
   const auto &lines = xml.header().lines;
-  const std::vector<std::string> wanted = {"# <Sensors count=\"4\" >",
+  const std::vector<std::string> wanted = {"# <Sensors count=\"5\" >",
                                            "#   <sensor Channel=\"1\" >",
                                            "#     <!-- Count, Temperature -->",
                                            "#     <TemperatureSensor SensorID=\"58\" >",
@@ -599,6 +603,10 @@ TEST(HexCalibration, XmlconGivesTheHeadersDoubles) {
                                            "#         <G>-1.02000000e+000</G>",
                                            "#   <sensor Channel=\"4\" >",
                                            "#     <!-- A/D voltage 0, FluoroWetlabECO_AFL_FL_Sensor -->",
+                                           "#   <sensor Channel=\"5\" >",
+                                           "#     <!-- A/D voltage 1, UserPolynomialSensor -->",
+                                           "#     <UserPolynomialSensor SensorID=\"61\" />",
+                                           "#   </sensor>",
                                            "# </Sensors>"};
   std::size_t at = 0;
   for (const std::string &w : wanted) {
@@ -739,6 +747,33 @@ TEST(HexErrors, EachNamesFileLineAndWhatWasExpected) {
       {"the A-D conductivity equation", header_19plus() + scan,
        std::string(kXmlcon).replace(std::string(kXmlcon).find("<UseG_J>1"), 9, "<UseG_J>0"),
        "cal.xmlcon: line 9: UseG_J = 0: only the G, H, I, J conductivity equation is converted"},
+      {"a .cnv whose sensor list is not XML", header_19plus() + scan,
+       "* Sea-Bird SBE19plus Data File:\n# nquan = 1\n# name 0 = prdM: Pressure [db]\n"
+       "# <Sensors count=\"1\" >\n#   <sensor Channel=\"1\" >\n#   </sensors>\n# </Sensors>\n"
+       "# file_type = ascii\n*END*\n",
+       "cal.xmlcon: line 6: not well-formed XML: mismatched tag"},
+      {"a calibration file of neither kind", header_19plus() + scan, "pressure,temperature\n",
+       "cal.xmlcon: neither an .xmlcon (XML) nor a Sea-Bird .cnv file"},
+      {"XML nested too deep", header_19plus() + scan,
+       [] {
+         std::string x = "<SBE_InstrumentConfiguration>";
+         for (int k = 0; k < 70; ++k) x += "<a>";
+         for (int k = 0; k < 70; ++k) x += "</a>";
+         return x + "</SBE_InstrumentConfiguration>\n";
+       }(),
+       "cal.xmlcon: line 1: not well-formed XML: elements nested too deep"},
+      {"an SBE 37 with no calibration in its header",
+       [] {
+         std::string x = sbe37();
+         const std::size_t a = x.find("* <CalibrationCoefficients");
+         x.erase(a, x.find("* sample interval") - a);
+         return x;
+       }(),
+       "", "in.hex: the header has no <CalibrationCoefficients>: give the calibration with --xmlcon"},
+      {"an SBE 37 in another output format",
+       sbe37("output format = raw HEX", "output format = converted decimal"), "",
+       "in.hex: line 41: output format = converted decimal: the SBE 37 is converted from raw HEX "
+       "scans only"},
       {"a .cnv with no sensor list", header_19plus() + scan,
        "* Sea-Bird SBE19plus Data File:\n# nquan = 1\n# name 0 = prdM: Pressure [db]\n"
        "# file_type = ascii\n*END*\n",
