@@ -614,6 +614,10 @@ TEST(HexCalibration, XmlconGivesTheHeadersDoubles) {
     ASSERT_NE(found, lines.end()) << "no line, or out of order: " << w;
     at = static_cast<std::size_t>(found - lines.begin());
   }
+  // An empty-element sensor is its one line.
+  const auto empty = std::find(lines.begin(), lines.end(), "#     <UserPolynomialSensor SensorID=\"61\" />");
+  ASSERT_NE(empty, lines.end());
+  EXPECT_EQ(*(empty + 1), "#   </sensor>");
 }
 
 // A converted .cnv as the calibration: its sensor list gives the

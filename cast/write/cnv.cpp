@@ -101,8 +101,8 @@ class CnvWriter final : public Writer {
     char buf[400];
     if (std::isnan(v)) return bad_text_;
     if (c.print == Print::integer) {
-      std::snprintf(buf, sizeof buf, "%.0f", v);
-      return buf;
+      const char *stop = format_fixed(buf, buf + sizeof buf, v, 0);
+      return {buf, static_cast<std::size_t>(stop - buf)};
     }
     // A column whose form is known from nowhere (a CSV input's, one whose
     // input values were all bad, or one a stage added without a form):
