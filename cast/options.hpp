@@ -43,7 +43,7 @@ struct Settings {
   Scale temperature_scale = Scale::ipts68;                       // CSV
   bool csv_units_given = false;     // either of the two above was given
   std::optional<double> bad_value;  // marks a missing sample, beside nan
-  std::string xmlcon;  // .hex: the calibration file; empty: the .hex header's
+  std::string xmlcon;               // .hex: the calibration file; empty: the .hex header's
   // Derived columns.
   std::optional<double> latitude;   // degrees, for every scan
   double reference_pressure = 0.0;  // dbar, of the potential quantities

@@ -2,6 +2,8 @@
 // upload against the vendor's conversion of it, each equation on one scan
 // worked by hand, an SBE 37 file of our own, the calibration sources and
 // every refusal.
+#include "read/hex.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,7 +18,6 @@
 
 #include "check.hpp"
 #include "options.hpp"
-#include "read/hex.hpp"
 #include "read/source.hpp"
 #include "seawater.h"
 
@@ -27,8 +28,8 @@ namespace fs = std::filesystem;
 
 fs::path vendor(const std::string &name) { return fs::path(SEAWATER_VENDOR_DIR) / name; }
 
-#define REQUIRE_VENDOR(path)                                                           \
-  do {                                                                                 \
+#define REQUIRE_VENDOR(path)                                                               \
+  do {                                                                                     \
     if (!fs::exists(path)) GTEST_SKIP() << "the vendor's file " << (path) << " is absent"; \
   } while (false)
 
@@ -143,8 +144,8 @@ TEST(HexVendor, EveryValueFromTheSensorList) {
   const auto printed = cnv_fields(slurp(cnv));
   ASSERT_EQ(r.rows.size(), 3069u);
   ASSERT_EQ(printed.size(), r.rows.size());
-  const std::vector<std::string> names = {"tv290C", "c0S/m", "prdM", "f0", "f1", "f2", "sal00",
-                                          "flag"};
+  const std::vector<std::string> names = {"tv290C", "c0S/m", "prdM",  "f0",
+                                          "f1",     "f2",    "sal00", "flag"};
   ASSERT_EQ(r.header().columns.size(), names.size());
   for (std::size_t k = 0; k < names.size(); ++k) EXPECT_EQ(r.header().columns[k].name, names[k]);
   long ties = 0;
@@ -236,7 +237,8 @@ TEST(HexVendor, VoltsAfterThePressure) {
 // ---- A 19plus V2 file of our own ----
 
 // Coefficients near a real instrument's, rounded; one enabled volt.
-std::string header_19plus(const std::string &replace_from = "", const std::string &replace_to = "") {
+std::string header_19plus(const std::string &replace_from = "",
+                          const std::string &replace_to = "") {
   std::string h =
       "* Sea-Bird SBE19plus Data File:\n"
       "* FileName = C:\\test\\cast.hex\n"
@@ -352,7 +354,8 @@ TEST(Hex19plusV2, LineFormsReadTheSame) {
 // A second pass (a survey) reads the same scans.
 TEST(Hex19plusV2, RewindReadsTheSameScans) {
   Scratch dir;
-  const fs::path path = dir.file("cast.hex", header_19plus() + kScans19 + "04ECF80A4E4C08242250920620\n");
+  const fs::path path =
+      dir.file("cast.hex", header_19plus() + kScans19 + "04ECF80A4E4C08242250920620\n");
   cast::Settings settings;
   std::unique_ptr<std::FILE, int (*)(std::FILE *)> in(std::fopen(path.c_str(), "rb"), &std::fclose);
   std::optional<cast::Error> error;
@@ -378,7 +381,8 @@ TEST(Hex19plusV2, HeaderLinesInTheVendorsOrder) {
   const auto &lines = r.header().lines;
   ASSERT_GT(lines.size(), 44u);
   EXPECT_EQ(lines[0], "* Sea-Bird SBE19plus Data File:");
-  EXPECT_EQ(lines[42], "* cast   1 05 Jan 2021 09:30:00 samples 1 to 2, avg = 1, stop = mag switch");
+  EXPECT_EQ(lines[42],
+            "* cast   1 05 Jan 2021 09:30:00 samples 1 to 2, avg = 1, stop = mag switch");
   const std::vector<std::string> wanted = {
       "# nquan = 9",
       "# units = specified",
@@ -480,8 +484,8 @@ TEST(HexSbe37, FixtureByHand) {
   ASSERT_FALSE(r.error) << r.message;
   std::vector<std::string> names;
   for (const cast::Column &c : r.header().columns) names.push_back(c.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"tv290C", "cond0S/m", "prdM", "timeS", "sal00",
-                                             "flag"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"tv290C", "cond0S/m", "prdM", "timeS", "sal00", "flag"}));
   ASSERT_EQ(r.rows.size(), 2u);
   const struct {
     double T, C, p, t;
@@ -591,23 +595,24 @@ TEST(HexCalibration, XmlconGivesTheHeadersDoubles) {
   EXPECT_EQ(xml.rows, header.rows);
   EXPECT_TRUE(xml.header().notes.empty());
   const auto &lines = xml.header().lines;
-  const std::vector<std::string> wanted = {"# <Sensors count=\"5\" >",
-                                           "#   <sensor Channel=\"1\" >",
-                                           "#     <!-- Count, Temperature -->",
-                                           "#     <TemperatureSensor SensorID=\"58\" >",
-                                           "#       <!-- a comment -->",
-                                           "#       <A0>1.28000000e-003</A0>",
-                                           "#     </TemperatureSensor>",
-                                           "#   <sensor Channel=\"2\" >",
-                                           "#     <!-- Frequency 0, Conductivity -->",
-                                           "#         <G>-1.02000000e+000</G>",
-                                           "#   <sensor Channel=\"4\" >",
-                                           "#     <!-- A/D voltage 0, FluoroWetlabECO_AFL_FL_Sensor -->",
-                                           "#   <sensor Channel=\"5\" >",
-                                           "#     <!-- A/D voltage 1, UserPolynomialSensor -->",
-                                           "#     <UserPolynomialSensor SensorID=\"61\" />",
-                                           "#   </sensor>",
-                                           "# </Sensors>"};
+  const std::vector<std::string> wanted = {
+      "# <Sensors count=\"5\" >",
+      "#   <sensor Channel=\"1\" >",
+      "#     <!-- Count, Temperature -->",
+      "#     <TemperatureSensor SensorID=\"58\" >",
+      "#       <!-- a comment -->",
+      "#       <A0>1.28000000e-003</A0>",
+      "#     </TemperatureSensor>",
+      "#   <sensor Channel=\"2\" >",
+      "#     <!-- Frequency 0, Conductivity -->",
+      "#         <G>-1.02000000e+000</G>",
+      "#   <sensor Channel=\"4\" >",
+      "#     <!-- A/D voltage 0, FluoroWetlabECO_AFL_FL_Sensor -->",
+      "#   <sensor Channel=\"5\" >",
+      "#     <!-- A/D voltage 1, UserPolynomialSensor -->",
+      "#     <UserPolynomialSensor SensorID=\"61\" />",
+      "#   </sensor>",
+      "# </Sensors>"};
   std::size_t at = 0;
   for (const std::string &w : wanted) {
     const auto found = std::find(lines.begin() + static_cast<long>(at), lines.end(), w);
@@ -615,7 +620,8 @@ TEST(HexCalibration, XmlconGivesTheHeadersDoubles) {
     at = static_cast<std::size_t>(found - lines.begin());
   }
   // An empty-element sensor is its one line.
-  const auto empty = std::find(lines.begin(), lines.end(), "#     <UserPolynomialSensor SensorID=\"61\" />");
+  const auto empty =
+      std::find(lines.begin(), lines.end(), "#     <UserPolynomialSensor SensorID=\"61\" />");
   ASSERT_NE(empty, lines.end());
   EXPECT_EQ(*(empty + 1), "#   </sensor>");
 }
@@ -680,7 +686,7 @@ TEST(HexCalibration, ConvertedCnvChoosesTheColumns) {
 struct Refusal {
   const char *what;
   std::string file;
-  std::string xmlcon;  // a calibration file's text, or empty
+  std::string xmlcon;   // a calibration file's text, or empty
   std::string message;  // the whole message as the command prints it
 };
 
@@ -714,26 +720,27 @@ TEST(HexErrors, EachNamesFileLineAndWhatWasExpected) {
        "SBE 19plus V2 (profile mode, strain-gauge pressure) and SBE 37 (MicroCAT with "
        "strain-gauge pressure)"},
       {"an output format other than raw hex",
-       header_19plus("output format = raw HEX", "output format = converted engineering") + scan,
-       "",
+       header_19plus("output format = raw HEX", "output format = converted engineering") + scan, "",
        "in.hex: line 14: output format = converted engineering: the SBE 19plus V2 is converted "
        "from raw HEX scans only"},
       {"moored mode", header_19plus("mode = profile", "mode = moored") + scan, "",
        "in.hex: line 8: mode = moored: the SBE 19plus V2 is converted in profile mode only"},
-      {"a sensor whose words the scans carry",
-       header_19plus("SBE 38 = no", "SBE 38 = yes") + scan, "",
+      {"a sensor whose words the scans carry", header_19plus("SBE 38 = no", "SBE 38 = yes") + scan,
+       "",
        "in.hex: line 10: sbe 38 = yes: the SBE 19plus V2 is converted without the data of this "
        "sensor in its scans (not read yet)"},
       {"a processing line", header_19plus("*END*", "# nquan = 3\n*END*") + scan, "",
        "in.hex: line 44: \"# nquan = 3\" is a line of the vendor's processing: this is a "
        "converted .cnv file, not a raw .hex"},
-      {"no *END*", header_19plus("*END*\n", ""), "", "in.hex: line 43: the header has no *END* line"},
+      {"no *END*", header_19plus("*END*\n", ""), "",
+       "in.hex: line 43: the header has no *END* line"},
       {"an SBE 37 coefficient missing", sbe37("*    <A2>4.000000e-08</A2>\n", ""), "",
        "in.hex: line 8: the TEMP1 (temperature) has no <A2>: give the calibration with --xmlcon"},
       {"an .xmlcon coefficient missing", header_19plus() + scan,
        [] {
          std::string x = kXmlcon;
-         x.erase(x.find("          <A2>"), std::string("          <A2>-1.40000000e-008</A2>\n").size());
+         x.erase(x.find("          <A2>"),
+                 std::string("          <A2>-1.40000000e-008</A2>\n").size());
          return x;
        }(),
        "cal.xmlcon: line 27: the TemperatureSensor (temperature) has no <A2>"},
@@ -773,7 +780,8 @@ TEST(HexErrors, EachNamesFileLineAndWhatWasExpected) {
          x.erase(a, x.find("* sample interval") - a);
          return x;
        }(),
-       "", "in.hex: the header has no <CalibrationCoefficients>: give the calibration with --xmlcon"},
+       "",
+       "in.hex: the header has no <CalibrationCoefficients>: give the calibration with --xmlcon"},
       {"an SBE 37 in another output format",
        sbe37("output format = raw HEX", "output format = converted decimal"), "",
        "in.hex: line 41: output format = converted decimal: the SBE 37 is converted from raw HEX "
@@ -805,10 +813,10 @@ TEST(HexErrors, EachNamesFileLineAndWhatWasExpected) {
 TEST(HexFormat, RecognisedByItsContent) {
   EXPECT_TRUE(cast::is_hex("* Sea-Bird SBE19plus Data File:\n*END*\n04ECEE0A4E57\n"));
   EXPECT_TRUE(cast::is_hex("* a\r\n\r\n* b\r\n*END*\r\n"));
-  EXPECT_TRUE(cast::is_hex("\xEF\xBB\xBF* a\n*END*\n04ecee"));  // cut short, lower case
+  EXPECT_TRUE(cast::is_hex("\xEF\xBB\xBF* a\n*END*\n04ecee"));           // cut short, lower case
   EXPECT_FALSE(cast::is_hex("* a\n# nquan = 3\n*END*\n1.0 2.0 3.0\n"));  // a .cnv
-  EXPECT_FALSE(cast::is_hex("* a\n*END*\n     1.000      2.000\n"));  // a .cnv without # lines
-  EXPECT_FALSE(cast::is_hex("* a\n** operator\n"));  // no *END* yet
+  EXPECT_FALSE(cast::is_hex("* a\n*END*\n     1.000      2.000\n"));     // a .cnv without # lines
+  EXPECT_FALSE(cast::is_hex("* a\n** operator\n"));                      // no *END* yet
   EXPECT_FALSE(cast::is_hex("pressure,temperature\n1,2\n"));
   EXPECT_FALSE(cast::is_hex(""));
   Scratch dir;

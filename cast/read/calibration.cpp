@@ -25,8 +25,8 @@ constexpr std::size_t kMaxElements = 200000;
 struct Element {
   std::string name;
   std::vector<std::pair<std::string, std::string>> attributes;
-  std::string text;  // its own character data
-  long line = 0;     // of its start tag, in the text
+  std::string text;                // its own character data
+  long line = 0;                   // of its start tag, in the text
   std::size_t begin = 0, end = 0;  // bytes of the element in the text, tags included
   std::size_t start_end = 0;       // the end of its start tag
   std::size_t parent = 0;
@@ -54,7 +54,8 @@ struct Tree {
     }
     Element e;
     e.name = name;
-    for (const XML_Char **a = attributes; a[0] != nullptr; a += 2) e.attributes.emplace_back(a[0], a[1]);
+    for (const XML_Char **a = attributes; a[0] != nullptr; a += 2)
+      e.attributes.emplace_back(a[0], a[1]);
     e.line = static_cast<long>(XML_GetCurrentLineNumber(t.parser));
     const auto at = XML_GetCurrentByteIndex(t.parser);
     e.begin = at < 0 ? 0 : static_cast<std::size_t>(at);
@@ -95,21 +96,18 @@ std::optional<Error> parse_xml(std::string_view text, const char *encoding, Tree
   XML_SetUserData(parser.get(), &tree);
   XML_SetElementHandler(parser.get(), &Tree::start, &Tree::end);
   XML_SetCharacterDataHandler(parser.get(), &Tree::characters);
-  const auto status =
-      XML_Parse(parser.get(), text.data(), static_cast<int>(text.size()), XML_TRUE);
+  const auto status = XML_Parse(parser.get(), text.data(), static_cast<int>(text.size()), XML_TRUE);
   if (status != XML_STATUS_OK || !tree.error.empty()) {
     const auto line = static_cast<long>(XML_GetCurrentLineNumber(parser.get()));
-    std::string why = tree.error.empty() ? XML_ErrorString(XML_GetErrorCode(parser.get()))
-                                         : tree.error;
+    std::string why =
+        tree.error.empty() ? XML_ErrorString(XML_GetErrorCode(parser.get())) : tree.error;
     return Error{line, "", "not well-formed XML: " + why};
   }
   if (tree.elements.empty()) return Error{0, "", "no XML element"};
   return std::nullopt;
 }
 
-std::string trimmed(std::string_view s) {
-  return std::string(trim_spaces(trim(s)));
-}
+std::string trimmed(std::string_view s) { return std::string(trim_spaces(trim(s))); }
 
 bool same_name(std::string_view a, std::string_view b) { return lower(a) == lower(b); }
 
@@ -184,9 +182,9 @@ std::optional<Error> channel_order(const Tree &tree, std::size_t list, const cha
     if (const std::string *v = e.attribute(key)) {
       const auto r = std::from_chars(v->data(), v->data() + v->size(), k);
       if (r.ec != std::errc{} || r.ptr != v->data() + v->size() || k < base || k > 100000)
-        return Error{e.line + offset, "",
-                     "<" + e.name + " " + key + "=\"" + printable(*v) +
-                         "\">: not a channel number"};
+        return Error{
+            e.line + offset, "",
+            "<" + e.name + " " + key + "=\"" + printable(*v) + "\">: not a channel number"};
     }
     keyed.emplace_back(k, c);
   }
@@ -237,7 +235,8 @@ std::optional<Error> from_xmlcon(std::string_view text, Calibration &cal) {
   std::vector<std::vector<std::string>> xml;
   for (const std::size_t s : slots) cal.sensors.push_back(sensor_of(tree, text, s, 0, &xml));
   for (std::size_t k = 0; k < cal.sensors.size(); ++k) cal.sensors[k].xml = std::move(xml[k]);
-  if (cal.sensors.empty()) return Error{tree.elements[array].line, "", "the <SensorArray> is empty"};
+  if (cal.sensors.empty())
+    return Error{tree.elements[array].line, "", "the <SensorArray> is empty"};
   cal.origin = Calibration::Origin::xmlcon;
   return std::nullopt;
 }
@@ -294,7 +293,8 @@ std::optional<Error> from_cnv(std::string_view text, Calibration &cal) {
   const Element &root = tree.elements[0];
   std::vector<std::size_t> slots;
   if (auto bad = channel_order(tree, 0, "sensor", "Channel", 1, list_first - 1, slots)) return bad;
-  for (const std::size_t s : slots) cal.sensors.push_back(sensor_of(tree, list, s, list_first - 1, nullptr));
+  for (const std::size_t s : slots)
+    cal.sensors.push_back(sensor_of(tree, list, s, list_first - 1, nullptr));
   if (cal.sensors.empty()) return Error{root.line + list_first - 1, "", "the sensor list is empty"};
   cal.origin = Calibration::Origin::cnv;
   return std::nullopt;

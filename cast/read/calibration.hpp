@@ -41,8 +41,8 @@ struct Sensor {
 struct Calibration {
   enum class Origin { none, xmlcon, cnv, header };
   Origin origin = Origin::none;
-  std::string file;        // for messages: the file it was read from ("" for the input itself)
-  std::string instrument;  // .xmlcon: <Instrument><Name>
+  std::string file;             // for messages: the file it was read from ("" for the input itself)
+  std::string instrument;       // .xmlcon: <Instrument><Name>
   std::string instrument_type;  // .xmlcon: <Instrument Type="...">
   // .xmlcon: the <Instrument>'s own settings (ScansToAverage, ...), as
   // name, text and line.

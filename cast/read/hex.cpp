@@ -26,7 +26,8 @@ constexpr std::size_t kPadding = 50;
 constexpr std::array<unsigned char, 256> hex_values() {
   std::array<unsigned char, 256> t{};
   for (auto &v : t) v = 0xFF;
-  for (int c = '0'; c <= '9'; ++c) t[static_cast<std::size_t>(c)] = static_cast<unsigned char>(c - '0');
+  for (int c = '0'; c <= '9'; ++c)
+    t[static_cast<std::size_t>(c)] = static_cast<unsigned char>(c - '0');
   for (int c = 'A'; c <= 'F'; ++c) {
     t[static_cast<std::size_t>(c)] = static_cast<unsigned char>(c - 'A' + 10);
     t[static_cast<std::size_t>(c - 'A' + 'a')] = static_cast<unsigned char>(c - 'A' + 10);
@@ -120,8 +121,8 @@ class HexReader final : public Source {
   bool decode(std::string_view line, long at) {
     line_ = at;
     if (line.size() != digits_) {
-      error_ = Error{at, "",
-                     "a scan of " + std::to_string(line.size()) + " characters; " + expected_};
+      error_ =
+          Error{at, "", "a scan of " + std::to_string(line.size()) + " characters; " + expected_};
       return false;
     }
     const auto *p = reinterpret_cast<const unsigned char *>(line.data());
@@ -139,10 +140,10 @@ class HexReader final : public Source {
       const auto bad = std::find_if(line.begin(), line.end(), [](char c) {
         return kHex[static_cast<unsigned char>(c)] == 0xFF;
       });
-      error_ = Error{at, "",
-                     "character " + std::to_string(bad - line.begin() + 1) + " is \"" +
-                         printable(std::string_view(&*bad, 1)) + "\", not a hex digit; " +
-                         expected_};
+      error_ =
+          Error{at, "",
+                "character " + std::to_string(bad - line.begin() + 1) + " is \"" +
+                    printable(std::string_view(&*bad, 1)) + "\", not a hex digit; " + expected_};
       return false;
     }
     return true;
@@ -157,9 +158,9 @@ class HexReader final : public Source {
     for (;;) {
       if (!lines_->next(line)) {
         if (lines_->error()) return Error{lines_->line_number(), "", *lines_->error()};
-        return Error{lines_->line_number(), "",
-                     first == 0 ? "empty input, expected a .hex header"
-                                : "the header has no *END* line"};
+        return Error{
+            lines_->line_number(), "",
+            first == 0 ? "empty input, expected a .hex header" : "the header has no *END* line"};
       }
       const long at = lines_->line_number();
       if (at == 1 && starts_with(line, "\xEF\xBB\xBF")) line.remove_prefix(3);
@@ -192,8 +193,9 @@ class HexReader final : public Source {
       }
     if (instrument == nullptr) {
       const std::string which =
-          hex.identity.empty() ? std::string("the header names no instrument (no \"* Sea-Bird ... "
-                                             "Data File:\" line)")
+          hex.identity.empty() ? std::string(
+                                     "the header names no instrument (no \"* Sea-Bird ... "
+                                     "Data File:\" line)")
                                : "\"" + printable(hex.identity) + "\" is not an instrument known";
       return Error{first, "", which + ": the instruments recognised are " + instrument_names()};
     }

@@ -23,7 +23,8 @@ void HexHeader::index() {
     std::string_view body = trim(t.substr(1));
     // "Sea-Bird SBE19plus Data File:"
     const std::string l = lower(body);
-    if (identity.empty() && starts_with(l, "sea-bird ") && l.find(" data file") != std::string::npos)
+    if (identity.empty() && starts_with(l, "sea-bird ") &&
+        l.find(" data file") != std::string::npos)
       identity = std::string(trim(body.substr(9, l.find(" data file") - 9)));
     while (!body.empty()) {
       const std::size_t comma = body.find(',');
@@ -136,9 +137,9 @@ class Coefficients {
         const std::string where =
             lines ? "the header gives no " + name + " (" + kind.what + ")"
                   : "the " + sensor->type + " (" + kind.what + ") has no <" + name + ">";
-        error_ = Error{line, "",
-                       where + (from_header() ? ": give the calibration with --xmlcon" : ""),
-                       from_header() ? "" : cal_.file};
+        error_ =
+            Error{line, "", where + (from_header() ? ": give the calibration with --xmlcon" : ""),
+                  from_header() ? "" : cal_.file};
         return out;
       }
       double v = 0.0;
@@ -201,7 +202,7 @@ std::vector<Wanted> strain_gauge_wanted(const char *offset_key) {
 }
 
 sbe::StrainGauge strain_gauge(const std::vector<double> &v) {
-  return sbe::StrainGauge{v[0], v[1], v[2], v[3], v[4], v[5], v[6],
+  return sbe::StrainGauge{v[0], v[1], v[2], v[3],  v[4],  v[5], v[6],
                           v[7], v[8], v[9], v[10], v[11], v[12]};
 }
 
@@ -237,8 +238,9 @@ void list_sensor(std::vector<std::string> &out, std::size_t channel, const std::
   out.push_back("#   </sensor>");
 }
 
-std::vector<std::string> element_of(const std::string &type, const char *id,
-                                    const std::vector<std::pair<std::string, std::string>> &values) {
+std::vector<std::string> element_of(
+    const std::string &type, const char *id,
+    const std::vector<std::pair<std::string, std::string>> &values) {
   std::vector<std::string> out;
   out.push_back("<" + type + (*id ? std::string(" SensorID=\"") + id + "\" >" : std::string(">")));
   for (const auto &[name, text] : values)
@@ -316,9 +318,8 @@ class Sbe19plusV2 final : public Conversion {
  public:
   void convert(const std::uint32_t *w, double *out) override {
     const double nt = w[0], F = w[1] / 256.0, np = w[2];
-    const double t = sbe::thermistor_its90(std::log(sbe::thermistor_resistance(nt)), a_) *
-                         t_slope_ +
-                     t_offset_;
+    const double t =
+        sbe::thermistor_its90(std::log(sbe::thermistor_resistance(nt)), a_) * t_slope_ + t_offset_;
     const double p = sbe::strain_gauge_dbar(np, w[3] / kVoltCounts, gauge_);
     const double c = sbe::conductivity_sm(F, t, p, cell_) * c_slope_ + c_offset_;
     std::size_t k = 0;
@@ -362,16 +363,17 @@ std::unique_ptr<Conversion> make_19plus_v2(const HexHeader &h, Calibration &cal,
       return nullptr;
 
   auto conv = std::make_unique<Sbe19plusV2>();
-  conv->layout = {{"temperature", 6}, {"conductivity", 6}, {"pressure", 6},
-                  {"pressure temperature", 4}};
+  conv->layout = {
+      {"temperature", 6}, {"conductivity", 6}, {"pressure", 6}, {"pressure temperature", 4}};
   std::vector<int> volts;
   for (int v = 0; v < 10; ++v) {
     const HexHeader::Entry *e = h.find("ext volt " + std::to_string(v));
     if (e == nullptr) continue;
     const std::string yes = lower(e->value);
     if (yes != "yes" && yes != "no") {
-      error = Error{e->line, "", "ext volt " + std::to_string(v) + " = " + printable(e->value) +
-                                     ": expected yes or no"};
+      error = Error{
+          e->line, "",
+          "ext volt " + std::to_string(v) + " = " + printable(e->value) + ": expected yes or no"};
       return nullptr;
     }
     if (yes == "yes") volts.push_back(v);
@@ -380,8 +382,8 @@ std::unique_ptr<Conversion> make_19plus_v2(const HexHeader &h, Calibration &cal,
   for (const int v : volts) conv->layout.push_back({"volt " + std::to_string(v), 4});
 
   Coefficients k(h, cal, name, error);
-  const std::vector<Wanted> t = {{"A0", "", "TA0", kNaN},    {"A1", "", "TA1", kNaN},
-                                 {"A2", "", "TA2", kNaN},    {"A3", "", "TA3", kNaN},
+  const std::vector<Wanted> t = {{"A0", "", "TA0", kNaN},      {"A1", "", "TA1", kNaN},
+                                 {"A2", "", "TA2", kNaN},      {"A3", "", "TA3", kNaN},
                                  {"Slope", "", "TSLOPE", 1.0}, {"Offset", "", "TOFFSET", 0.0}};
   const std::vector<Wanted> c = {{"G", "1", "G", kNaN},         {"H", "1", "H", kNaN},
                                  {"I", "1", "I", kNaN},         {"J", "1", "J", kNaN},
@@ -423,19 +425,20 @@ std::unique_ptr<Conversion> make_19plus_v2(const HexHeader &h, Calibration &cal,
     Column col = column(("v" + n).c_str(), "", ("Voltage " + n).c_str(), Print::fixed, 4);
     conv->columns.push_back(col);
   }
-  for (const Column &col : {column("f0", "", "Frequency 0", Print::integer, 0),
-                            column("f1", "", "Frequency 1", Print::fixed, 3),
-                            column("f2", "", "Frequency 2", Print::integer, 0),
-                            column("sal00", "PSU", "Salinity, Practical", Print::fixed, 4),
-                            flag_column()})
+  for (const Column &col :
+       {column("f0", "", "Frequency 0", Print::integer, 0),
+        column("f1", "", "Frequency 1", Print::fixed, 3),
+        column("f2", "", "Frequency 2", Print::integer, 0),
+        column("sal00", "PSU", "Salinity, Practical", Print::fixed, 4), flag_column()})
     conv->columns.push_back(col);
 
   long avg = 1;
   if (const HexHeader::Entry *e = h.find("number of scans to average")) {
     double n = 0.0;
     if (parse_number(e->value, n) || !(n >= 1.0 && n <= 1e6) || n != std::floor(n)) {
-      error = Error{e->line, "", "number of scans to average = " + printable(e->value) +
-                                     ": not a whole number of scans"};
+      error = Error{
+          e->line, "",
+          "number of scans to average = " + printable(e->value) + ": not a whole number of scans"};
       return nullptr;
     }
     avg = static_cast<long>(n);
@@ -519,7 +522,8 @@ class Sbe37 final : public Conversion {
 
 bool is_sbe37(const HexHeader &h) {
   const std::string id = lower(h.identity);
-  return id == "sbe37" || id == "sbe 37" || starts_with(id, "sbe37") || h.mentions("DeviceType='SBE37");
+  return id == "sbe37" || id == "sbe 37" || starts_with(id, "sbe37") ||
+         h.mentions("DeviceType='SBE37");
 }
 
 std::unique_ptr<Conversion> make_sbe37(const HexHeader &h, Calibration &cal,
@@ -542,14 +546,13 @@ std::unique_ptr<Conversion> make_sbe37(const HexHeader &h, Calibration &cal,
     use = &from_header;
   }
   Coefficients k(h, *use, name, error);
-  const std::vector<Wanted> t = {{"A0", "", "A0", kNaN},       {"A1", "", "A1", kNaN},
-                                 {"A2", "", "A2", kNaN},       {"A3", "", "A3", kNaN},
+  const std::vector<Wanted> t = {{"A0", "", "A0", kNaN},      {"A1", "", "A1", kNaN},
+                                 {"A2", "", "A2", kNaN},      {"A3", "", "A3", kNaN},
                                  {"Slope", "", "SLOPE", 1.0}, {"Offset", "", "OFFSET", 0.0}};
-  const std::vector<Wanted> c = {{"G", "1", "G", kNaN},        {"H", "1", "H", kNaN},
-                                 {"I", "1", "I", kNaN},        {"J", "1", "J", kNaN},
-                                 {"CTcor", "1", "TCOR", kNaN}, {"CPcor", "1", "PCOR", kNaN},
-                                 {"WBOTC", "1", "WBOTC", kNaN}, {"Slope", "", "SLOPE", 1.0},
-                                 {"Offset", "", "OFFSET", 0.0}};
+  const std::vector<Wanted> c = {
+      {"G", "1", "G", kNaN},         {"H", "1", "H", kNaN},        {"I", "1", "I", kNaN},
+      {"J", "1", "J", kNaN},         {"CTcor", "1", "TCOR", kNaN}, {"CPcor", "1", "PCOR", kNaN},
+      {"WBOTC", "1", "WBOTC", kNaN}, {"Slope", "", "SLOPE", 1.0},  {"Offset", "", "OFFSET", 0.0}};
   const std::vector<Wanted> p = strain_gauge_wanted("POFFSET");
   const auto tv = k.get(k37Temperature, t);
   const auto tu = k.take_used();
@@ -616,8 +619,10 @@ std::string instrument_names() {
   std::string out;
   const auto &all = instruments();
   for (std::size_t i = 0; i < all.size(); ++i)
-    out += std::string(i == 0 ? "" : i + 1 == all.size() ? " and " : ", ") + all[i].name + " (" +
-           all[i].supported + ")";
+    out += std::string(i == 0                ? ""
+                       : i + 1 == all.size() ? " and "
+                                             : ", ") +
+           all[i].name + " (" + all[i].supported + ")";
   return out;
 }
 

@@ -25,7 +25,7 @@ namespace seawater::cast {
 // every "key = value" of them (a line may hold several, comma-separated).
 struct HexHeader {
   struct Entry {
-    std::string key;  // lower case, blanks collapsed: "ext volt 0"
+    std::string key;    // lower case, blanks collapsed: "ext volt 0"
     std::string value;  // trimmed, as written
     long line = 0;
   };
@@ -89,8 +89,7 @@ struct Instrument {
   // the calibration's `lines` (the sensor list a .cnv writes) when the
   // calibration has none; `notes` gets what the user is told of it.
   std::unique_ptr<Conversion> (*make)(const HexHeader &header, Calibration &calibration,
-                                      std::vector<std::string> &notes,
-                                      std::optional<Error> &error);
+                                      std::vector<std::string> &notes, std::optional<Error> &error);
 };
 
 // Every instrument, in the order they are tried.

@@ -35,11 +35,11 @@ inline double thermistor_resistance(double n) {
 
 // A strain-gauge pressure sensor's coefficients.
 struct StrainGauge {
-  double pa0, pa1, pa2;           // psia from the compensated counts
+  double pa0, pa1, pa2;              // psia from the compensated counts
   double ptempa0, ptempa1, ptempa2;  // its temperature from the compensation input
-  double ptca0, ptca1, ptca2;     // the counts' temperature offset
-  double ptcb0, ptcb1, ptcb2;     // and their temperature span
-  double offset;                  // dbar, added last
+  double ptca0, ptca1, ptca2;        // the counts' temperature offset
+  double ptcb0, ptcb1, ptcb2;        // and their temperature span
+  double offset;                     // dbar, added last
 };
 
 // Sea pressure (dbar) from the bridge counts n and the temperature

@@ -233,7 +233,8 @@ PyObject *read(PyObject * /*module*/, PyObject *args) {
     // reads from the vendor's conversion.
     const auto &c = source->header().columns;
     for (std::size_t i = 0; !error && source->header().format == "hex" && i < values.size(); ++i)
-      if (const cast::Column &col = c[i % n]; col.print != cast::Print::exponent && col.decimals >= 0)
+      if (const cast::Column &col = c[i % n];
+          col.print != cast::Print::exponent && col.decimals >= 0)
         values[i] = cast::round_to_decimals(values[i], col.decimals);
   }
   Py_END_ALLOW_THREADS;
