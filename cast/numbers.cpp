@@ -59,7 +59,8 @@ bool plain_decimal(std::string_view t, double &value) {
 // quotient and a remainder of integers below 2^83, rounded up from half (a
 // tie away from zero). The digits printf gives the exact value, ties
 // aside, without its arbitrary-precision path. Null outside that range.
-__extension__ typedef unsigned __int128 Wide;  // GCC's and clang's 128-bit integers
+// GCC's and clang's 128-bit integers (an extension: -Wpedantic).
+__extension__ typedef unsigned __int128 Wide;  // NOLINT(modernize-use-using)
 
 char *fixed_exact(char *first, const char *last, double v, int decimals) {
   if (!(std::fabs(v) < 1e9) || decimals < 0 || decimals > 9 || last - first < 32) return nullptr;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 
 #include "seabird.hpp"
@@ -33,9 +34,9 @@ struct Element {
   std::vector<std::size_t> children;
 
   const std::string *attribute(std::string_view key) const {
-    for (const auto &a : attributes)
-      if (a.first == key) return &a.second;
-    return nullptr;
+    const auto a = std::find_if(attributes.begin(), attributes.end(),
+                                [&](const auto &x) { return x.first == key; });
+    return a == attributes.end() ? nullptr : &a->second;
   }
 };
 
@@ -196,14 +197,18 @@ std::optional<Error> channel_order(const Tree &tree, std::size_t list, const cha
                    std::string("two sensors on channel ") + key + "=\"" +
                        std::to_string(keyed[k].first) + "\""};
   slots.clear();
-  for (const auto &k : keyed) slots.push_back(k.second);
+  std::transform(keyed.begin(), keyed.end(), std::back_inserter(slots),
+                 [](const auto &k) { return k.second; });
   return std::nullopt;
 }
 
+// The first child element of this name; 0 (the root) for none.
 std::size_t child(const Tree &tree, std::size_t i, std::string_view name) {
-  for (const std::size_t c : tree.elements[i].children)
-    if (same_name(tree.elements[c].name, name)) return c;
-  return 0;
+  const auto &children = tree.elements[i].children;
+  const auto c = std::find_if(children.begin(), children.end(), [&](std::size_t k) {
+    return same_name(tree.elements[k].name, name);
+  });
+  return c == children.end() ? 0 : *c;
 }
 
 // The vendor's configuration file.

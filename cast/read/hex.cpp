@@ -30,7 +30,8 @@ constexpr std::array<unsigned char, 256> hex_values() {
     t[static_cast<std::size_t>(c)] = static_cast<unsigned char>(c - '0');
   for (int c = 'A'; c <= 'F'; ++c) {
     t[static_cast<std::size_t>(c)] = static_cast<unsigned char>(c - 'A' + 10);
-    t[static_cast<std::size_t>(c - 'A' + 'a')] = static_cast<unsigned char>(c - 'A' + 10);
+    const int lower = c - 'A' + 'a';
+    t[static_cast<std::size_t>(lower)] = static_cast<unsigned char>(c - 'A' + 10);
   }
   return t;
 }
@@ -137,7 +138,7 @@ class HexReader final : public Source {
       words_[f] = w;
     }
     if (any & 0xF0) {
-      const auto bad = std::find_if(line.begin(), line.end(), [](char c) {
+      const auto *const bad = std::find_if(line.begin(), line.end(), [](char c) {
         return kHex[static_cast<unsigned char>(c)] == 0xFF;
       });
       error_ =
@@ -185,12 +186,10 @@ class HexReader final : public Source {
     hex.cast_time = seabird.cast_time();
     hex.index();
 
-    const Instrument *instrument = nullptr;
-    for (const Instrument &i : instruments())
-      if (i.recognise(hex)) {
-        instrument = &i;
-        break;
-      }
+    const auto &known = instruments();
+    const auto found = std::find_if(known.begin(), known.end(),
+                                    [&](const Instrument &i) { return i.recognise(hex); });
+    const Instrument *instrument = found == known.end() ? nullptr : &*found;
     if (instrument == nullptr) {
       const std::string which =
           hex.identity.empty() ? std::string(

@@ -1,7 +1,10 @@
 #include "instruments.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <ctime>
+#include <iterator>
 
 #include "catalog.hpp"
 #include "numbers.hpp"
@@ -42,16 +45,15 @@ void HexHeader::index() {
 }
 
 const HexHeader::Entry *HexHeader::find(std::string_view key) const {
-  for (const Entry &e : entries)
-    if (e.key == key) return &e;
-  return nullptr;
+  const auto e =
+      std::find_if(entries.begin(), entries.end(), [&](const Entry &x) { return x.key == key; });
+  return e == entries.end() ? nullptr : &*e;
 }
 
 bool HexHeader::mentions(std::string_view text) const {
   const std::string t = lower(text);
-  for (const std::string &l : lines)
-    if (lower(l).find(t) != std::string::npos) return true;
-  return false;
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const std::string &l) { return lower(l).find(t) != std::string::npos; });
 }
 
 namespace {
@@ -193,10 +195,13 @@ constexpr Kind k37Pressure{"pressure", "PressureSensor", "STRAIN0"};
 
 // A strain gauge's coefficients: the same names in every source.
 std::vector<Wanted> strain_gauge_wanted(const char *offset_key) {
+  static constexpr const char *kNames[] = {"PA0",     "PA1",     "PA2",   "PTEMPA0",
+                                           "PTEMPA1", "PTEMPA2", "PTCA0", "PTCA1",
+                                           "PTCA2",   "PTCB0",   "PTCB1", "PTCB2"};
   std::vector<Wanted> w;
-  for (const char *n : {"PA0", "PA1", "PA2", "PTEMPA0", "PTEMPA1", "PTEMPA2", "PTCA0", "PTCA1",
-                        "PTCA2", "PTCB0", "PTCB1", "PTCB2"})
-    w.push_back(Wanted{n, "", n, kNaN});
+  std::transform(std::begin(kNames), std::end(kNames), std::back_inserter(w), [](const char *n) {
+    return Wanted{n, "", n, kNaN};
+  });
   w.push_back(Wanted{"Offset", "", offset_key, 0.0});
   return w;
 }
@@ -234,17 +239,61 @@ void list_sensor(std::vector<std::string> &out, std::size_t channel, const std::
                  const std::vector<std::string> &element) {
   out.push_back("#   <sensor Channel=\"" + std::to_string(channel) + "\" >");
   out.push_back("#     <!-- " + comment + " -->");
-  for (const std::string &l : element) out.push_back("#     " + l);
-  out.push_back("#   </sensor>");
+  std::transform(element.begin(), element.end(), std::back_inserter(out),
+                 [](const std::string &l) { return "#     " + l; });
+  out.emplace_back("#   </sensor>");
+}
+
+// One sensor of the list: what its comment says, and its element.
+struct Listed {
+  std::string comment;
+  std::vector<std::string> element;
+};
+
+// The sensor list a .cnv header repeats: a converted .cnv's as it stands,
+// else these sensors in channel order.
+void set_sensor_list(Calibration &cal, const std::vector<Listed> &sensors) {
+  if (cal.origin == Calibration::Origin::cnv) return;
+  std::vector<std::string> out{"# <Sensors count=\"" + std::to_string(sensors.size()) + "\" >"};
+  for (std::size_t k = 0; k < sensors.size(); ++k)
+    list_sensor(out, k + 1, sensors[k].comment, sensors[k].element);
+  out.emplace_back("# </Sensors>");
+  cal.lines = std::move(out);
+}
+
+// An .xmlcon sensor's comment as the vendor's list writes it: its channel,
+// then what it measures; the sensors on voltage channels counted in `volt`.
+std::string channel_comment(const Sensor &s, std::size_t &volt) {
+  if (s.type == "TemperatureSensor") return "Count, Temperature";
+  if (s.type == "ConductivitySensor") return "Frequency 0, Conductivity";
+  if (s.type == "PressureSensor") return "Count, Pressure, Strain Gauge";
+  return "A/D voltage " + std::to_string(volt++) + ", " + s.type;
+}
+
+// The list from the .xmlcon's (or the .cnv's) own sensors.
+std::vector<Listed> listed_sensors(const Calibration &cal) {
+  std::vector<Listed> out;
+  std::size_t volt = 0;
+  std::transform(cal.sensors.begin(), cal.sensors.end(), std::back_inserter(out),
+                 [&](const Sensor &s) {
+                   return Listed{channel_comment(s, volt), s.xml};
+                 });
+  return out;
 }
 
 std::vector<std::string> element_of(
     const std::string &type, const char *id,
     const std::vector<std::pair<std::string, std::string>> &values) {
   std::vector<std::string> out;
-  out.push_back("<" + type + (*id ? std::string(" SensorID=\"") + id + "\" >" : std::string(">")));
-  for (const auto &[name, text] : values)
-    out.push_back("  <" + name + ">" + printable(text) + "</" + name + ">");
+  std::string start = "<" + type;
+  start += *id != '\0' ? std::string(" SensorID=\"") + id + "\" >" : std::string(">");
+  out.push_back(std::move(start));
+  for (const auto &[name, text] : values) {
+    std::string line = "  <" + name + ">";
+    line += printable(text);
+    line += "</" + name + ">";
+    out.push_back(std::move(line));
+  }
   out.push_back("</" + type + ">");
   return out;
 }
@@ -256,6 +305,23 @@ std::vector<std::pair<std::string, std::string>> renamed(
     for (const Wanted &w : wanted)
       if (u.first == w.header) u.first = w.xml;
   return used;
+}
+
+using Used = std::vector<std::pair<std::string, std::string>>;
+
+// The list from the coefficients a header gave, in the vendor's element
+// names: the temperature, conductivity and pressure sensors, each under
+// its sensor ID (none when empty).
+std::vector<Listed> header_sensors(const std::array<const char *, 3> &ids,
+                                   const std::array<Used, 3> &used) {
+  static constexpr const char *kComments[] = {"Count, Temperature", "Frequency 0, Conductivity",
+                                              "Count, Pressure, Strain Gauge"};
+  static constexpr const char *kTypes[] = {"TemperatureSensor", "ConductivitySensor",
+                                           "PressureSensor"};
+  std::vector<Listed> out;
+  for (std::size_t k = 0; k < 3; ++k)
+    out.push_back(Listed{kComments[k], element_of(kTypes[k], ids[k], used[k])});
+  return out;
 }
 
 // "Dec 10 2016 06:16:51" of seconds since 1970 (UTC).
@@ -357,10 +423,14 @@ std::unique_ptr<Conversion> make_19plus_v2(const HexHeader &h, Calibration &cal,
         std::tuple{"output format", "raw hex", "from raw HEX scans only"}})
     if ((error = require_setting(h, key, wanted, name, what))) return nullptr;
   // Other sensors add their own words to a scan, which are not read yet.
-  for (const char *key : {"sbe 38", "wetlabs", "optode", "sbe63", "gas tension device"})
-    if ((error = require_setting(h, key, "no", name,
-                                 "without the data of this sensor in its scans (not read yet)")))
-      return nullptr;
+  const std::initializer_list<const char *> others = {"sbe 38", "wetlabs", "optode", "sbe63",
+                                                      "gas tension device"};
+  if (std::any_of(others.begin(), others.end(), [&](const char *key) {
+        error = require_setting(h, key, "no", name,
+                                "without the data of this sensor in its scans (not read yet)");
+        return error.has_value();
+      }))
+    return nullptr;
 
   auto conv = std::make_unique<Sbe19plusV2>();
   conv->layout = {
@@ -449,37 +519,12 @@ std::unique_ptr<Conversion> make_19plus_v2(const HexHeader &h, Calibration &cal,
     conv->header.start_time = h.cast_time + " [Instrument's time stamp, header]";
   }
 
-  // The sensor list of the output: the .cnv's as it stands, else made.
-  std::vector<std::string> &list = cal.lines;
-  if (cal.origin != Calibration::Origin::cnv) {
-    std::vector<std::string> made;
-    std::size_t count = 0;
-    if (k.from_header()) {
-      list_sensor(made, ++count, "Count, Temperature",
-                  element_of(kTemperature.xml_type, "58", renamed(tu, t)));
-      list_sensor(made, ++count, "Frequency 0, Conductivity",
-                  element_of(kConductivity.xml_type, "3", renamed(cu, c)));
-      list_sensor(made, ++count, "Count, Pressure, Strain Gauge",
-                  element_of(kPressure.xml_type, "46", renamed(pu, p)));
-    } else {
-      std::size_t volt = 0;
-      for (const Sensor &s : cal.sensors) {
-        std::string what;
-        if (s.type == kTemperature.xml_type)
-          what = "Count, Temperature";
-        else if (s.type == kConductivity.xml_type)
-          what = "Frequency 0, Conductivity";
-        else if (s.type == kPressure.xml_type)
-          what = "Count, Pressure, Strain Gauge";
-        else
-          what = "A/D voltage " + std::to_string(volt++) + ", " + s.type;
-        list_sensor(made, ++count, what, s.xml);
-      }
-    }
-    made.insert(made.begin(), "# <Sensors count=\"" + std::to_string(count) + "\" >");
-    made.emplace_back("# </Sensors>");
-    list = std::move(made);
-  }
+  // The sensor list of the output, in the vendor's sensor IDs.
+  // The sensor list of the output, under the vendor's sensor IDs.
+  set_sensor_list(
+      cal, k.from_header()
+               ? header_sensors({"58", "3", "46"}, {renamed(tu, t), renamed(cu, c), renamed(pu, p)})
+               : listed_sensors(cal));
   header_digits_note(k, notes);
   return conv;
 }
@@ -583,24 +628,10 @@ std::unique_ptr<Conversion> make_sbe37(const HexHeader &h, Calibration &cal,
                    column("sal00", "PSU", "Salinity, Practical", Print::fixed, 4),
                    flag_column()};
 
-  std::vector<std::string> &list = cal.lines;
-  if (cal.origin != Calibration::Origin::cnv) {
-    std::vector<std::string> made;
-    std::size_t count = 0;
-    if (k.from_header()) {
-      list_sensor(made, ++count, "Count, Temperature",
-                  element_of(kTemperature.xml_type, "", renamed(tu, t)));
-      list_sensor(made, ++count, "Frequency 0, Conductivity",
-                  element_of(kConductivity.xml_type, "", renamed(cu, c)));
-      list_sensor(made, ++count, "Count, Pressure, Strain Gauge",
-                  element_of(kPressure.xml_type, "", renamed(pu, p)));
-    } else {
-      for (const Sensor &s : cal.sensors) list_sensor(made, ++count, s.type, s.xml);
-    }
-    made.insert(made.begin(), "# <Sensors count=\"" + std::to_string(count) + "\" >");
-    made.emplace_back("# </Sensors>");
-    list = std::move(made);
-  }
+  set_sensor_list(
+      cal, k.from_header()
+               ? header_sensors({"", "", ""}, {renamed(tu, t), renamed(cu, c), renamed(pu, p)})
+               : listed_sensors(*use));
   header_digits_note(k, notes);
   return conv;
 }
