@@ -70,8 +70,15 @@ char *fixed_exact(char *first, const char *last, double v, int decimals) {
   std::memcpy(&bits, &v, sizeof bits);
   const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
   std::uint64_t q = 0;
-  // A subnormal v is far below half a unit.
-  if (biased > 0) {
+  // Most values are far from a tie: v 10^d in doubles is within an ulp of
+  // the exact product, and a fraction further than two ulps from one half
+  // rounds the same either way. Below 2^50 the fraction is exact.
+  const double x = std::fabs(v) * static_cast<double>(kPow10[decimals]);
+  const double whole = std::floor(x);
+  const double fraction = x - whole;
+  if (x < 0x1p50 && std::fabs(fraction - 0.5) > 0x1p-51 * x) {
+    q = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+  } else if (biased > 0) {  // a subnormal v is far below half a unit
     const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
     const int s = 1075 - biased;  // |v| = m 2^-s; s > 22 below 1e9
     if (s < 100) {                // else m 10^d < 2^83 is below half a unit

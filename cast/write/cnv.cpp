@@ -111,8 +111,12 @@ class CnvWriter final : public Writer {
     // digits and an exponent.
     if (c.decimals < 0 && c.print != Print::exponent) return fitted(v, c.width - 1);
     if (c.print == Print::exponent) {
-      std::snprintf(buf, sizeof buf, "%.*e",
-                    span && c.span_decimals >= 0 ? c.span_decimals : decimals_of(c), v);
+      const int d = span && c.span_decimals >= 0 ? c.span_decimals : decimals_of(c);
+      // A flag's zero, every row of it, as printf writes it.
+      if (v == 0.0 && !std::signbit(v) && d >= 0 && d <= 20)
+        return (d == 0 ? std::string("0") : "0." + std::string(static_cast<std::size_t>(d), '0')) +
+               "e+00";
+      std::snprintf(buf, sizeof buf, "%.*e", d, v);
       return buf;
     }
     const char *stop = format_fixed(buf, buf + sizeof buf, v, decimals_of(c));
