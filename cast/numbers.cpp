@@ -70,13 +70,14 @@ char *fixed_exact(char *first, const char *last, double v, int decimals) {
   std::memcpy(&bits, &v, sizeof bits);
   const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
   std::uint64_t q = 0;
-  // Most values are far from a tie: v 10^d in doubles is within an ulp of
-  // the exact product, and a fraction further than two ulps from one half
-  // rounds the same either way. Below 2^50 the fraction is exact.
+  // Most products need no more: below 2^52 every k + 1/2 is a double, and
+  // rounding to the nearest double keeps the exact product |v| 10^d on the
+  // same side of it, so the product in doubles rounds the same way unless
+  // it lands on the half itself (its fraction is exact there).
   const double x = std::fabs(v) * static_cast<double>(kPow10[decimals]);
   const double whole = std::floor(x);
   const double fraction = x - whole;
-  if (x < 0x1p50 && std::fabs(fraction - 0.5) > 0x1p-51 * x) {
+  if (x < 0x1p52 && fraction != 0.5) {
     q = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
   } else if (biased > 0) {  // a subnormal v is far below half a unit
     const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);

@@ -60,6 +60,9 @@ TEST(FormatFixed, AgreesWithPrintfOfTheExactValue) {
     // Every fourth a multiple of 2^-8 or 2^-12: ties at some decimals.
     if (k % 4 == 0) v = std::round(v * 256.0) / 256.0;
     if (k % 4 == 1) v = std::round(v * 4096.0) / 4096.0;
+    // And the doubles either side of one: a hair from a tie.
+    if (k % 8 == 2) v = std::nextafter(std::round(v * 256.0) / 256.0, HUGE_VAL);
+    if (k % 8 == 6) v = std::nextafter(std::round(v * 4096.0) / 4096.0, -HUGE_VAL);
     // The reference's step to the next double is a step past the next
     // decimal too where doubles are further apart than half a unit.
     if (std::nextafter(std::fabs(v), HUGE_VAL) - std::fabs(v) >= 0.5 * std::pow(10.0, -d)) continue;
