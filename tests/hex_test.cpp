@@ -711,12 +711,16 @@ TEST(HexErrors, EachNamesFileLineAndWhatWasExpected) {
       {"an unknown instrument",
        header_19plus("* Sea-Bird SBE19plus Data File:", "* Sea-Bird SBE16plus Data File:") + scan,
        "",
-       "in.hex: line 1: \"SBE16plus\" is not an instrument known: the instruments recognised are "
+       "in.hex: line 1: the header's instrument \"SBE16plus\" is not converted yet: the "
+       "instruments "
+       "recognised are "
        "SBE 19plus V2 (profile mode, strain-gauge pressure) and SBE 37 (MicroCAT with "
        "strain-gauge pressure)"},
       {"a 19plus of the first firmware",
        header_19plus("SBE 19plus V 2.5.2", "SBE 19plus V 1.6") + scan, "",
-       "in.hex: line 1: \"SBE19plus\" is not an instrument known: the instruments recognised are "
+       "in.hex: line 1: the header's instrument \"SBE19plus\" is not converted yet: the "
+       "instruments "
+       "recognised are "
        "SBE 19plus V2 (profile mode, strain-gauge pressure) and SBE 37 (MicroCAT with "
        "strain-gauge pressure)"},
       {"an output format other than raw hex",

@@ -192,10 +192,11 @@ class HexReader final : public Source {
     const Instrument *instrument = found == known.end() ? nullptr : &*found;
     if (instrument == nullptr) {
       const std::string which =
-          hex.identity.empty() ? std::string(
-                                     "the header names no instrument (no \"* Sea-Bird ... "
-                                     "Data File:\" line)")
-                               : "\"" + printable(hex.identity) + "\" is not an instrument known";
+          hex.identity.empty()
+              ? std::string(
+                    "the header names no instrument (no \"* Sea-Bird ... "
+                    "Data File:\" line)")
+              : "the header's instrument \"" + printable(hex.identity) + "\" is not converted yet";
       return Error{first, "", which + ": the instruments recognised are " + instrument_names()};
     }
     Calibration calibration;

@@ -91,19 +91,22 @@ class Coefficients {
     return cal_.origin == Calibration::Origin::none || cal_.origin == Calibration::Origin::header;
   }
 
-  // The values of one sensor, in the order wanted; NaN after an error.
-  std::vector<double> get(const Kind &kind, const std::vector<Wanted> &wanted) {
+  // The values of one sensor, in the order wanted, from the sensor of its
+  // kind that comes `nth` (from 0) in channel order (an instrument with two
+  // temperature sensors asks for the second); NaN after an error.
+  std::vector<double> get(const Kind &kind, const std::vector<Wanted> &wanted,
+                          std::size_t nth = 0) {
     std::vector<double> out(wanted.size(), kNaN);
     if (error_) return out;
     const Sensor *sensor = nullptr;
     const bool lines = from_header() && kind.header_type == nullptr;
     if (!lines) {
       const char *type = from_header() ? kind.header_type : kind.xml_type;
-      for (const Sensor &s : cal_.sensors)
-        if (lower(s.type) == lower(type)) {
-          sensor = &s;
-          break;
-        }
+      std::size_t seen = 0;
+      const auto s = std::find_if(cal_.sensors.begin(), cal_.sensors.end(), [&](const Sensor &x) {
+        return lower(x.type) == lower(type) && seen++ == nth;
+      });
+      if (s != cal_.sensors.end()) sensor = &*s;
       if (sensor == nullptr) {
         error_ = Error{0, "",
                        std::string(from_header() ? "the header's calibration has no <Calibration "
