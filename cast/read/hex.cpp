@@ -30,8 +30,8 @@ constexpr std::array<unsigned char, 256> hex_values() {
     t[static_cast<std::size_t>(c)] = static_cast<unsigned char>(c - '0');
   for (int c = 'A'; c <= 'F'; ++c) {
     t[static_cast<std::size_t>(c)] = static_cast<unsigned char>(c - 'A' + 10);
-    const int lower = c - 'A' + 'a';
-    t[static_cast<std::size_t>(lower)] = static_cast<unsigned char>(c - 'A' + 10);
+    const int small = c - 'A' + 'a';
+    t[static_cast<std::size_t>(small)] = static_cast<unsigned char>(c - 'A' + 10);
   }
   return t;
 }
@@ -141,10 +141,9 @@ class HexReader final : public Source {
       const auto *const bad = std::find_if(line.begin(), line.end(), [](char c) {
         return kHex[static_cast<unsigned char>(c)] == 0xFF;
       });
-      error_ =
-          Error{at, "",
-                "character " + std::to_string(bad - line.begin() + 1) + " is \"" +
-                    printable(std::string_view(&*bad, 1)) + "\", not a hex digit; " + expected_};
+      error_ = Error{at, "",
+                     "character " + std::to_string(bad - line.begin() + 1) + " is \"" +
+                         printable(std::string_view(bad, 1)) + "\", not a hex digit; " + expected_};
       return false;
     }
     return true;
