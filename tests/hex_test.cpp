@@ -335,6 +335,22 @@ TEST(Hex19plusV2, EachEquationOnOneScanByHand) {
   EXPECT_EQ(*r.header().bad_flag, -9.99e-29);
 }
 
+// The header's offsets and slope, after each equation: T90 + TOFFSET goes
+// into the conductivity, p + POFFSET too, and C = C' CSLOPE:
+// T90 = 20.72330477918865, p = 130.0747858751863, C = 4.734185757979464.
+TEST(Hex19plusV2, OffsetsAndSlopeAfterEachEquation) {
+  Scratch dir;
+  std::string h = header_19plus("TOFFSET = 0.000000e+00", "TOFFSET = 1.000000e-02");
+  h.replace(h.find("POFFSET = 0.000000e+00"), 22, "POFFSET = 5.000000e-01");
+  h.replace(h.find("CSLOPE = 1.000000e+00"), 21, "CSLOPE = 1.000200e+00");
+  const Read r = read(dir.file("cast.hex", h + kScans19));
+  ASSERT_FALSE(r.error) << r.message;
+  const auto &v = r.rows[0];
+  EXPECT_TRUE(check::close(v[r.column("tv290C")], 20.72330477918865, 1e-14));
+  EXPECT_TRUE(check::close(v[r.column("prdM")], 130.0747858751863, 1e-14));
+  EXPECT_TRUE(check::close(v[r.column("c0S/m")], 4.734185757979464, 1e-14));
+}
+
 // Lower-case digits, CRLF line ends, trailing blanks, blank lines between
 // scans and a header line with no space after its '*' read the same.
 TEST(Hex19plusV2, LineFormsReadTheSame) {
@@ -504,6 +520,11 @@ TEST(HexSbe37, FixtureByHand) {
   EXPECT_EQ(r.header().interval, "seconds: 300");
   EXPECT_EQ(r.header().start_time, "2021-03-01T00:00:00");
   const auto &lines = r.header().lines;
+  for (const char *name :
+       {"# name 0 = tv290C: Temperature [ITS-90, deg C]", "# name 1 = cond0S/m: Conductivity [S/m]",
+        "# name 2 = prdM: Pressure, Strain Gauge [db]", "# name 3 = timeS: Time, Elapsed [seconds]",
+        "# name 4 = sal00: Salinity, Practical [PSU]"})
+    EXPECT_NE(std::find(lines.begin(), lines.end(), name), lines.end()) << name;
   EXPECT_NE(std::find(lines.begin(), lines.end(),
                       "# start_time = Mar 01 2021 00:00:00 [Instrument's time stamp, first data "
                       "scan]"),
@@ -790,6 +811,23 @@ TEST(HexErrors, EachNamesFileLineAndWhatWasExpected) {
        sbe37("output format = raw HEX", "output format = converted decimal"), "",
        "in.hex: line 41: output format = converted decimal: the SBE 37 is converted from raw HEX "
        "scans only"},
+      {"a channel that is not a number", header_19plus() + scan,
+       std::string(kXmlcon).replace(std::string(kXmlcon).find("index=\"2\""), 9, "index=\"x\""),
+       "cal.xmlcon: line 37: <Sensor index=\"x\">: not a channel number"},
+      {"two sensors on one channel", header_19plus() + scan,
+       std::string(kXmlcon).replace(std::string(kXmlcon).find("index=\"2\""), 9, "index=\"1\""),
+       "cal.xmlcon: line 37: two sensors on channel index=\"1\""},
+      {"an empty sensor list", header_19plus() + scan,
+       "* Sea-Bird SBE19plus Data File:\n# nquan = 1\n# name 0 = prdM: Pressure [db]\n"
+       "# <Sensors count=\"0\" >\n# </Sensors>\n# file_type = ascii\n*END*\n",
+       "cal.xmlcon: line 4: the sensor list is empty"},
+      {"too many elements", header_19plus() + scan,
+       [] {
+         std::string x = "<SBE_InstrumentConfiguration>\n";
+         for (int k = 0; k < 200000; ++k) x += "<a/>";
+         return x + "\n</SBE_InstrumentConfiguration>\n";
+       }(),
+       "cal.xmlcon: line 2: not well-formed XML: too many elements"},
       {"a .cnv with no sensor list", header_19plus() + scan,
        "* Sea-Bird SBE19plus Data File:\n# nquan = 1\n# name 0 = prdM: Pressure [db]\n"
        "# file_type = ascii\n*END*\n",
