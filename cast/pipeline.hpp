@@ -79,6 +79,13 @@ struct Context {
   }
 };
 
+// A module's lines as add_module writes them, without their "# ": for the
+// input `input` (and `also_read` beside it).
+std::vector<std::string> module_lines(const std::string &name,
+                                      const std::vector<std::string> &parameters,
+                                      const std::string &input, const std::string &date_note = "",
+                                      const std::string &also_read = "");
+
 // Where a stage hands its scans on.
 class Next {
  public:

@@ -33,7 +33,7 @@ def read_cnv(path):
     malformed file raises ValueError naming the line and column.
     """
     path = os.fspath(path)
-    return _dataset(path, _cast.read(path, {"format": "cnv"}))
+    return _file_dataset(path, _cast.read(path, {"format": "cnv"}))
 
 
 def read_hex(path, xmlcon=None):
@@ -53,10 +53,10 @@ def read_hex(path, xmlcon=None):
     options = {"format": "hex", "xmlcon": None if xmlcon is None else os.fspath(xmlcon)}
     r = _cast.read(path, options)
     _warn(r["notes"])
-    return _dataset(path, r)
+    return _file_dataset(path, r)
 
 
-def _dataset(path, r):
+def _file_dataset(path, r):
     """The Dataset of what _cast.read gave for a Sea-Bird file."""
     import xarray as xr
 

@@ -33,6 +33,17 @@ def test_read_hex_is_read_cnv_of_the_vendors_conversion():
         assert ours[name].attrs == theirs[name].attrs, name
     assert ours.attrs.pop("source") == "19plus_V2.hex"
     theirs.attrs.pop("source")
+    # The .hex here names another upload than the one the vendor converted.
+    assert ours.attrs.pop("instrument_file").endswith("19plus_V2_CTD-processing_example.hex")
+    theirs.attrs.pop("instrument_file")
+    # Data Conversion's lines: ours now, of these files.
+    ours_history = ours.attrs.pop("history").splitlines()
+    theirs_history = theirs.attrs.pop("history").splitlines()
+    assert [line.split(" = ")[0] for line in ours_history] == \
+        ["datcnv_date", "datcnv_in", "datcnv_skipover"]
+    assert ours_history[0].endswith(f", seawater {eos80.__version__} [datcnv_vars = 7]")
+    assert ours_history[1] == f"datcnv_in = {HEX} {CNV}"
+    assert ours_history[2] == theirs_history[2]
     assert ours.attrs == theirs.attrs
     assert ours.attrs["start_time"] == "2016-12-10T06:16:51"
 
