@@ -296,7 +296,7 @@ class HexReader final : public Source {
   std::FILE *in_ = nullptr;
   long offset_ = -1;  // where the file starts in `in`; -1: it cannot be read again
   std::unique_ptr<LineReader> lines_;
-  std::unique_ptr<Conversion> conv_;
+  std::unique_ptr<HexConversion> conv_;
   std::vector<int> widths_;
   std::size_t digits_ = 0;
   std::string expected_;

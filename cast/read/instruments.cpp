@@ -383,7 +383,7 @@ void header_digits_note(const Coefficients &k, std::vector<std::string> &notes) 
 constexpr double kVoltCounts = 13107.0;
 constexpr double kScanSeconds = 0.25;  // 4 Hz in profile mode
 
-class Sbe19plusV2 final : public Conversion {
+class Sbe19plusV2 final : public HexConversion {
  public:
   void convert(const std::uint32_t *w, double *out) override {
     const double nt = w[0], F = w[1] / 256.0, np = w[2];
@@ -416,9 +416,9 @@ bool is_19plus_v2(const HexHeader &h) {
          (h.mentions("SBE 19plus V 2.") || h.mentions("SBE 19plus V2"));
 }
 
-std::unique_ptr<Conversion> make_19plus_v2(const HexHeader &h, Calibration &cal,
-                                           std::vector<std::string> &notes,
-                                           std::optional<Error> &error) {
+std::unique_ptr<HexConversion> make_19plus_v2(const HexHeader &h, Calibration &cal,
+                                              std::vector<std::string> &notes,
+                                              std::optional<Error> &error) {
   const char *name = "SBE 19plus V2";
   for (const auto &[key, wanted, what] :
        {std::tuple{"mode", "profile", "in profile mode only"},
@@ -537,7 +537,7 @@ std::unique_ptr<Conversion> make_19plus_v2(const HexHeader &h, Calibration &cal,
 // Its clock counts seconds from 2000-01-01 00:00:00 UTC.
 constexpr long long kEpoch2000 = 946684800;
 
-class Sbe37 final : public Conversion {
+class Sbe37 final : public HexConversion {
  public:
   void convert(const std::uint32_t *w, double *out) override {
     const double t =
@@ -574,9 +574,9 @@ bool is_sbe37(const HexHeader &h) {
          h.mentions("DeviceType='SBE37");
 }
 
-std::unique_ptr<Conversion> make_sbe37(const HexHeader &h, Calibration &cal,
-                                       std::vector<std::string> &notes,
-                                       std::optional<Error> &error) {
+std::unique_ptr<HexConversion> make_sbe37(const HexHeader &h, Calibration &cal,
+                                          std::vector<std::string> &notes,
+                                          std::optional<Error> &error) {
   const char *name = "SBE 37";
   if ((error = require_setting(h, "output format", "raw hex", name, "from raw HEX scans only")))
     return nullptr;

@@ -2,7 +2,7 @@
 // how to tell its header, the layout of its scans and the equations that
 // make its engineering columns. The .hex reader (hex.hpp) reads lines,
 // checks them and decodes their hex fields; an entry says what they are. A
-// new instrument is a new entry, its Conversion and its equations
+// new instrument is a new entry, its HexConversion and its equations
 // (sensors.hpp), not a new reader.
 #ifndef SEAWATER_CAST_READ_INSTRUMENTS_HPP
 #define SEAWATER_CAST_READ_INSTRUMENTS_HPP
@@ -57,12 +57,12 @@ struct ConversionHeader {
 
 // The conversion of one instrument's scans, made from its header and its
 // calibration.
-class Conversion {
+class HexConversion {
  public:
-  virtual ~Conversion() = default;
-  Conversion() = default;
-  Conversion(const Conversion &) = delete;
-  Conversion &operator=(const Conversion &) = delete;
+  virtual ~HexConversion() = default;
+  HexConversion() = default;
+  HexConversion(const HexConversion &) = delete;
+  HexConversion &operator=(const HexConversion &) = delete;
 
   // The fields of a scan line, in order; their digits make its width.
   std::vector<HexField> layout;
@@ -88,8 +88,9 @@ struct Instrument {
   // asks for what is not converted or a coefficient is missing. It fills
   // the calibration's `lines` (the sensor list a .cnv writes) when the
   // calibration has none; `notes` gets what the user is told of it.
-  std::unique_ptr<Conversion> (*make)(const HexHeader &header, Calibration &calibration,
-                                      std::vector<std::string> &notes, std::optional<Error> &error);
+  std::unique_ptr<HexConversion> (*make)(const HexHeader &header, Calibration &calibration,
+                                         std::vector<std::string> &notes,
+                                         std::optional<Error> &error);
 };
 
 // Every instrument, in the order they are tried.
