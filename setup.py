@@ -34,6 +34,8 @@ setup(
             "eos80._cast",
             sources=["python/eos80/_cast.cpp"] + cast_sources,
             include_dirs=["src", "cast", "include", numpy.get_include()],
+            # Expat reads the vendor's XML calibration files.
+            libraries=["expat"],
             depends=headers,
             language="c++",
             extra_compile_args=flags,

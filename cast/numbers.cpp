@@ -53,6 +53,68 @@ bool plain_decimal(std::string_view t, double &value) {
   return true;
 }
 
+// v with `decimals` digits after the point by exact integer arithmetic,
+// for |v| < 1e9 and at most 9 decimals (every value a .cnv prints): v is
+// m 2^-s exactly (m < 2^53, from its bits), so |v| 10^d = m 10^d / 2^s, a
+// quotient and a remainder of integers below 2^83, rounded up from half (a
+// tie away from zero). The digits printf gives the exact value, ties
+// aside, without its arbitrary-precision path. Null outside that range.
+// GCC's and clang's 128-bit integers (an extension: -Wpedantic).
+__extension__ typedef unsigned __int128 Wide;  // NOLINT(modernize-use-using)
+
+char *fixed_exact(char *first, const char *last, double v, int decimals) {
+  if (!(std::fabs(v) < 1e9) || decimals < 0 || decimals > 9 || last - first < 32) return nullptr;
+  static constexpr std::uint64_t kPow10[] = {1,      10,      100,      1000,      10000,
+                                             100000, 1000000, 10000000, 100000000, 1000000000};
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &v, sizeof bits);
+  const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
+  std::uint64_t q = 0;
+  // Most products need no more: below 2^52 every k + 1/2 is a double, and
+  // rounding to the nearest double keeps the exact product |v| 10^d on the
+  // same side of it, so the product in doubles rounds the same way unless
+  // it lands on the half itself (its fraction is exact there).
+  const double x = std::fabs(v) * static_cast<double>(kPow10[decimals]);
+  const double whole = std::floor(x);
+  const double fraction = x - whole;
+  if (x < 0x1p52 && fraction != 0.5) {
+    q = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+  } else if (biased > 0) {  // a subnormal v is far below half a unit
+    const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    const int s = 1075 - biased;  // |v| = m 2^-s; s > 22 below 1e9
+    if (s < 100) {                // else m 10^d < 2^83 is below half a unit
+      const Wide n = static_cast<Wide>(m) * kPow10[decimals];
+      q = static_cast<std::uint64_t>(n >> s);
+      const Wide rest = n - (static_cast<Wide>(q) << s);
+      if (rest >= (static_cast<Wide>(1) << (s - 1))) ++q;
+    }
+  }
+  // The digits, least significant first, two at a time.
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char digits[24];
+  int len = 0;
+  while (q >= 100) {
+    const auto r = static_cast<std::size_t>(q % 100) * 2;
+    q /= 100;
+    digits[len++] = kPairs[r + 1];
+    digits[len++] = kPairs[r];
+  }
+  digits[len++] = static_cast<char>('0' + q % 10);
+  if (q >= 10) digits[len++] = static_cast<char>('0' + q / 10);
+  while (len < decimals + 1) digits[len++] = '0';
+  char *p = first;
+  if (bits >> 63) *p++ = '-';
+  for (int i = len; i-- > 0;) {
+    *p++ = digits[i];
+    if (i == decimals && decimals > 0) *p++ = '.';
+  }
+  *p = '\0';
+  return p;
+}
+
 }  // namespace
 
 std::optional<std::string> parse_number(std::string_view field, double &value) {
@@ -84,6 +146,7 @@ std::optional<std::string> parse_number(std::string_view field, double &value) {
 }
 
 char *format_fixed(char *first, const char *last, double v, int decimals) {
+  if (char *end = fixed_exact(first, last, v, decimals)) return end;
   // An exact tie: v * 2^(d+1) is an odd integer n, for then v * 10^d =
   // n 5^d / 2 ends in exactly one half. The next double away from zero is
   // not a tie and rounds the way the vendor's files do.

@@ -204,6 +204,12 @@ Refusal list(Settings &s, std::string_view /*text*/, int /*choice*/) {
   return std::nullopt;
 }
 
+Refusal xmlcon(Settings &s, std::string_view text, int /*choice*/) {
+  if (text.empty()) return std::string("an empty file name");
+  s.xmlcon = text;
+  return std::nullopt;
+}
+
 Refusal derive(Settings &s, std::string_view /*text*/, int /*choice*/) {
   s.derive_asked = true;
   return std::nullopt;
@@ -312,7 +318,7 @@ const std::vector<Option> &options() {
        "write here instead of standard output (a file only when the whole run succeeds); "
        "FILE.nc is NetCDF, and takes several casts as one cruise",
        Kind::text,
-       kCasts | kFiles,
+       kCasts | kFiles | kConvert,
        {},
        output,
        'o'},
@@ -337,11 +343,19 @@ const std::vector<Option> &options() {
        jobs},
       {"format",
        "NAME",
-       "csv or cnv, instead of telling them apart by content",
+       "hex, cnv or csv, instead of telling them apart by content",
        Kind::text,
        kCasts,
        {},
        format},
+      {"xmlcon",
+       "FILE",
+       ".hex: the calibration, from the vendor's .xmlcon or a .cnv converted from the same "
+       "instrument (its sensor list); default: the .hex header's coefficients",
+       Kind::text,
+       kCasts | kConvert,
+       {},
+       xmlcon},
       {"latitude",
        "DEG",
        "latitude in degrees for every row (for depth and n2); overrides a .cnv header",

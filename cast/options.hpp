@@ -32,6 +32,7 @@ enum Command : unsigned {
   kEval = 1u << 1,     // seawater eval
   kFiles = 1u << 2,    // about files and threads: the command only
   kProcess = 1u << 3,  // seawater process, and the Python processing functions
+  kConvert = 1u << 4,  // seawater convert
   kCasts = kProfile | kProcess,
 };
 
@@ -50,6 +51,7 @@ struct Settings {
   Scale temperature_scale = Scale::ipts68;                       // CSV
   bool csv_units_given = false;     // either of the two above was given
   std::optional<double> bad_value;  // marks a missing sample, beside nan
+  std::string xmlcon;               // .hex: the calibration file; empty: the .hex header's
   // Derived columns.
   std::optional<double> latitude;   // degrees, for every scan
   double reference_pressure = 0.0;  // dbar, of the potential quantities

@@ -29,7 +29,10 @@ Scan *ScanPool::get() {
 
 void ScanPool::put(Scan *scan) { free_.push_back(scan); }
 
-void Context::add_module(const std::string &name, const std::vector<std::string> &parameters) {
+std::vector<std::string> module_lines(const std::string &name,
+                                      const std::vector<std::string> &parameters,
+                                      const std::string &input, const std::string &date_note,
+                                      const std::string &also_read) {
   std::time_t now = std::time(nullptr);
   if (const char *epoch = std::getenv("SOURCE_DATE_EPOCH"))  // NOLINT(concurrency-mt-unsafe)
     now = static_cast<std::time_t>(std::strtoll(epoch, nullptr, 10));
@@ -37,10 +40,19 @@ void Context::add_module(const std::string &name, const std::vector<std::string>
   ::localtime_r(&now, &local);
   char date[64];
   std::strftime(date, sizeof date, "%b %d %Y %H:%M:%S", &local);
-  header_lines.push_back("# " + name + "_date = " + date + ", seawater " SEAWATER_VERSION_STRING);
-  header_lines.push_back("# " + name + "_in = " + input_name);
-  std::transform(parameters.begin(), parameters.end(), std::back_inserter(header_lines),
-                 [](const std::string &p) { return "# " + p; });
+  std::vector<std::string> lines;
+  lines.push_back(name + "_date = " + date + ", seawater " SEAWATER_VERSION_STRING + date_note);
+  lines.push_back(name + "_in = " + input + (also_read.empty() ? "" : " " + also_read));
+  lines.insert(lines.end(), parameters.begin(), parameters.end());
+  return lines;
+}
+
+void Context::add_module(const std::string &name, const std::vector<std::string> &parameters,
+                         const std::string &date_note, const std::string &also_read) {
+  const std::vector<std::string> lines =
+      module_lines(name, parameters, input_name, date_note, also_read);
+  std::transform(lines.begin(), lines.end(), std::back_inserter(header_lines),
+                 [](const std::string &l) { return "# " + l; });
 }
 
 std::size_t Pipeline::passes() const {

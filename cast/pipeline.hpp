@@ -69,13 +69,22 @@ struct Context {
   // A module's lines as the vendor's modules write them: "# NAME_date =
   // <now>, seawater <version>", "# NAME_in = <input>", then each of
   // `parameters` ("binavg_binsize = 2") after "# ". The time is the local
-  // time, or SOURCE_DATE_EPOCH's when that is set.
-  void add_module(const std::string &name, const std::vector<std::string> &parameters);
+  // time, or SOURCE_DATE_EPOCH's when that is set. `date_note` follows the
+  // version ("[datcnv_vars = 7]"), `also_read` the input's name.
+  void add_module(const std::string &name, const std::vector<std::string> &parameters,
+                  const std::string &date_note = "", const std::string &also_read = "");
 
   void fail(Error e) {
     if (!error) error = std::move(e);
   }
 };
+
+// A module's lines as add_module writes them, without their "# ": for the
+// input `input` (and `also_read` beside it).
+std::vector<std::string> module_lines(const std::string &name,
+                                      const std::vector<std::string> &parameters,
+                                      const std::string &input, const std::string &date_note = "",
+                                      const std::string &also_read = "");
 
 // Where a stage hands its scans on.
 class Next {

@@ -73,6 +73,9 @@ RunResult Reduction::run(Source &source, Writer &writer, const std::string &inpu
   ctx_ = std::make_unique<Context>(settings_, source.header());
   Context &ctx = *ctx_;
   ctx.input_name = input_name;
+  ctx.notes = source.header().notes;
+  if (const auto &m = source.header().module)
+    ctx.add_module(m->name, m->parameters, m->date_note, m->also_read);
   source.set_bad_value(settings_.bad_value ? settings_.bad_value : source.header().bad_flag);
   for (const Column &c : source.header().columns) {
     ColumnInfo info;
@@ -81,6 +84,10 @@ RunResult Reduction::run(Source &source, Writer &writer, const std::string &inpu
     info.description = c.description;
     info.long_name = c.description.empty() ? c.name : c.description;
     info.definition = c.definition;
+    info.print = c.print;
+    info.decimals = c.decimals;
+    info.width = c.width;
+    info.span_decimals = c.span_decimals;
     // The Sea-Bird flag column: the bad value marks a scan a module rejected.
     if (c.name == "flag" && ctx.schema.find(Role::flag) == no_column) info.role = Role::flag;
     ctx.schema.add_input(std::move(info));

@@ -1,8 +1,8 @@
-// libFuzzer harness: arbitrary bytes as a cast file through a reader (CSV, or
-// .cnv when built with SEAWATER_FUZZ_CNV) and the reduction, binned or not,
-// with or without the processing steps of `seawater process` (on columns of
-// the file's own header), into CSV or .cnv, and as a number field through
-// the number parser.
+// libFuzzer harness: arbitrary bytes as a cast file through a reader (CSV,
+// .cnv when built with SEAWATER_FUZZ_CNV, raw .hex with SEAWATER_FUZZ_HEX)
+// and the reduction, binned or not, with or without the processing steps
+// of `seawater process` (on columns of the file's own header), into CSV or
+// .cnv, and as a number field through the number parser.
 //
 // What must hold: no crash and no sanitizer report; a run either converts
 // every row or stops with an error that has a message, and in both cases the
@@ -107,8 +107,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
   // A hash of the bytes chooses the options: a .cnv file must start with '*'.
   seawater::cast::Settings options;
-#ifdef SEAWATER_FUZZ_CNV
+#if defined(SEAWATER_FUZZ_CNV)
   options.format = "cnv";
+#elif defined(SEAWATER_FUZZ_HEX)
+  options.format = "hex";
 #else
   options.format = "csv";
 #endif

@@ -3,7 +3,7 @@
 # ("test"), or the benchmarks ("bench") from Debian 12's packages. Run as root.
 set -eu
 what=${1:-build}
-build="g++ cmake make pkg-config libcli11-dev libnetcdf-dev"
+build="g++ cmake make pkg-config libcli11-dev libnetcdf-dev libexpat1-dev"
 python="python3 python3-dev python3-venv python3-pip python3-setuptools python3-numpy python3-pytest
   python3-xarray python3-dask python3-distributed python3-matplotlib python3-netcdf4"
 # ncdump, and udunits2 for the check that every unit written parses.

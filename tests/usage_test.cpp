@@ -34,7 +34,7 @@ TEST_F(Tool, OptionsThatMeanNothingOrTooMuchAreUsageErrors) {
        "--reference-pressure: inf is not a finite pressure"},
       {"profile adir", "adir: cannot read: is a directory"},
       {"profile cast.csv --format tsv",
-       "--format: \"tsv\" is not a format; the formats are cnv "
+       "--format: \"tsv\" is not a format; the formats are hex, cnv "
        "or csv"},
   };
   for (const Refusal &c : cases) {

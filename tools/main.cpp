@@ -1,5 +1,5 @@
-// seawater: reduce CTD casts (CSV or Sea-Bird .cnv) to derived properties,
-// or evaluate one function of the library.
+// seawater: reduce CTD casts (CSV, Sea-Bird .cnv or raw .hex) to derived
+// properties, convert a raw .hex, or evaluate one function of the library.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +22,7 @@
 #include "catalog.hpp"
 #include "numbers.hpp"
 #include "options.hpp"
+#include "read/instruments.hpp"
 #include "reduce.hpp"
 #include "seawater.h"
 #include "text.hpp"
@@ -497,6 +498,17 @@ int parse_and_run(int argc, char **argv) {
       "nothing is derived unless --derive. Output: the vendor's .cnv on standard output\n"
       "or --output (CSV for a name ending in .csv).");
 
+  std::string convert_file;
+  TableOptions convert_options;
+  auto *conv = app.add_subcommand(
+      "convert", "convert a raw Sea-Bird .hex file to the .cnv of the vendor's Data Conversion");
+  conv->add_option("file", convert_file, "the .hex file; - for standard input")->required();
+  convert_options.add(*conv, cast::kConvert);
+  conv->footer(
+      "Instruments: " + cast::instrument_names() +
+      ".\nThe calibration is the .hex header's unless --xmlcon names the vendor's .xmlcon or a\n"
+      ".cnv converted from the same instrument (its # <Sensors> list; then also its columns).");
+
   std::string fn_name;
   std::vector<std::string> fn_args;
   TableOptions eval_options;
@@ -530,6 +542,11 @@ int parse_and_run(int argc, char **argv) {
     settings.command = cast::kProcess;
     if (!process_options.apply(settings)) return kUsage;
     return run_profile(process_files, settings);
+  }
+  if (conv->parsed()) {
+    settings.command = cast::kConvert;
+    if (!convert_options.apply(settings)) return kUsage;
+    return run_profile({convert_file}, settings);
   }
   if (!eval_options.apply(settings)) return kUsage;
   if (settings.list) return print(list_functions());

@@ -4,6 +4,7 @@
 
 #include "cnv.hpp"
 #include "csv.hpp"
+#include "hex.hpp"
 #include "options.hpp"
 #include "source.hpp"
 #include "text.hpp"
@@ -12,6 +13,7 @@ namespace seawater::cast {
 
 const std::vector<Format> &formats() {
   static const std::vector<Format> table{
+      {"hex", "Sea-Bird raw .hex", is_hex, open_hex},
       {"cnv", "Sea-Bird .cnv (ASCII)", is_cnv, open_cnv},
       {"csv", "CSV with a header row", is_csv, open_csv},
   };
@@ -69,6 +71,14 @@ std::unique_ptr<Source> open_source(std::FILE *in, const Settings &settings,
   for (const Format &f : formats())
     if (format == nullptr && f.recognise(start)) format = &f;
   if (format == nullptr) format = &formats().back();
+  // Data Conversion takes raw files; a calibration is for them alone.
+  const bool hex = std::string_view(format->name) == "hex";
+  if (!hex && (settings.command == kConvert || !settings.xmlcon.empty())) {
+    error = Error{0, "",
+                  std::string(settings.command == kConvert ? "convert reads" : "--xmlcon is for") +
+                      " raw Sea-Bird .hex files; this is " + format->description};
+    return nullptr;
+  }
   return format->open(in, start, settings, error);
 }
 

@@ -83,6 +83,7 @@ std::optional<Error> SeabirdHeader::add(std::string_view line, long at) {
   const bool operator_line = starts_with(t, "**");
   const std::string_view body = trim(t.substr(operator_line ? 2 : 1));
   const std::size_t sep = body.find_first_of(":=");
+  if (!operator_line) instrument_line(body);
   if (sep != std::string_view::npos) {
     const std::string key = lower(trim(body.substr(0, sep)));
     const std::string_view value = body.substr(sep + 1);
@@ -100,6 +101,31 @@ std::optional<Error> SeabirdHeader::add(std::string_view line, long at) {
     if (h == 'N' || h == 'S') offer_latitude(kOperatorBare, body, t, at);
   }
   return std::nullopt;
+}
+
+// What an instrument's own lines say of the cast's time: an SBE 19plus's
+// "cast   1 10 Dec 2016 06:16:51 samples 1 to 3069, ..." and an SBE 37's
+// "sample interval = 300 seconds". The first of each counts.
+void SeabirdHeader::instrument_line(std::string_view body) {
+  std::vector<std::string_view> t;
+  if (cast_time_.empty() && starts_with(lower(body.substr(0, 5)), "cast ")) {
+    split_blank(body, t);
+    // cast, its number, day, month, year, time.
+    if (t.size() >= 6 && t[3].size() == 3 && t[5].size() == 8) {
+      const std::string month_first = std::string(t[3]) + " " + std::string(t[2]) + " " +
+                                      std::string(t[4]) + " " + std::string(t[5]);
+      if (iso_time(month_first) != month_first) cast_time_ = month_first;
+    }
+  }
+  const std::size_t eq = body.find('=');
+  if (sample_interval_.empty() && eq != std::string_view::npos &&
+      lower_trimmed(body.substr(0, eq)) == "sample interval") {
+    split_blank(body.substr(eq + 1), t);
+    double v = 0.0;
+    if (t.size() == 2 && lower(t[1]) == "seconds" && whole_number(t[0], v) && v > 0.0 &&
+        std::isfinite(v))
+      sample_interval_ = "seconds: " + std::string(t[0]);
+  }
 }
 
 std::optional<Error> SeabirdHeader::processing_line(std::string_view body, std::string_view line,
@@ -204,8 +230,9 @@ std::optional<Error> SeabirdHeader::finish(long end, Header &header, bool column
   if (best != latitude_.end()) header.latitude = std::move(*best);
   header.longitude = std::move(longitude_);
   header.bad_flag = bad_flag_;
-  header.start_time = std::move(start_time_);
-  header.interval = std::move(interval_);
+  // The processing's own lines first; else what the instrument wrote.
+  header.start_time = start_time_.empty() ? iso_time(cast_time_) : std::move(start_time_);
+  header.interval = interval_.empty() ? sample_interval_ : std::move(interval_);
   header.lines = std::move(lines_);
   header.line = end;
   return std::nullopt;

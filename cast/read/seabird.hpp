@@ -37,6 +37,9 @@ class SeabirdHeader {
 
   // # file_type, in lower case; empty when the header has none.
   const std::string &file_type() const { return file_type_; }
+  // The time of an instrument's "* cast" line, month first as the vendor's
+  // # start_time writes it ("Dec 10 2016 06:16:51"); empty for none.
+  const std::string &cast_time() const { return cast_time_; }
 
  private:
   // Where a latitude can come from, the most trusted first.
@@ -44,6 +47,7 @@ class SeabirdHeader {
 
   std::optional<Error> processing_line(std::string_view body, std::string_view line, long at);
   std::optional<Error> name_line(std::string_view body, std::string_view line, long at);
+  void instrument_line(std::string_view body);
   void offer_latitude(Origin source, std::string_view value, std::string_view line, long at);
 
   std::vector<std::string> lines_;
@@ -52,6 +56,7 @@ class SeabirdHeader {
   std::optional<double> bad_flag_;
   std::optional<HeaderValue> longitude_;
   std::string start_time_, interval_, file_type_;
+  std::string cast_time_, sample_interval_;
   long file_type_line_ = 0;
   std::array<std::optional<HeaderValue>, kSources> latitude_;
 };

@@ -14,6 +14,7 @@
 
 #include "error.hpp"
 #include "scan.hpp"
+#include "schema.hpp"
 
 namespace seawater::cast {
 
@@ -26,6 +27,12 @@ struct Column {
   // .cnv: the name line's text after "= ", bytes as they stand, for a
   // writer that keeps it.
   std::string definition;
+  // How a .cnv prints it, when the reader knows (a raw .hex: the vendor's
+  // form for each column); else learnt from the first number read.
+  Print print = Print::fixed;
+  int decimals = -1;
+  int width = 11;
+  int span_decimals = -1;
 };
 
 // A value read from a header line, with where it came from.
@@ -36,7 +43,7 @@ struct HeaderValue {
 };
 
 struct Header {
-  std::string format;  // the reader's name: "csv", "cnv"
+  std::string format;  // the reader's name: "csv", "cnv", "hex"
   long line = 0;       // the CSV header row, or the .cnv *END* line
   std::vector<Column> columns;
   std::optional<double> bad_flag;        // the value that marks a missing sample
@@ -48,6 +55,19 @@ struct Header {
   // Sea-Bird: every header line before *END*, bytes as they stand, for a
   // writer that keeps them.
   std::vector<std::string> lines;
+  // What the reader tells the user of how it read the file (a .hex: where
+  // its calibration came from), as lines for standard error.
+  std::vector<std::string> notes;
+  // The vendor's module a reader does the work of (a .hex: Data
+  // Conversion, "datcnv"), for a .cnv writer to record as the vendor's
+  // would, before the lines of the stages.
+  struct Module {
+    std::string name;                     // "datcnv"
+    std::string date_note;                // after the date line's version
+    std::string also_read;                // a file read beside the input (its calibration)
+    std::vector<std::string> parameters;  // "datcnv_skipover = 0"
+  };
+  std::optional<Module> module;
 
   // A column as messages name it: a CSV name in lower case, trimmed.
   std::string label(std::size_t column) const;

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <set>
 
+#include "pipeline.hpp"
 #include "steps/inputs.hpp"
 #include "text.hpp"
 
@@ -93,6 +94,12 @@ CastInfo cast_info(const Header &header, std::string_view path) {
           lower_trimmed(b.substr(0, eq)) == "filename")
         info.instrument_file = to_utf8(trim(b.substr(eq + 1)));
     }
+  }
+  // A reader that does a module's work (a .hex: Data Conversion) adds its.
+  if (const auto &m = header.module) {
+    const auto lines =
+        module_lines(m->name, m->parameters, std::string(path), m->date_note, m->also_read);
+    info.history.insert(info.history.end(), lines.begin(), lines.end());
   }
   if (header.latitude) info.latitude = header.latitude->value;
   if (header.longitude) info.longitude = header.longitude->value;

@@ -106,8 +106,8 @@ class CnvWriter final : public Writer {
     char buf[400];
     if (std::isnan(v)) return bad_text_;
     if (c.print == Print::integer) {
-      std::snprintf(buf, sizeof buf, "%.0f", v);
-      return buf;
+      const char *stop = format_fixed(buf, buf + sizeof buf, v, 0);
+      return {buf, static_cast<std::size_t>(stop - buf)};
     }
     // A column whose form is known from nowhere (a CSV input's, one whose
     // input values were all bad, or one a stage added without a form):
@@ -116,8 +116,12 @@ class CnvWriter final : public Writer {
     // digits and an exponent.
     if (c.decimals < 0 && c.print != Print::exponent) return fitted(v, c.width - 1);
     if (c.print == Print::exponent) {
-      std::snprintf(buf, sizeof buf, "%.*e",
-                    span && c.span_decimals >= 0 ? c.span_decimals : decimals_of(c), v);
+      const int d = span && c.span_decimals >= 0 ? c.span_decimals : decimals_of(c);
+      // A flag's zero, every row of it, as printf writes it.
+      if (v == 0.0 && !std::signbit(v) && d >= 0 && d <= 20)
+        return (d == 0 ? std::string("0") : "0." + std::string(static_cast<std::size_t>(d), '0')) +
+               "e+00";
+      std::snprintf(buf, sizeof buf, "%.*e", d, v);
       return buf;
     }
     const char *stop = format_fixed(buf, buf + sizeof buf, v, decimals_of(c));

@@ -45,7 +45,8 @@ const OutputFormat &output_format_of(const Settings &settings) {
   });
   return f != all.end()
              ? *f
-             : output_format_for(settings.output, settings.command == kProcess ? "cnv" : "csv");
+             : output_format_for(settings.output,
+                                 (settings.command & (kProcess | kConvert)) != 0 ? "cnv" : "csv");
 }
 
 }  // namespace seawater::cast

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "catalog.hpp"
+#include "numbers.hpp"
 #include "options.hpp"
 #include "read/source.hpp"
 #include "reduce.hpp"
@@ -228,6 +229,13 @@ PyObject *read(PyObject * /*module*/, PyObject *args) {
     scan.v.resize(n);
     while (source->next(scan)) values.insert(values.end(), scan.v.begin(), scan.v.end());
     error = source->error();
+    // A raw file's values as its .cnv prints them: the doubles read_cnv
+    // reads from the vendor's conversion.
+    const auto &c = source->header().columns;
+    for (std::size_t i = 0; !error && source->header().format == "hex" && i < values.size(); ++i)
+      if (const cast::Column &col = c[i % n];
+          col.print != cast::Print::exponent && col.decimals >= 0)
+        values[i] = cast::round_to_decimals(values[i], col.decimals);
   }
   Py_END_ALLOW_THREADS;
   if (error) {
@@ -256,7 +264,7 @@ PyObject *read(PyObject * /*module*/, PyObject *args) {
        put(out, "start_time", text(h.start_time)) && put(out, "interval", text(h.interval)) &&
        put(out, "header", strings(h.lines)) && put(out, "instrument", text(info.instrument)) &&
        put(out, "instrument_file", text(info.instrument_file)) &&
-       put(out, "history", strings(info.history));
+       put(out, "history", strings(info.history)) && put(out, "notes", strings(h.notes));
   if (!ok) {
     Py_DECREF(out);
     return nullptr;

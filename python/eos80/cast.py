@@ -1,7 +1,8 @@
-"""Casts as xarray Datasets: Sea-Bird .cnv files read by the seawater
-command's own reader, the Python twin of `seawater profile`, which adds
-the derived variables (the same table, the same doubles) and bins them, and
-the vendor's Bin Average and Split as `seawater process` makes them. The
+"""Casts as xarray Datasets: Sea-Bird .cnv and raw .hex files read by the
+seawater command's own readers, the Python twin of `seawater profile`,
+which adds the derived variables (the same table, the same doubles) and bins
+them, and the vendor's Bin Average and Split as `seawater process` makes
+them. The
 options are the command's (`--min-samples` is `min_samples=`), read and
 checked by the same code."""
 import os
@@ -33,10 +34,34 @@ def read_cnv(path):
     the vendor's processing (history: the lines of its modules). A
     malformed file raises ValueError naming the line and column.
     """
+    path = os.fspath(path)
+    return _file_dataset(path, _cast.read(path, {"format": "cnv"}))
+
+
+def read_hex(path, xmlcon=None):
+    """Reads a Sea-Bird raw .hex file (SBE 19plus V2, SBE 37) into the
+    xarray.Dataset that read_cnv gives for the .cnv of the vendor's Data
+    Conversion of it: the same variables, attributes and values, each as
+    that .cnv prints it (`seawater convert` writes the file).
+
+    `xmlcon` is the calibration: the vendor's .xmlcon, or a .cnv converted
+    from the same instrument (its sensor list; its columns are then the
+    ones read); without it, the .hex header's coefficients, to 7 digits,
+    with a warning that a last digit may differ from the vendor's. A
+    malformed file, an instrument not converted or a missing coefficient
+    raises ValueError naming the file and line.
+    """
+    path = os.fspath(path)
+    options = {"format": "hex", "xmlcon": None if xmlcon is None else os.fspath(xmlcon)}
+    r = _cast.read(path, options)
+    _warn(r["notes"])
+    return _file_dataset(path, r)
+
+
+def _file_dataset(path, r):
+    """The Dataset of what _cast.read gave for a Sea-Bird file."""
     import xarray as xr
 
-    path = os.fspath(path)
-    r = _cast.read(path, {"format": "cnv"})
     columns = r["columns"]
     roles = _cast.inputs([(name, unit) for name, unit, _ in columns], "cnv")
     _warn(roles["renames"])

@@ -1,0 +1,401 @@
+#include "calibration.hpp"
+
+#include <expat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <iterator>
+#include <memory>
+
+#include "seabird.hpp"
+#include "source.hpp"
+#include "text.hpp"
+
+namespace seawater::cast {
+
+namespace {
+
+// A configuration file is a few kilobytes; anything far larger is not one.
+constexpr std::size_t kMaxFile = std::size_t{16} << 20;
+constexpr std::size_t kMaxDepth = 64;
+constexpr std::size_t kMaxElements = 200000;
+
+// The XML as a tree of elements, each with where it stands in the text.
+struct Element {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> attributes;
+  std::string text;                // its own character data
+  long line = 0;                   // of its start tag, in the text
+  std::size_t begin = 0, end = 0;  // bytes of the element in the text, tags included
+  std::size_t start_end = 0;       // the end of its start tag
+  std::size_t parent = 0;
+  std::vector<std::size_t> children;
+
+  const std::string *attribute(std::string_view key) const {
+    const auto a = std::find_if(attributes.begin(), attributes.end(),
+                                [&](const auto &x) { return x.first == key; });
+    return a == attributes.end() ? nullptr : &a->second;
+  }
+};
+
+struct Tree {
+  std::vector<Element> elements;  // [0] is the root
+  std::vector<std::size_t> open;
+  std::string error;
+  XML_Parser parser = nullptr;
+
+  static void start(void *data, const XML_Char *name, const XML_Char **attributes) {
+    auto &t = *static_cast<Tree *>(data);
+    if (t.open.size() >= kMaxDepth || t.elements.size() >= kMaxElements) {
+      t.error = t.open.size() >= kMaxDepth ? "elements nested too deep" : "too many elements";
+      XML_StopParser(t.parser, XML_FALSE);
+      return;
+    }
+    Element e;
+    e.name = name;
+    for (const XML_Char **a = attributes; a[0] != nullptr; a += 2)
+      e.attributes.emplace_back(a[0], a[1]);
+    e.line = static_cast<long>(XML_GetCurrentLineNumber(t.parser));
+    const auto at = XML_GetCurrentByteIndex(t.parser);
+    e.begin = at < 0 ? 0 : static_cast<std::size_t>(at);
+    e.start_end = e.begin + static_cast<std::size_t>(XML_GetCurrentByteCount(t.parser));
+    e.parent = t.open.empty() ? 0 : t.open.back();
+    const std::size_t i = t.elements.size();
+    if (!t.open.empty()) t.elements[t.open.back()].children.push_back(i);
+    t.elements.push_back(std::move(e));
+    t.open.push_back(i);
+  }
+
+  static void end(void *data, const XML_Char * /*name*/) {
+    auto &t = *static_cast<Tree *>(data);
+    Element &e = t.elements[t.open.back()];
+    const auto at = XML_GetCurrentByteIndex(t.parser);
+    const int count = XML_GetCurrentByteCount(t.parser);
+    // An empty-element tag ends where its start tag does.
+    e.end = count > 0 && at >= 0 ? static_cast<std::size_t>(at) + static_cast<std::size_t>(count)
+                                 : e.start_end;
+    t.open.pop_back();
+  }
+
+  static void characters(void *data, const XML_Char *s, int length) {
+    auto &t = *static_cast<Tree *>(data);
+    if (!t.open.empty()) t.elements[t.open.back()].text.append(s, static_cast<std::size_t>(length));
+  }
+};
+
+using ParserHandle = std::unique_ptr<std::remove_pointer_t<XML_Parser>, void (*)(XML_Parser)>;
+
+// Parses the text into `tree`; `encoding` overrides the document's (null:
+// its declaration, else UTF-8). The message says the line of the text.
+std::optional<Error> parse_xml(std::string_view text, const char *encoding, Tree &tree) {
+  if (text.size() > kMaxFile) return Error{0, "", "larger than 16 MiB: not a configuration file"};
+  ParserHandle parser(XML_ParserCreate(encoding), &XML_ParserFree);
+  if (!parser) return Error{0, "", "out of memory for the XML parser"};
+  tree.parser = parser.get();
+  XML_SetUserData(parser.get(), &tree);
+  XML_SetElementHandler(parser.get(), &Tree::start, &Tree::end);
+  XML_SetCharacterDataHandler(parser.get(), &Tree::characters);
+  const auto status = XML_Parse(parser.get(), text.data(), static_cast<int>(text.size()), XML_TRUE);
+  if (status != XML_STATUS_OK || !tree.error.empty()) {
+    const auto line = static_cast<long>(XML_GetCurrentLineNumber(parser.get()));
+    std::string why =
+        tree.error.empty() ? XML_ErrorString(XML_GetErrorCode(parser.get())) : tree.error;
+    return Error{line, "", "not well-formed XML: " + why};
+  }
+  if (tree.elements.empty()) return Error{0, "", "no XML element"};
+  return std::nullopt;
+}
+
+std::string trimmed(std::string_view s) { return std::string(trim_spaces(trim(s))); }
+
+bool same_name(std::string_view a, std::string_view b) { return lower(a) == lower(b); }
+
+// The leaf elements under element i, each with the equation="k" of the
+// nearest element between it and i that has one.
+void collect(const Tree &tree, std::size_t i, const std::string &group, long offset,
+             std::vector<Coefficient> &out) {
+  for (const std::size_t c : tree.elements[i].children) {
+    const Element &e = tree.elements[c];
+    if (e.children.empty()) {
+      out.push_back(Coefficient{e.name, group, to_utf8(trimmed(e.text)), e.line + offset});
+    } else {
+      const std::string *g = e.attribute("equation");
+      collect(tree, c, g ? *g : group, offset, out);
+    }
+  }
+}
+
+// The element's text as written, from the start of its first line, each
+// line without its end; the first line's indentation taken off them all.
+std::vector<std::string> element_lines(std::string_view text, const Element &e) {
+  std::size_t from = e.begin;
+  while (from > 0 && (text[from - 1] == ' ' || text[from - 1] == '\t')) --from;
+  const std::size_t indent = e.begin - from;
+  std::vector<std::string> out;
+  std::string_view rest = text.substr(from, e.end - from);
+  while (!rest.empty()) {
+    const std::size_t nl = rest.find('\n');
+    std::string_view line = rest.substr(0, nl);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::size_t cut = 0;
+    while (cut < indent && cut < line.size() && (line[cut] == ' ' || line[cut] == '\t')) ++cut;
+    out.push_back(to_utf8(line.substr(cut)));
+    if (nl == std::string_view::npos) break;
+    rest.remove_prefix(nl + 1);
+  }
+  return out;
+}
+
+// A sensor from the element `i` that holds one (its first child element).
+Sensor sensor_of(const Tree &tree, std::string_view text, std::size_t slot, long offset,
+                 std::vector<std::vector<std::string>> *xml) {
+  const Element &s = tree.elements[slot];
+  Sensor out;
+  out.line = s.line + offset;
+  if (const std::string *id = s.attribute("SensorID")) out.id = *id;
+  if (s.children.empty()) {
+    if (xml) xml->emplace_back();
+    return out;
+  }
+  const std::size_t i = s.children.front();
+  const Element &e = tree.elements[i];
+  out.type = e.name;
+  out.line = e.line + offset;
+  if (const std::string *id = e.attribute("SensorID")) out.id = *id;
+  collect(tree, i, "", offset, out.values);
+  if (xml) xml->push_back(element_lines(text, e));
+  return out;
+}
+
+// The slots (Sensor or sensor elements) of a list element in channel order,
+// by their `key` attribute counted from `base`; without the attribute, in
+// the order written.
+std::optional<Error> channel_order(const Tree &tree, std::size_t list, const char *slot_name,
+                                   const char *key, long base, long offset,
+                                   std::vector<std::size_t> &slots) {
+  std::vector<std::pair<long, std::size_t>> keyed;
+  for (const std::size_t c : tree.elements[list].children) {
+    const Element &e = tree.elements[c];
+    if (!same_name(e.name, slot_name)) continue;
+    long k = static_cast<long>(keyed.size()) + base;
+    if (const std::string *v = e.attribute(key)) {
+      const auto r = std::from_chars(v->data(), v->data() + v->size(), k);
+      if (r.ec != std::errc{} || r.ptr != v->data() + v->size() || k < base || k > 100000)
+        return Error{
+            e.line + offset, "",
+            "<" + e.name + " " + key + "=\"" + printable(*v) + "\">: not a channel number"};
+    }
+    keyed.emplace_back(k, c);
+  }
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto &a, const auto &b) { return a.first < b.first; });
+  for (std::size_t k = 1; k < keyed.size(); ++k)
+    if (keyed[k].first == keyed[k - 1].first)
+      return Error{tree.elements[keyed[k].second].line + offset, "",
+                   std::string("two sensors on channel ") + key + "=\"" +
+                       std::to_string(keyed[k].first) + "\""};
+  slots.clear();
+  std::transform(keyed.begin(), keyed.end(), std::back_inserter(slots),
+                 [](const auto &k) { return k.second; });
+  return std::nullopt;
+}
+
+// The first child element of this name; 0 (the root) for none.
+std::size_t child(const Tree &tree, std::size_t i, std::string_view name) {
+  const auto &children = tree.elements[i].children;
+  const auto c = std::find_if(children.begin(), children.end(), [&](std::size_t k) {
+    return same_name(tree.elements[k].name, name);
+  });
+  return c == children.end() ? 0 : *c;
+}
+
+// The vendor's configuration file.
+std::optional<Error> from_xmlcon(std::string_view text, Calibration &cal) {
+  Tree tree;
+  if (auto bad = parse_xml(text, nullptr, tree)) return bad;
+  const Element &root = tree.elements[0];
+  if (!same_name(root.name, "SBE_InstrumentConfiguration"))
+    return Error{root.line, "",
+                 "the root element is <" + printable(root.name) +
+                     ">, not <SBE_InstrumentConfiguration> (a Sea-Bird .xmlcon file)"};
+  const std::size_t instrument = child(tree, 0, "Instrument");
+  if (instrument == 0) return Error{root.line, "", "no <Instrument> element"};
+  const Element &in = tree.elements[instrument];
+  if (const std::string *type = in.attribute("Type")) cal.instrument_type = *type;
+  std::size_t array = 0;
+  for (const std::size_t c : in.children) {
+    const Element &e = tree.elements[c];
+    if (same_name(e.name, "SensorArray")) {
+      array = c;
+    } else if (e.children.empty()) {
+      if (same_name(e.name, "Name")) cal.instrument = to_utf8(trimmed(e.text));
+      cal.settings.push_back(Coefficient{e.name, "", to_utf8(trimmed(e.text)), e.line});
+    }
+  }
+  if (array == 0) return Error{in.line, "", "the <Instrument> has no <SensorArray>"};
+  std::vector<std::size_t> slots;
+  if (auto bad = channel_order(tree, array, "Sensor", "index", 0, 0, slots)) return bad;
+  std::vector<std::vector<std::string>> xml;
+  for (const std::size_t s : slots) cal.sensors.push_back(sensor_of(tree, text, s, 0, &xml));
+  for (std::size_t k = 0; k < cal.sensors.size(); ++k) cal.sensors[k].xml = std::move(xml[k]);
+  if (cal.sensors.empty())
+    return Error{tree.elements[array].line, "", "the <SensorArray> is empty"};
+  cal.origin = Calibration::Origin::xmlcon;
+  return std::nullopt;
+}
+
+// A converted .cnv: its # name lines and its "# <Sensors" list.
+std::optional<Error> from_cnv(std::string_view text, Calibration &cal) {
+  SeabirdHeader header;
+  std::string list;
+  long list_first = 0;
+  bool in_list = false, list_done = false;
+  long at = 0;
+  bool ended = false;
+  while (!text.empty()) {
+    const std::size_t nl = text.find('\n');
+    std::string_view line = text.substr(0, nl);
+    text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    ++at;
+    const std::string_view t = trim(line);
+    if (starts_with(t, "*END*")) {
+      ended = true;
+      break;
+    }
+    if (auto bad = header.add(line, at)) return bad;
+    if (!starts_with(t, "#")) continue;
+    const std::string_view body = trim(t.substr(1));
+    if (!in_list && !list_done && starts_with(body, "<Sensors")) {
+      in_list = true;
+      list_first = at;
+    }
+    if (in_list) {
+      // The XML without the comment mark: "#   <sensor ...>".
+      list.append(line.substr(line.find('#') + 1));
+      list += '\n';
+      cal.lines.emplace_back(to_utf8(line));
+      if (starts_with(body, "</Sensors>")) in_list = false, list_done = true;
+    }
+  }
+  if (!ended) return Error{at, "", "a .cnv header with no *END* line"};
+  if (!list_done)
+    return Error{list_first > 0 ? list_first : at, "",
+                 list_first > 0 ? "the # <Sensors> list has no # </Sensors> line"
+                                : "the header has no sensor list (# <Sensors ...>): give the "
+                                  ".xmlcon it was converted with"};
+  Header h;
+  if (auto bad = header.finish(at, h, true)) return bad;
+  for (const Column &c : h.columns) cal.names.push_back(c.name);
+  Tree tree;
+  // The list's lines are the header's: Latin-1 where not plain ASCII.
+  if (auto bad = parse_xml(list, "ISO-8859-1", tree)) {
+    bad->line += list_first - 1;
+    return bad;
+  }
+  const Element &root = tree.elements[0];
+  std::vector<std::size_t> slots;
+  if (auto bad = channel_order(tree, 0, "sensor", "Channel", 1, list_first - 1, slots)) return bad;
+  for (const std::size_t s : slots)
+    cal.sensors.push_back(sensor_of(tree, list, s, list_first - 1, nullptr));
+  if (cal.sensors.empty()) return Error{root.line + list_first - 1, "", "the sensor list is empty"};
+  cal.origin = Calibration::Origin::cnv;
+  return std::nullopt;
+}
+
+}  // namespace
+
+const Coefficient *Sensor::find(std::string_view name, std::string_view group) const {
+  for (const Coefficient &c : values)
+    if (same_name(c.name, name) && (group.empty() || c.group.empty() || c.group == group))
+      return &c;
+  return nullptr;
+}
+
+std::optional<Error> parse_calibration(std::string_view text, const std::string &file,
+                                       Calibration &calibration) {
+  calibration = Calibration{};
+  calibration.file = file;
+  std::string_view t = text;
+  if (starts_with(t, "\xEF\xBB\xBF")) t.remove_prefix(3);
+  const std::size_t first = t.find_first_not_of(" \t\r\n");
+  std::optional<Error> bad;
+  if (first != std::string_view::npos && t[first] == '<')
+    bad = from_xmlcon(text, calibration);
+  else if (first != std::string_view::npos && t[first] == '*')
+    bad = from_cnv(text, calibration);
+  else
+    bad = Error{0, "", "neither an .xmlcon (XML) nor a Sea-Bird .cnv file"};
+  if (bad) {
+    bad->file = file;
+    calibration.sensors.clear();
+  }
+  return bad;
+}
+
+std::optional<Error> read_calibration(const std::string &path, Calibration &calibration) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE *)> in(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!in) return Error{0, "", "cannot open: " + error_text(errno), path};
+  std::string text;
+  char buf[1 << 16];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, in.get())) > 0;) {
+    text.append(buf, n);
+    if (text.size() > kMaxFile)
+      return Error{0, "", "larger than 16 MiB: not a configuration file", path};
+  }
+  if (std::ferror(in.get())) return Error{0, "", "read error: " + error_text(errno), path};
+  return parse_calibration(text, path, calibration);
+}
+
+std::optional<Error> parse_header_xml(const std::vector<std::string> &lines, long first_line,
+                                      Calibration &calibration, bool &found) {
+  found = false;
+  std::size_t from = lines.size(), to = lines.size();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (from == lines.size() && lines[i].find("<CalibrationCoefficients") != std::string::npos)
+      from = i;
+    if (from < lines.size() && lines[i].find("</CalibrationCoefficients>") != std::string::npos) {
+      to = i;
+      break;
+    }
+  }
+  if (from == lines.size()) return std::nullopt;
+  found = true;
+  const long offset = first_line + static_cast<long>(from) - 1;
+  if (to == lines.size())
+    return Error{offset + 1, "", "<CalibrationCoefficients> has no </CalibrationCoefficients>"};
+  // Each line without its '*', from the first '<' of the block's first line.
+  std::string xml;
+  for (std::size_t i = from; i <= to; ++i) {
+    std::string_view l = lines[i];
+    l = trim(l);
+    if (!l.empty() && l[0] == '*') l.remove_prefix(1);
+    if (i == from) l = l.substr(l.find("<CalibrationCoefficients"));
+    xml.append(l);
+    xml += '\n';
+  }
+  Tree tree;
+  if (auto bad = parse_xml(xml, "ISO-8859-1", tree)) {
+    bad->line += offset;
+    return bad;
+  }
+  const Element &root = tree.elements[0];
+  if (!same_name(root.name, "CalibrationCoefficients"))
+    return Error{root.line + offset, "", "expected <CalibrationCoefficients>"};
+  for (const std::size_t c : root.children) {
+    const Element &e = tree.elements[c];
+    if (!same_name(e.name, "Calibration")) continue;
+    Sensor s;
+    s.line = e.line + offset;
+    if (const std::string *f = e.attribute("format")) s.type = *f;
+    if (const std::string *id = e.attribute("id")) s.id = *id;
+    collect(tree, c, "", offset, s.values);
+    calibration.sensors.push_back(std::move(s));
+  }
+  calibration.origin = Calibration::Origin::header;
+  return std::nullopt;
+}
+
+}  // namespace seawater::cast

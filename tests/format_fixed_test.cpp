@@ -1,0 +1,82 @@
+// The .cnv writer's fixed-point digits: its exact integer path against
+// printf of the exact binary value, a tie moved one double away from zero
+// first (the rule of the vendor's files), over every magnitude a .cnv
+// prints and the edges of that path.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "numbers.hpp"
+
+namespace {
+
+std::string reference(double v, int d) {
+  // v 10^d ends in exactly one half when v 2^(d+1) is an odd integer.
+  const double t = std::ldexp(v, d + 1);
+  if (std::fabs(t) < 9007199254740992.0 && t == std::trunc(t) && std::fmod(t, 2.0) != 0.0)
+    v = std::nextafter(v, v > 0 ? HUGE_VAL : -HUGE_VAL);
+  char buf[400];
+  std::snprintf(buf, sizeof buf, "%.*f", d, v);
+  return buf;
+}
+
+std::string ours(double v, int d) {
+  char buf[400];
+  const char *end = seawater::cast::format_fixed(buf, buf + sizeof buf, v, d);
+  return std::string(static_cast<const char *>(buf), end);
+}
+
+TEST(FormatFixed, AgreesWithPrintfOfTheExactValue) {
+  const double edges[] = {0.0,
+                          -0.0,
+                          0.5,
+                          -0.5,
+                          2.5,
+                          1e-300,
+                          -4e-320,  // subnormal
+                          0.0005,
+                          -0.0004999,
+                          2638.33984375,  // a raw frequency, 675415/256
+                          2638.3984375,   // a tie at three decimals
+                          -2638.3984375,
+                          999999999.9999999,
+                          -999999999.5,
+                          123456789.123456789,
+                          std::ldexp(1.0, 29) + 0.5,
+                          0.1,
+                          0.125,
+                          9.5e-10};
+  for (const double v : edges)
+    for (int d = 0; d <= 9; ++d) EXPECT_EQ(ours(v, d), reference(v, d)) << v << " " << d;
+  std::mt19937_64 rng(1978);
+  std::uniform_int_distribution<int> decimals(0, 9), exponent(-12, 9);
+  std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+  for (int k = 0; k < 200000; ++k) {
+    const int d = decimals(rng);
+    double v = mantissa(rng) * std::pow(10.0, exponent(rng) - 1);
+    // Every fourth a multiple of 2^-8 or 2^-12: ties at some decimals.
+    if (k % 4 == 0) v = std::round(v * 256.0) / 256.0;
+    if (k % 4 == 1) v = std::round(v * 4096.0) / 4096.0;
+    // And the doubles either side of one: a hair from a tie.
+    if (k % 8 == 2) v = std::nextafter(std::round(v * 256.0) / 256.0, HUGE_VAL);
+    if (k % 8 == 6) v = std::nextafter(std::round(v * 4096.0) / 4096.0, -HUGE_VAL);
+    // The reference's step to the next double is a step past the next
+    // decimal too where doubles are further apart than half a unit.
+    if (std::nextafter(std::fabs(v), HUGE_VAL) - std::fabs(v) >= 0.5 * std::pow(10.0, -d)) continue;
+    ASSERT_EQ(ours(v, d), reference(v, d)) << v << " " << d;
+  }
+  // There, the exact value: 220738955 + 4/4096 = 220738955.0009765625, a tie
+  // at nine decimals, rounds away from zero (printf of the next double up
+  // would give ...976592).
+  EXPECT_EQ(ours(220738955.0009765625, 9), "220738955.000976563");
+  EXPECT_EQ(ours(-220738955.0009765625, 9), "-220738955.000976563");
+  // Beyond the integer path: printf's own digits.
+  EXPECT_EQ(ours(1e9, 2), "1000000000.00");
+  EXPECT_EQ(ours(-3.5e15, 1), "-3500000000000000.0");
+  EXPECT_EQ(ours(1.25, 12), "1.250000000000");
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+// The command on raw .hex files: convert writes the vendor's Data
+// Conversion .cnv, profile and process read a .hex as they read that .cnv,
+// and a bad file leaves no output.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "seawater.h"
+#include "tool_runner.hpp"
+
+namespace {
+
+using tool_runner::Outcome;
+using tool_runner::quote;
+using tool_runner::slurp;
+using tool_runner::Tool;
+using tool_runner::vendor_file;
+
+std::vector<std::string> lines_of(const std::string &text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+// The vendor's conversion of its own upload, from the .hex with the
+// sensor list of that .cnv: every data byte, and every header line but
+// those that cannot agree. They are: the FileName line and three blank
+// lines, for the .hex here is not byte for byte the upload the vendor
+// converted (its FileName names another file, and each run of blank lines
+// is one line longer); the date and version of the conversion; and the
+// input files' names.
+TEST_F(Tool, ConvertWritesTheVendorsFile) {
+  const fs::path hex = vendor_file("19plus_V2.hex");
+  const fs::path cnv = vendor_file("19plus_V2_CTD-processing_example.cnv");
+  REQUIRE_VENDOR_FILE(hex);
+  REQUIRE_VENDOR_FILE(cnv);
+  const Outcome r = shell("SOURCE_DATE_EPOCH=86400 TZ=UTC @tool@ convert " + quote(hex.string()) +
+                          " --xmlcon " + quote(cnv.string()) + " --output out.cnv");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::string ours = slurp(dir_ / "out.cnv");
+  const std::string theirs = slurp(cnv);
+  const std::size_t data = theirs.find("*END*\n");
+  ASSERT_NE(data, std::string::npos);
+  const std::size_t our_data = ours.find("*END*\n");
+  ASSERT_NE(our_data, std::string::npos);
+  EXPECT_TRUE(ours.substr(our_data) == theirs.substr(data)) << "the scans differ";
+
+  std::vector<std::string> a, b;
+  for (const std::string &l : lines_of(ours.substr(0, our_data)))
+    if (!l.empty()) a.push_back(l);
+  for (const std::string &l : lines_of(theirs.substr(0, data)))
+    if (!l.empty()) b.push_back(l);
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    SCOPED_TRACE(b[i]);
+    if (b[i].rfind("* FileName = ", 0) == 0) {
+      EXPECT_EQ(a[i].rfind("* FileName = ", 0), 0u);
+    } else if (b[i].rfind("# datcnv_date = ", 0) == 0) {
+      EXPECT_EQ(a[i], "# datcnv_date = Jan 02 1970 00:00:00, seawater " SEAWATER_VERSION_STRING
+                      " [datcnv_vars = 7]");
+    } else if (b[i].rfind("# datcnv_in = ", 0) == 0) {
+      EXPECT_EQ(a[i], "# datcnv_in = " + hex.string() + " " + cnv.string());
+    } else {
+      EXPECT_EQ(a[i], b[i]);
+    }
+  }
+  // process with no step, and standard input, give the same file.
+  const Outcome p = shell("SOURCE_DATE_EPOCH=86400 TZ=UTC @tool@ process " + quote(hex.string()) +
+                          " --xmlcon " + quote(cnv.string()));
+  EXPECT_EQ(p.status, 0) << p.err;
+  EXPECT_TRUE(p.out == ours);
+  const Outcome s = shell("SOURCE_DATE_EPOCH=86400 TZ=UTC @tool@ convert - --xmlcon " +
+                          quote(cnv.string()) + " < " + quote(hex.string()));
+  EXPECT_EQ(s.status, 0) << s.err;
+  const std::string in_line = "# datcnv_in = " + hex.string() + " ";
+  std::string expected = ours;
+  expected.replace(expected.find(in_line), in_line.size(), "# datcnv_in = <stdin> ");
+  EXPECT_TRUE(s.out == expected);
+}
+
+// From the header's own coefficients the user is told why a last digit
+// may differ, and the output still converts.
+TEST_F(Tool, ConvertFromTheHeaderSaysWhy) {
+  const fs::path hex = vendor_file("19plus_V2_trim.hex");
+  REQUIRE_VENDOR_FILE(hex);
+  const Outcome r = run("convert " + quote(hex.string()));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find(hex.string() + ": calibration from the .hex header, whose coefficients "
+                                      "have 7 significant digits"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.out.find("# name 3 = v0: Voltage 0\n"), std::string::npos);
+  EXPECT_NE(r.out.find("# nvalues = 2                                     \n"), std::string::npos);
+  // Scan 1's volts, N/13107 by hand: 1564, 15417, 2714 and 44564 counts;
+  // then its raw words.
+  EXPECT_NE(r.out.find("     -0.105     0.1193     1.1762     0.2071     3.4000     322798   "
+                       "2638.340     533539"),
+            std::string::npos)
+      << r.out;
+}
+
+// A raw upload to a derived, binned profile in one command: the columns of
+// the conversion, then seawater's, a bin a row.
+TEST_F(Tool, ProfileOfARawFile) {
+  const fs::path hex = vendor_file("19plus_V2.hex");
+  const fs::path cnv = vendor_file("19plus_V2_CTD-processing_example.cnv");
+  REQUIRE_VENDOR_FILE(hex);
+  REQUIRE_VENDOR_FILE(cnv);
+  const Outcome r = run("profile " + quote(hex.string()) + " --xmlcon " + quote(cnv.string()) +
+                        " --bin 1 --latitude 45");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto rows = tool_runner::parse_csv(r.out);
+  ASSERT_GT(rows.size(), 200u);
+  const auto &h = rows[0];
+  EXPECT_EQ(h[0], "bin_pressure");
+  EXPECT_EQ(h[1], "tv290C");
+  tool_runner::column(h, "salinity");
+  tool_runner::column(h, "sigma_theta");
+  tool_runner::column(h, "n2");
+  // The deepest bin: the downcast reaches 222.886 dbar.
+  EXPECT_EQ(rows.back()[0], "223");
+  // Without bins the downcast is a second pass over the file.
+  const Outcome d = run("profile " + quote(hex.string()) + " --cast down");
+  EXPECT_EQ(d.status, 0) << d.err;
+  const Outcome piped = run_piped("profile - --cast down", slurp(hex));
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_TRUE(piped.out == d.out);
+}
+
+// A bad scan stops the run with the line and what was expected, exit 2,
+// and --output is left unwritten; convert takes nothing but a .hex, and
+// --xmlcon is for a .hex alone.
+TEST_F(Tool, ConvertRefusals) {
+  const fs::path hex = vendor_file("19plus_V2_trim.hex");
+  const fs::path cnv = vendor_file("19plus_V2_CTD-processing_example.cnv");
+  REQUIRE_VENDOR_FILE(hex);
+  REQUIRE_VENDOR_FILE(cnv);
+  file("bad.hex", slurp(hex) + "04ECEE0A4E57082423509106\n");
+  const Outcome r = run("convert bad.hex -o out.cnv");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "seawater: bad.hex: line 73: a scan of 24 characters; the header's SBE 19plus V2 "
+            "scans are 38 hex digits (temperature 6, conductivity 6, pressure 6, pressure "
+            "temperature 4, volt 0 4, volt 1 4, volt 2 4, volt 4 4); out.cnv not written\n");
+  EXPECT_FALSE(fs::exists(dir_ / "out.cnv"));
+
+  const Outcome c = run("convert " + quote(cnv.string()));
+  EXPECT_EQ(c.status, 2);
+  EXPECT_EQ(c.err, "seawater: " + cnv.string() +
+                       ": convert reads raw Sea-Bird .hex files; this is Sea-Bird .cnv (ASCII)\n");
+  const Outcome x = run("profile " + quote(cnv.string()) + " --xmlcon " + quote(cnv.string()));
+  EXPECT_EQ(x.status, 2);
+  EXPECT_EQ(x.err, "seawater: " + cnv.string() +
+                       ": --xmlcon is for raw Sea-Bird .hex files; this is Sea-Bird .cnv "
+                       "(ASCII)\n");
+  const Outcome m = run("convert " + quote(hex.string()) + " --xmlcon nothing.xmlcon");
+  EXPECT_EQ(m.status, 2);
+  EXPECT_EQ(m.err, "seawater: nothing.xmlcon: cannot open: No such file or directory\n");
+}
+
+}  // namespace
