@@ -13,8 +13,6 @@
 
 namespace seawater::cast {
 
-namespace {
-
 // The plain decimals instruments write ("-12.3456", "0.0000e+00"), read
 // without the general parser: with at most 15 digits they make an exact
 // integer m < 2^53, and 10^k is exact for |k| <= 22, so one correctly
@@ -52,6 +50,8 @@ bool plain_decimal(std::string_view t, double &value) {
   value = negative ? -v : v;
   return true;
 }
+
+namespace {
 
 // v with `decimals` digits after the point by exact integer arithmetic,
 // for |v| < 1e9 and at most 9 decimals (every value a .cnv prints): v is
@@ -145,6 +145,40 @@ std::optional<std::string> parse_number(std::string_view field, double &value) {
   return std::nullopt;
 }
 
+namespace {
+
+// a * b as hi + lo exactly (Dekker's product: both split into halves of 26
+// bits, whose products are exact); a and b well inside the double range.
+void exact_product(double a, double b, double &hi, double &lo) {
+  constexpr double split = 134217729.0;  // 2^27 + 1
+  const double ca = split * a, cb = split * b;
+  const double ah = ca - (ca - a), al = a - ah;
+  const double bh = cb - (cb - b), bl = b - bh;
+  hi = a * b;
+  lo = ((ah * bh - hi) + ah * bl + al * bh) + al * bl;
+}
+
+constexpr double kScale[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// The integer nearest v 10^d, a tie away from zero, without printing:
+// v 10^d is hi + lo exactly; hi is a multiple of its ulp, so unless it lies
+// on a half-integer the nearest integer to hi is that of hi + lo, and on
+// one the sign of lo decides (zero: the tie). False when v 10^d is not
+// below 2^52 (or d not in [0, 15]), where the printing way takes over.
+bool scaled_integer(double v, int decimals, double &r) {
+  if (decimals < 0 || decimals > 15 || !(std::fabs(v) < 1e200)) return false;
+  double hi = 0.0, lo = 0.0;
+  exact_product(v, kScale[decimals], hi, lo);
+  if (!(std::fabs(hi) < 4503599627370496.0)) return false;  // 2^52: half-integers are doubles
+  r = std::round(hi);                                       // a half away from zero
+  if (std::fabs(hi - r) == 0.5 && lo != 0.0 && (lo < 0.0) != (hi < 0.0))
+    r -= std::copysign(1.0, hi);
+  return true;
+}
+
+}  // namespace
+
 char *format_fixed(char *first, const char *last, double v, int decimals) {
   if (char *end = fixed_exact(first, last, v, decimals)) return end;
   // An exact tie: v * 2^(d+1) is an odd integer n, for then v * 10^d =
@@ -160,6 +194,9 @@ char *format_fixed(char *first, const char *last, double v, int decimals) {
 
 double round_to_decimals(double v, int decimals) {
   if (!std::isfinite(v)) return v;
+  // The integer divided by 10^d (both exact) is the double the decimal text
+  // reads as.
+  if (double r = 0.0; scaled_integer(v, decimals, r)) return r / kScale[decimals];
   char buf[400];
   char *end = format_fixed(buf, buf + sizeof buf, v, decimals);
   double r = v;

@@ -16,6 +16,10 @@ namespace seawater::cast {
 // smallest double round to a subnormal or zero, as in C.
 // Returns the reason on failure.
 std::optional<std::string> parse_number(std::string_view field, double &value);
+// The quick way of parse_number for a field of at most 15 digits, a sign,
+// a point and an exponent of |k| <= 22 and nothing else (no blanks): the
+// same double; false for any other field, which parse_number then reads.
+bool plain_decimal(std::string_view t, double &value);
 
 // v with `decimals` digits after the point into [first, last) (at least
 // 350 characters), rounding its exact binary value and a tie away from zero

@@ -8,6 +8,7 @@
 
 #include "numbers.hpp"
 #include "read/source.hpp"
+#include "steps/step_options.hpp"
 #include "text.hpp"
 #include "write/writer.hpp"
 
@@ -494,6 +495,54 @@ const std::vector<Option> &options() {
        kProcess,
        {},
        derive},
+      // The vendor's steps over scans, in the order they run.
+      {"filter",
+       "COLUMN=SECONDS",
+       "the vendor's Filter: a zero-phase low-pass filter of the column with this time constant "
+       "(repeatable; at most two time constants)",
+       Kind::repeated,
+       kCasts,
+       {},
+       step_options::filter},
+      {"align",
+       "COLUMN=SECONDS",
+       "the vendor's Align CTD: advance the column by this many seconds relative to pressure "
+       "(negative: delay; repeatable)",
+       Kind::repeated,
+       kCasts,
+       {},
+       step_options::align},
+      {"cell-thermal-mass",
+       "ALPHA,TAU",
+       "the vendor's Cell Thermal Mass: correct each conductivity with its own sensor's "
+       "temperature (amplitude ALPHA, time constant TAU seconds)",
+       Kind::text,
+       kCasts,
+       {},
+       step_options::cell_thermal_mass},
+      {"loop-edit",
+       "MIN_VELOCITY|PERCENT%,WINDOW,MIN_VELOCITY",
+       "the vendor's Loop Edit: flag the scans slower than MIN_VELOCITY (m/s), or than PERCENT of "
+       "the mean speed over WINDOW seconds, or going back",
+       Kind::text,
+       kCasts,
+       {},
+       step_options::loop_edit},
+      {"surface-soak",
+       "MIN,MAX",
+       "Loop Edit: flag the surface soak, which ends at the shallowest scan between MIN and MAX "
+       "dbar",
+       Kind::text,
+       kCasts,
+       {},
+       step_options::surface_soak},
+      {"deck-pressure",
+       "",
+       "Loop Edit: the soak's depths are below the first scan's pressure",
+       Kind::flag,
+       kCasts,
+       {},
+       step_options::deck_pressure},
       {"list",
        "",
        "list the functions with their arguments and units",
@@ -614,6 +663,7 @@ std::optional<OptionError> check_settings(const Settings &settings) {
         (settings.bin_width != std::floor(settings.bin_width) || settings.bin_width > 1e15))
       return OptionError{"bin", "scan bins take a whole number of scans"};
   }
+  if (auto bad = step_options::check(settings)) return bad;
   if (!settings.output.empty() && !settings.output_dir.empty())
     return OptionError{"", "--output and --output-dir: use one"};
   if (!settings.wild_edit_columns.empty() && !settings.wild_edit)

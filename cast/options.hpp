@@ -59,6 +59,29 @@ struct Settings {
   // value is left out (of Loop Edit's tests, Wild Edit's statistics, the
   // windows, the bins, the search for the deepest scan) unless this is set.
   bool include_flagged = false;
+  // The vendor's steps over scans (seawater process), each run when set.
+  struct ColumnSeconds {
+    std::string column;  // a .cnv short name
+    double seconds;
+  };
+  std::vector<ColumnSeconds> filter;  // low-pass time constants
+  std::vector<ColumnSeconds> align;   // advances (negative: delays)
+  struct ThermalMass {
+    double alpha;  // amplitude
+    double tau;    // time constant, s (1/beta)
+  };
+  std::optional<ThermalMass> cell_thermal_mass;
+  struct LoopEdit {
+    double min_velocity;            // m/s (dbar/s)
+    std::optional<double> percent;  // of the mean speed over `window` seconds
+    double window = 0.0;
+  };
+  std::optional<LoopEdit> loop_edit;
+  struct Soak {
+    double min_depth, max_depth;  // dbar
+  };
+  std::optional<Soak> surface_soak;
+  bool deck_pressure = false;  // the soak's depths from the first scan's pressure
   // Bins and cast selection.
   double bin_width = 0.0;  // in the unit of bin_type; 0: no bins
   BinType bin_type = BinType::pressure;

@@ -85,12 +85,6 @@ class Pipeline::Link final : public Next {
   Writer *writer_;
 };
 
-namespace {
-
-// The printed form of each input column, from its first number as read:
-// digits after the point, or of an exponent's mantissa, and in a file of
-// right-aligned fields (.cnv) the field's width, from the end of the field
-// before it to its own. Returns how many columns are still unknown.
 std::size_t learn_forms(const Scan &s, Schema &schema, std::size_t n, bool fields) {
   std::size_t unknown = 0;
   for (std::size_t i = 0; i < n; ++i) {
@@ -116,11 +110,13 @@ std::size_t learn_forms(const Scan &s, Schema &schema, std::size_t n, bool field
   return unknown;
 }
 
-}  // namespace
-
 bool Pipeline::read_all(Source &source, Context &ctx, Next &first, Writer *writer) {
   std::size_t unknown = ctx.header.columns.size();
+  const bool cnv = ctx.header.format == "cnv";
   for (long index = 0;; ++index) {
+    // A survey reads the numbers only, and the text of its first rows while
+    // some column's printed form is unknown: the steps round to it.
+    if (writer == nullptr) source.keep_text(cnv && unknown > 0);
     Scan *s = ctx.pool.get();
     if (!source.next(*s)) {
       ctx.pool.put(s);
@@ -129,7 +125,7 @@ bool Pipeline::read_all(Source &source, Context &ctx, Next &first, Writer *write
     }
     s->index = index;
     // A CSV file's numbers have no form of their own.
-    if (unknown > 0 && s->has_text() && ctx.header.format == "cnv")
+    if (unknown > 0 && s->has_text() && cnv)
       unknown = learn_forms(*s, ctx.schema, ctx.header.columns.size(), true);
     first(s);
     if (ctx.error) break;
@@ -165,6 +161,12 @@ void Pipeline::run(Source &source, Writer &writer, Context &ctx) {
     for (std::size_t i = end; i-- > 0;)
       links[i] = std::make_unique<Link>(*this, ctx, i, links[i + 1].get(), nullptr, nullptr);
     source.keep_text(w != nullptr);
+    std::vector<bool> read;
+    if (w == nullptr) {
+      read.assign(ctx.header.columns.size(), false);
+      for (std::size_t i = 0; i <= end; ++i) stages_[i]->reads(read);
+    }
+    source.read_only(read);
     for (std::size_t i = 0; i < end; ++i) stages_[i]->begin(ctx);
     if (w != nullptr) w->begin(ctx);
     if (!read_all(source, ctx, *links[0], w)) return;  // the writer failed

@@ -115,7 +115,18 @@ class Stage {
   virtual void finish(Context & /*ctx*/, Next & /*next*/) {}
   // The scans it holds back at most (its look-ahead).
   virtual std::size_t lookahead() const { return 0; }
+  // Marks the input columns it reads (one flag per input column): all of
+  // them unless it says. A survey pass reads only the columns of the stages
+  // it runs and of the one surveying.
+  virtual void reads(std::vector<bool> &columns) const { columns.assign(columns.size(), true); }
 };
+
+// The printed form of each of the first n columns not known yet, from its
+// first number as read: digits after the point, or of an exponent's
+// mantissa, and in a file of right-aligned fields (.cnv) the field's width,
+// from the end of the field before it to its own. Returns how many columns
+// are still unknown.
+std::size_t learn_forms(const Scan &s, Schema &schema, std::size_t n, bool fields);
 
 class Writer;
 

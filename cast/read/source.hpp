@@ -90,6 +90,14 @@ class Source {
   // Whether scans carry the input's text (a survey pass needs only the
   // numbers).
   void keep_text(bool keep) { keep_text_ = keep; }
+  // The columns a pass reads, one flag per column (empty: all); the others
+  // are NaN and blank. Those that must be numbers are read whatever it says,
+  // and every column of a scan whose text is kept.
+  void read_only(std::vector<bool> columns) {
+    for (const std::size_t i : required_)
+      if (i < columns.size()) columns[i] = true;
+    read_only_ = std::move(columns);
+  }
 
   // Fills the next scan: v[0, n) and cell for the header's n columns, its
   // line and text. False at the end of the input, or on an error (error()).
@@ -105,6 +113,7 @@ class Source {
   std::vector<std::size_t> required_;
   std::optional<double> bad_;
   bool keep_text_ = true;
+  std::vector<bool> read_only_;
   std::optional<Error> error_;
 };
 

@@ -58,16 +58,20 @@ bool TextSource::next(Scan &scan) {
     }
   }
   scan.cell.resize(n);
+  const bool some = !keep_text_ && read_only_.size() == n;
   for (std::size_t i = 0; i < n; ++i) {
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     double v = nan;
     Cell c = Cell::number;
-    if (is_blank(value_[i]))
-      c = Cell::blank;
-    else if (parse_number(value_[i], v))
-      c = Cell::text, v = nan;
-    else if (bad_ && v == *bad_)
-      c = Cell::missing, v = nan;
+    if (some && !read_only_[i]) {
+      c = Cell::blank;  // a column this pass does not read
+    } else if (!plain_decimal(value_[i], v)) {
+      if (is_blank(value_[i]))
+        c = Cell::blank;
+      else if (parse_number(value_[i], v))
+        c = Cell::text, v = nan;
+    }
+    if (c == Cell::number && bad_ && v == *bad_) c = Cell::missing, v = nan;
     scan.cell[i] = c;
     scan.v[i] = v;
   }

@@ -1,0 +1,132 @@
+#include "align.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "scan_steps.hpp"
+
+namespace seawater::cast {
+
+Advance::Advance(double advance, double dt) {
+  double s = advance / dt;
+  const double whole = std::round(s);
+  if (std::fabs(s - whole) <= 1e-9 * std::max(1.0, std::fabs(s))) s = whole;
+  const double k_real = std::floor(s);
+  k = static_cast<long>(k_real);
+  f = s - k_real;
+}
+
+namespace {
+
+// The longest shift held, in scans either way.
+constexpr double kLongest = 1e6;
+
+class AlignStage final : public Stage {
+ public:
+  explicit AlignStage(std::vector<Settings::ColumnSeconds> asked) : asked_(std::move(asked)) {}
+
+  void configure(Context &ctx) override {
+    double dt = 0.0;
+    if (!sample_interval(ctx, "align", dt)) return;
+    std::string adv;
+    for (const auto &a : asked_) {
+      const std::size_t c = named_column(ctx, "align", a.column);
+      if (c == no_column) return;
+      if (!(std::fabs(a.seconds / dt) <= kLongest)) {
+        ctx.fail(Error{0, "",
+                       "--align " + a.column + "=" + short_text(a.seconds) + ": " +
+                           short_text(a.seconds / dt) + " scans; the longest advance held is " +
+                           std::to_string(static_cast<long>(kLongest)) + " scans"});
+        return;
+      }
+      const Advance s(a.seconds, dt);
+      columns_.push_back({c, s.k, s.f, {}});
+      ctx.schema[c].changed = true;
+      adv += (adv.empty() ? "" : ", ") + ctx.schema[c].name + " " + fixed_text(a.seconds, 3);
+    }
+    // Scans ahead (held back) and behind (their values kept) of the scan
+    // written.
+    for (const Column &c : columns_) {
+      ahead_ = std::max(ahead_, c.k + (c.f > 0.0 ? 1 : 0));
+      behind_ = std::max(behind_, -c.k);
+    }
+    width_ = static_cast<std::size_t>(ahead_ + behind_ + 1);
+    ctx.add_module("alignctd", {"alignctd_adv = " + adv});
+  }
+
+  void begin(Context & /*ctx*/) override {
+    held_.clear();
+    pushed_ = 0;
+    for (Column &c : columns_) c.ring.assign(width_, std::numeric_limits<double>::quiet_NaN());
+  }
+
+  void push(Scan *scan, Context &ctx, Next &next) override {
+    const std::size_t slot = static_cast<std::size_t>(pushed_) % width_;
+    for (Column &c : columns_) c.ring[slot] = scan->v[c.index];
+    ++pushed_;
+    held_.push_back(scan);
+    if (static_cast<long>(held_.size()) > ahead_) emit(ctx, next);
+  }
+
+  void finish(Context &ctx, Next &next) override {
+    while (!held_.empty()) emit(ctx, next);
+  }
+
+  std::size_t lookahead() const override { return static_cast<std::size_t>(ahead_); }
+  void reads(std::vector<bool> &read) const override {
+    for (const Column &c : columns_)
+      if (c.index < read.size()) read[c.index] = true;
+  }
+
+ private:
+  struct Column {
+    std::size_t index;
+    long k;
+    double f;
+    std::vector<double> ring;  // the input's values of the scans held and behind
+  };
+
+  // The input's value of scan i, NaN outside the cast (the scans 0 ..
+  // pushed_ - 1 seen so far: at the end, all of them).
+  double input(const Column &c, long i) const {
+    if (i < 0 || i >= pushed_) return std::numeric_limits<double>::quiet_NaN();
+    return c.ring[static_cast<std::size_t>(i) % width_];
+  }
+
+  // The oldest scan held, aligned.
+  void emit(Context &ctx, Next &next) {
+    Scan *scan = held_.front();
+    held_.pop_front();
+    const long n = pushed_ - 1 - static_cast<long>(held_.size());
+    for (const Column &c : columns_) {
+      const double x0 = input(c, n + c.k);
+      double v = x0;
+      if (c.f > 0.0) {
+        const double x1 = input(c, n + c.k + 1);
+        v = x0 + c.f * (x1 - x0);  // NaN when either is bad or outside
+      }
+      scan->v[c.index] = as_printed(ctx.schema[c.index], v);
+    }
+    next(scan);
+  }
+
+  std::vector<Settings::ColumnSeconds> asked_;
+  std::vector<Column> columns_;
+  long ahead_ = 0, behind_ = 0;
+  std::size_t width_ = 1;
+  std::deque<Scan *> held_;
+  long pushed_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Stage> make_align(const Settings &settings) {
+  if (settings.align.empty()) return nullptr;
+  return std::make_unique<AlignStage>(settings.align);
+}
+
+}  // namespace seawater::cast

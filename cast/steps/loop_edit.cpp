@@ -1,0 +1,291 @@
+#include "loop_edit.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "inputs.hpp"
+#include "scan_steps.hpp"
+#include "text.hpp"
+
+namespace seawater::cast {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The vendor pads these lines of its Loop Edit header to 122 characters.
+std::string padded(std::string line) {
+  if (line.size() < 120) line.resize(120, ' ');
+  return line;
+}
+
+// Pressure columns by their Sea-Bird short names: dbar, or psi (prDE, prdE).
+const std::regex &pressure_name() {
+  static const std::regex r("pr(DM|dM|SM|M|DE|dE)?");
+  return r;
+}
+
+class LoopEditStage final : public Stage {
+ public:
+  explicit LoopEditStage(const Settings &s)
+      : edit_(*s.loop_edit),
+        soak_(s.surface_soak),
+        deck_(s.deck_pressure),
+        exclude_(!s.include_flagged) {}
+
+  void configure(Context &ctx) override {
+    if (!sample_interval(ctx, "loop-edit", dt_)) return;
+    Schema &schema = ctx.schema;
+    for (const std::size_t c : schema.order()) {
+      if (!schema[c].input || !std::regex_match(schema[c].name, pressure_name())) continue;
+      p_ = c;
+      const std::string &unit = schema[c].unit;
+      psi_ = unit.empty() ? schema[c].name.back() == 'E' : lower_trimmed(unit) == "psi";
+      break;
+    }
+    if (p_ == no_column) {
+      ctx.fail(Error{0, "",
+                     "--loop-edit needs a pressure column (prDM, prdM, prSM, pr, prM); the "
+                     "columns are " +
+                         column_list(schema)});
+      return;
+    }
+    flag_ = schema.find(Role::flag);
+    if (flag_ == no_column) {
+      // The vendor's flag column, as Data Conversion writes it.
+      ColumnInfo f;
+      f.name = "flag";
+      f.long_name = "flag";
+      f.role = Role::flag;
+      f.print = Print::exponent;
+      f.decimals = 3;
+      f.definition = "flag:  0.000e+00";
+      flag_ = schema.add(std::move(f), "the flag column Loop Edit adds");
+      added_flag_ = true;
+    }
+    schema[flag_].changed = true;
+    if (edit_.percent) {
+      window_ = std::lround(edit_.window / dt_);
+      if (window_ < 1) {
+        ctx.fail(Error{0, "",
+                       "--loop-edit: a window of " + short_text(edit_.window) +
+                           " s is less than one scan (" + short_text(dt_) + " s)"});
+        return;
+      }
+    }
+
+    std::vector<std::string> lines;
+    if (edit_.percent)
+      lines.push_back(padded(
+          "loopedit_percentMeanSpeed: minV = " + fixed_text(edit_.min_velocity, 3) +
+          ", ws = " + short_text(edit_.window) + ", percent = " + fixed_text(*edit_.percent, 2)));
+    else
+      lines.push_back(padded("loopedit_minVelocity = " + fixed_text(edit_.min_velocity, 3)));
+    if (soak_) {
+      std::string min = short_text(soak_->min_depth);
+      if (min.find_first_of(".e") == std::string::npos) min += ".0";
+      lines.push_back(padded("loopedit_surfaceSoak: minDepth = " + min +
+                             ", maxDepth = " + short_text(soak_->max_depth) +
+                             ", useDeckPress = " + (deck_ ? "1" : "0")));
+    } else {
+      lines.push_back(padded("loopedit_surfaceSoak: do not remove"));
+    }
+    lines.push_back(std::string("loopedit_excl_bad_scans = ") + (exclude_ ? "yes" : "no"));
+    ctx.add_module("loopedit", lines);
+  }
+
+  // The survey finds where the downcast starts and the bottom.
+  bool surveys() const override { return true; }
+
+  void survey(const Scan &scan, Context & /*ctx*/) override {
+    const long i = surveyed_++;
+    const double p = pressure(scan);
+    const bool usable = !std::isnan(p) && !(exclude_ && flagged(scan));
+    if (i == 0 && soak_) {
+      const double deck = deck_ ? p : 0.0;
+      min_depth_ = soak_->min_depth + deck;
+      max_depth_ = soak_->max_depth + deck;
+    }
+    // The deepest usable scan from scan 0, for a cast with no soak found.
+    consider(any_, i, p, usable);
+    if (soak_) {
+      // lo: the first scan deeper than the soak's minimum depth; hi: the
+      // first from lo on deeper than its maximum. The downcast starts one
+      // scan before the first shallowest scan of lo .. hi - 1; the bottom
+      // is sought from there.
+      if (!lo_ && p > min_depth_) {
+        lo_ = true;
+        shallowest_ = i;
+        shallowest_p_ = p;
+        from_start_ = Deepest{};
+        consider(from_start_, i - 1, before_p_, before_usable_);
+        consider(from_start_, i, p, usable);
+        hi_ = p > max_depth_;
+      } else if (lo_) {
+        if (!hi_ && p > max_depth_) hi_ = true;
+        if (!hi_ && p < shallowest_p_) {
+          shallowest_ = i;
+          shallowest_p_ = p;
+          from_start_ = Deepest{};
+          consider(from_start_, i - 1, before_p_, before_usable_);
+        }
+        consider(from_start_, i, p, usable);
+      }
+    }
+    before_p_ = p;
+    before_usable_ = usable;
+  }
+
+  void surveyed(Context &ctx) override {
+    start_ = 0;
+    bottom_ = any_.index;
+    if (soak_ && lo_) {
+      start_ = shallowest_ > 0 ? shallowest_ - 1 : 0;
+      bottom_ = from_start_.index;
+    } else if (soak_) {
+      ctx.notes.push_back("Loop Edit: no scan deeper than the surface soak's minimum depth (" +
+                          short_text(min_depth_) + " dbar): no soak marked");
+    }
+    // No usable scan: the whole cast is one downcast.
+    if (bottom_ < 0) bottom_ = surveyed_;
+    last_ = surveyed_ - 1;
+  }
+
+  void begin(Context & /*ctx*/) override {
+    held_ = nullptr;
+    pushed_ = 0;
+    first_p_ = kNaN;
+    deepest_ = -std::numeric_limits<double>::infinity();
+    shallowest_good_ = std::numeric_limits<double>::infinity();
+    // Scan i is decided once scan i + 1 is in: the window reaches back to
+    // i - window_.
+    recent_.assign(static_cast<std::size_t>(window_ + 2), kNaN);
+  }
+
+  void push(Scan *scan, Context & /*ctx*/, Next &next) override {
+    const long i = pushed_++;
+    const double p = pressure(*scan);
+    recent_[static_cast<std::size_t>(i) % recent_.size()] = p;
+    if (i == 0) first_p_ = p;
+    if (held_ != nullptr) decide(held_, i - 1, p, next);
+    held_ = scan;
+    held_p_ = p;
+  }
+
+  void finish(Context & /*ctx*/, Next &next) override {
+    if (held_ != nullptr) decide(held_, pushed_ - 1, kNaN, next);
+    held_ = nullptr;
+  }
+
+  std::size_t lookahead() const override { return 1; }
+  void reads(std::vector<bool> &read) const override {
+    for (const std::size_t c : {p_, flag_})
+      if (c < read.size()) read[c] = true;
+  }
+
+ private:
+  struct Deepest {
+    long index = -1;
+    double p = 0.0;
+  };
+  static void consider(Deepest &d, long i, double p, bool usable) {
+    if (i < 0 || !usable) return;
+    if (d.index < 0 || p > d.p) d = {i, p};
+  }
+
+  double pressure(const Scan &scan) const {
+    const double p = scan.v[p_];
+    return psi_ ? p * dbar_per_psi : p;
+  }
+  bool flagged(const Scan &scan) const { return !added_flag_ && std::isnan(scan.v[flag_]); }
+
+  // The pressure of scan j, one of the last window_ + 2 pushed.
+  double recent(long j) const { return recent_[static_cast<std::size_t>(j) % recent_.size()]; }
+
+  // Scan i (pressure held_p_), the next scan's pressure `after` (NaN for
+  // none): good or bad.
+  void decide(Scan *scan, long i, double after, Next &next) {
+    const double p = held_p_;
+    bool good = false;
+    if (i >= start_ && !(exclude_ && flagged(*scan))) {
+      const bool down = i < bottom_;
+      const long first = down ? start_ : bottom_;
+      const long last = down ? bottom_ - 1 : last_;
+      const double sign = down ? 1.0 : -1.0;
+      // The slower of the steps to its neighbours inside its own leg.
+      double v = kNaN;
+      bool any = false;
+      if (i > first) {
+        v = sign * ((p - before_) / dt_);
+        any = true;
+      }
+      if (i < last) {
+        const double forward = sign * ((after - p) / dt_);
+        v = !any ? forward : std::isnan(v) || std::isnan(forward) ? kNaN : std::min(v, forward);
+        any = true;
+      }
+      bool pass = any && passes(i, p, v);
+      // Reversals: deeper than every earlier good downcast scan, or
+      // shallower than every earlier good upcast scan.
+      if (pass && down) {
+        pass = p > deepest_;
+        if (pass) deepest_ = p;
+      } else if (pass) {
+        pass = p < shallowest_good_;
+        if (pass) shallowest_good_ = p;
+      }
+      good = pass;
+    }
+    scan->v[flag_] = good ? 0.0 : kNaN;
+    before_ = p;
+    next(scan);
+  }
+
+  bool passes(long i, double p, double v) const {
+    if (!edit_.percent || i < window_ - 2) return v >= edit_.min_velocity;
+    // The mean speed over the window before, on either leg as it is
+    // (positive going down).
+    const double D = i < window_ ? (p - first_p_) / (static_cast<double>(i) * dt_)
+                                 : (p - recent(i - window_)) / (static_cast<double>(window_) * dt_);
+    return !(D > 0.0 && v < *edit_.percent / 100.0 * D);
+  }
+
+  Settings::LoopEdit edit_;
+  std::optional<Settings::Soak> soak_;
+  bool deck_, exclude_;
+  double dt_ = 0.0;
+  std::size_t p_ = no_column, flag_ = no_column;
+  bool psi_ = false, added_flag_ = false;
+  long window_ = 0;
+
+  // Survey.
+  long surveyed_ = 0;
+  double min_depth_ = 0.0, max_depth_ = 0.0;
+  bool lo_ = false, hi_ = false;
+  long shallowest_ = 0;
+  double shallowest_p_ = 0.0;
+  double before_p_ = kNaN;
+  bool before_usable_ = false;
+  Deepest any_, from_start_;
+  long start_ = 0, bottom_ = 0, last_ = 0;
+
+  // The pass that marks.
+  Scan *held_ = nullptr;
+  double held_p_ = kNaN, before_ = kNaN, first_p_ = kNaN;
+  long pushed_ = 0;
+  double deepest_ = 0.0, shallowest_good_ = 0.0;
+  std::vector<double> recent_;
+};
+
+}  // namespace
+
+std::unique_ptr<Stage> make_loop_edit(const Settings &settings) {
+  if (!settings.loop_edit) return nullptr;
+  return std::make_unique<LoopEditStage>(settings);
+}
+
+}  // namespace seawater::cast

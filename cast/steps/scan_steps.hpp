@@ -1,0 +1,43 @@
+// What the vendor's steps over scans share: the sample interval, the
+// columns the options name, values as the vendor's next module reads them
+// (rounded to their printed decimals), and the numbers of their header
+// lines.
+#ifndef SEAWATER_CAST_STEPS_SCAN_STEPS_HPP
+#define SEAWATER_CAST_STEPS_SCAN_STEPS_HPP
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "numbers.hpp"
+#include "pipeline.hpp"
+
+namespace seawater::cast {
+
+// The sample interval in seconds, from "# interval = seconds: 0.25"; false,
+// with ctx failed saying why `option` needs it, when the header has none.
+bool sample_interval(Context &ctx, const char *option, double &seconds);
+
+// The written column of this .cnv short name; no_column, with ctx failed
+// naming the columns there are, when there is none.
+std::size_t named_column(Context &ctx, const char *option, std::string_view name);
+
+// The columns' names for a message: "t090C, c0S/m, prSM, flag".
+std::string column_list(const Schema &schema);
+
+// A value as a .cnv file holds it, so that a step after this one in the
+// same run reads what the vendor's next module would read from the file:
+// rounded to the column's decimals when it is printed with a fixed number
+// of them (half away from zero), else as it is.
+inline double as_printed(const ColumnInfo &c, double v) {
+  return c.print == Print::fixed && c.decimals >= 0 ? round_to_decimals(v, c.decimals) : v;
+}
+
+// v with `decimals` digits after the point, for a header line.
+std::string fixed_text(double v, int decimals);
+// v in the shortest text that reads back as v ("20", "0.15").
+std::string short_text(double v);
+
+}  // namespace seawater::cast
+
+#endif
