@@ -46,6 +46,16 @@ class Samples {
 
 enum class When { conductivity_input, always, latitude_known };
 
+// How the vendor's Derive names a quantity in a .cnv: its short name for
+// the primary and the secondary sensor, the rest of its name line, and the
+// decimals it prints; all null where the vendor has no column of it.
+struct VendorName {
+  const char *primary;
+  const char *secondary;
+  const char *text;
+  int decimals;
+};
+
 struct DerivedColumn {
   const char *name;
   const char *referenced_name;  // with a reference pressure other than 0, this and the pressure
@@ -57,6 +67,7 @@ struct DerivedColumn {
   When when;
   bool temperature;                   // reported on the input's temperature scale
   double (*compute)(const Sample &);  // per sample; null for those along the cast
+  VendorName cnv;
 };
 
 extern const std::array<DerivedColumn, 15> derived_columns;

@@ -10,12 +10,54 @@
 #define SEAWATER_CAST_WRITE_CNV_HPP
 
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "writer.hpp"
 
 namespace seawater::cast {
 
 std::unique_ptr<Writer> cnv_writer(Target &target, const Settings &settings);
+
+// What a .cnv header says of the rows written: the written columns, the
+// least and greatest value of each (bad values left out), how many rows.
+class CnvSummary {
+ public:
+  // Before the first row: the written columns of the run.
+  void start(const Context &ctx);
+  bool started() const { return started_; }
+  void add(const Scan &scan);
+  void see(std::size_t k, double v) {
+    if (v < lo_[k]) lo_[k] = v;
+    if (v > hi_[k]) hi_[k] = v;
+  }
+  void count() { ++rows_; }
+  const std::vector<std::size_t> &columns() const { return columns_; }
+
+ private:
+  friend std::vector<std::string> cnv_header(const Context &ctx, const CnvSummary &summary);
+  std::vector<std::size_t> columns_;
+  std::vector<double> lo_, hi_;
+  long rows_ = 0;
+  bool started_ = false;
+};
+
+// The header lines of a .cnv of these rows, "*END*" left out: the input's
+// header with this run's changes (or one of its own for an input that had
+// none), as the writer writes it.
+std::vector<std::string> cnv_header(const Context &ctx, const CnvSummary &summary);
+
+// The name line's text after "= " that a column is written with ("c0S/m:
+// Conductivity [S/m]", "sal00: Salinity, Practical [PSU]").
+std::string cnv_definition(const ColumnInfo &c);
+
+// A column's printed form as text, for a face that keeps it beside the
+// values ("%11.4f", "%11.3e"; a count "%11.0f", as a file shows it; empty
+// while it is not known), and back ("%11d" too): false for a text that is
+// no such form.
+std::string cnv_form(const ColumnInfo &c);
+bool set_cnv_form(ColumnInfo &c, std::string_view form);
 
 }  // namespace seawater::cast
 

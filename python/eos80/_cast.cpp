@@ -25,7 +25,10 @@
 #include "reduce.hpp"
 #include "steps/derived.hpp"
 #include "steps/inputs.hpp"
+#include "text.hpp"
 #include "write/cf.hpp"
+#include "write/cnv.hpp"
+#include "write/output.hpp"
 #include "write/writer.hpp"
 
 namespace {
@@ -35,6 +38,28 @@ namespace cast = seawater::cast;
 // A new reference to a str, or null with the error set.
 PyObject *text(const std::string &s) {
   return PyUnicode_DecodeUTF8(s.data(), static_cast<Py_ssize_t>(s.size()), "replace");
+}
+
+// Sea-Bird header text, bytes as they stand (the vendor writes Latin-1),
+// as a str of one character a byte, and back: a str of such characters
+// only as those bytes, any other as UTF-8.
+PyObject *latin1(const std::string &s) {
+  return PyUnicode_DecodeLatin1(s.data(), static_cast<Py_ssize_t>(s.size()), nullptr);
+}
+bool bytes_of(PyObject *str, std::string &out) {
+  if (!PyUnicode_Check(str)) {
+    PyErr_SetString(PyExc_TypeError, "header text must be str");
+    return false;
+  }
+  PyObject *b = PyUnicode_AsLatin1String(str);
+  if (b == nullptr) {
+    PyErr_Clear();
+    b = PyUnicode_AsUTF8String(str);
+    if (b == nullptr) return false;
+  }
+  out.assign(PyBytes_AS_STRING(b), static_cast<std::size_t>(PyBytes_GET_SIZE(b)));
+  Py_DECREF(b);
+  return true;
 }
 
 // Sets a dict item from a new reference, stealing it.
@@ -61,11 +86,12 @@ PyObject *none() {
   return Py_None;
 }
 
-PyObject *strings(const std::vector<std::string> &lines) {
+PyObject *strings(const std::vector<std::string> &lines,
+                  PyObject *(*decode)(const std::string &) = text) {
   PyObject *list = PyList_New(static_cast<Py_ssize_t>(lines.size()));
   if (list == nullptr) return nullptr;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    PyObject *t = text(lines[i]);
+    PyObject *t = decode(lines[i]);
     if (t == nullptr) {
       Py_DECREF(list);
       return nullptr;
@@ -217,17 +243,37 @@ PyObject *read(PyObject * /*module*/, PyObject *args) {
   std::optional<cast::Error> error;
   std::vector<double> values;
   std::unique_ptr<cast::Source> source;
+  // The columns as a run names them, with their printed forms learnt as a
+  // run learns them, for write_cnv.
+  cast::Schema schema;
   Py_BEGIN_ALLOW_THREADS;
   source = cast::open_source(in.get(), settings, error);
   if (source) {
     const std::size_t n = source->header().columns.size();
+    for (const cast::Column &c : source->header().columns) {
+      cast::ColumnInfo info;
+      info.name = c.name;
+      info.unit = c.unit;
+      info.description = c.description;
+      info.long_name = c.description.empty() ? c.name : c.description;
+      info.definition = c.definition;
+      info.print = c.print;
+      info.decimals = c.decimals;
+      info.width = c.width;
+      info.span_decimals = c.span_decimals;
+      schema.add_input(std::move(info));
+    }
     std::vector<std::size_t> all(n);
     for (std::size_t i = 0; i < n; ++i) all[i] = i;
     source->require(all);
     source->set_bad_value(source->header().bad_flag);
     cast::Scan scan;
     scan.v.resize(n);
-    while (source->next(scan)) values.insert(values.end(), scan.v.begin(), scan.v.end());
+    std::size_t unknown = n;
+    while (source->next(scan)) {
+      if (unknown > 0 && scan.has_text()) unknown = cast::learn_forms(scan, schema, n, true);
+      values.insert(values.end(), scan.v.begin(), scan.v.end());
+    }
     error = source->error();
     // A raw file's values as its .cnv prints them: the doubles read_cnv
     // reads from the vendor's conversion.
@@ -250,7 +296,9 @@ PyObject *read(PyObject * /*module*/, PyObject *args) {
   bool ok = columns != nullptr;
   for (std::size_t i = 0; ok && i < h.columns.size(); ++i) {
     const cast::Column &c = h.columns[i];
-    PyObject *t = Py_BuildValue("(NNN)", text(c.name), text(c.unit), text(c.description));
+    PyObject *t =
+        Py_BuildValue("(NNNNN)", text(c.name), text(c.unit), text(c.description),
+                      latin1(cast::cnv_definition(schema[i])), text(cast::cnv_form(schema[i])));
     ok = t != nullptr && PyList_Append(columns, t) == 0;
     Py_XDECREF(t);
   }
@@ -262,7 +310,8 @@ PyObject *read(PyObject * /*module*/, PyObject *args) {
        put(out, "latitude", header_value(h.latitude)) &&
        put(out, "longitude", header_value(h.longitude)) &&
        put(out, "start_time", text(h.start_time)) && put(out, "interval", text(h.interval)) &&
-       put(out, "header", strings(h.lines)) && put(out, "instrument", text(info.instrument)) &&
+       put(out, "header", strings(h.lines, latin1)) &&
+       put(out, "instrument", text(info.instrument)) &&
        put(out, "instrument_file", text(info.instrument_file)) &&
        put(out, "history", strings(info.history)) && put(out, "notes", strings(h.notes));
   if (!ok) {
@@ -313,6 +362,7 @@ class ArrayWriter final : public cast::Writer {
   }
   void row(const cast::Scan &scan, const cast::Context &ctx) override {
     if (written_.empty()) columns(ctx);
+    summary.add(scan);
     std::transform(written_.begin(), written_.end(), std::back_inserter(values_),
                    [&](std::size_t c) { return scan.v[c]; });
     index_.push_back(static_cast<double>(scan.index));
@@ -324,31 +374,62 @@ class ArrayWriter final : public cast::Writer {
 
   std::vector<std::size_t> written_;
   std::vector<double> values_, index_;
+  cast::CnvSummary summary;  // for the .cnv header the rows would have
 
  private:
   void columns(const cast::Context &ctx) {
+    summary.start(ctx);
     const auto &order = ctx.schema.order();
     std::copy_if(order.begin(), order.end(), std::back_inserter(written_),
                  [&](std::size_t c) { return !ctx.schema[c].internal && !ctx.schema[c].omitted; });
   }
 };
 
-// A header of the columns [(name, unit)] in a format ("csv" or "cnv").
-// (With a description as third item, the column's long name.)
+// A header of the columns [(name, unit)] in a format ("csv" or "cnv"),
+// with a description as third item (the column's long name), and a .cnv
+// name line's text (a str of Latin-1) and printed form ("%11.4f", "" for
+// none) as fourth and fifth, as read() gives them.
 bool header_of(PyObject *columns, const char *format, cast::Header &header) {
   header.format = format;
   PyObject *seq = PySequence_Fast(columns, "columns must be a sequence of (name, unit)");
   if (seq == nullptr) return false;
-  for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(seq); ++i) {
-    const char *name = nullptr, *unit = nullptr, *description = "";
-    if (!PyArg_ParseTuple(PySequence_Fast_GET_ITEM(seq, i), "ss|s", &name, &unit, &description)) {
-      Py_DECREF(seq);
-      return false;
+  bool ok = true;
+  for (Py_ssize_t i = 0; ok && i < PySequence_Fast_GET_SIZE(seq); ++i) {
+    const char *name = nullptr, *unit = nullptr, *description = "", *form = "";
+    PyObject *definition = nullptr;
+    cast::Column c;
+    ok = PyArg_ParseTuple(PySequence_Fast_GET_ITEM(seq, i), "ss|sUs", &name, &unit, &description,
+                          &definition, &form) != 0 &&
+         (definition == nullptr || bytes_of(definition, c.definition));
+    if (!ok) break;
+    c.name = name;
+    // A .cnv column's name as the file's bytes would give it: one character
+    // a byte (read() gives Latin-1), made UTF-8 as the reader makes it.
+    if (definition != nullptr) {
+      PyObject *n = PyUnicode_FromString(name);
+      ok = n != nullptr && bytes_of(n, c.name);
+      Py_XDECREF(n);
+      if (!ok) break;
+      c.name = cast::to_utf8(c.name);
     }
-    header.columns.push_back({name, unit, description});
+    c.unit = unit;
+    c.description = description;
+    // Its printed form, which no text of a Dataset shows.
+    cast::ColumnInfo printed;
+    if (!cast::set_cnv_form(printed, form)) {
+      PyErr_SetString(PyExc_ValueError, (c.name + ": \"" + form +
+                                         "\" is not a .cnv column's form (%11.4f, %11.3e, %11d)")
+                                            .c_str());
+      ok = false;
+      break;
+    }
+    c.print = printed.print;
+    c.decimals = printed.decimals;
+    c.width = printed.width;
+    header.columns.push_back(std::move(c));
   }
   Py_DECREF(seq);
-  return true;
+  return ok;
 }
 
 const char *role_name(const cast::ColumnInfo &c) {
@@ -393,12 +474,12 @@ bool header_attrs(PyObject *attrs, cast::Header &header) {
     PyObject *seq = PySequence_Fast(v, "header lines must be a sequence of str");
     if (seq == nullptr) return false;
     for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(seq); ++i) {
-      const char *t = PyUnicode_AsUTF8(PySequence_Fast_GET_ITEM(seq, i));
-      if (t == nullptr) {
+      std::string line;
+      if (!bytes_of(PySequence_Fast_GET_ITEM(seq, i), line)) {
         Py_DECREF(seq);
         return false;
       }
-      header.lines.emplace_back(t);
+      header.lines.push_back(std::move(line));
     }
     Py_DECREF(seq);
   }
@@ -553,6 +634,15 @@ PyObject *reduce(PyObject * /*module*/, PyObject *args) {
   const cast::CfPlan plan = cast::cf_plan(
       schema, writer.written_, reduction.context()->header, cast_info, settings,
       settings.command_line.empty() ? "" : cast::utc_now() + " " + settings.command_line);
+  // How a .cnv writes each column, and the header it would have.
+  PyObject *cnv = PyList_New(static_cast<Py_ssize_t>(writer.written_.size()));
+  if (cnv == nullptr) return nullptr;
+  for (std::size_t k = 0; k < writer.written_.size(); ++k) {
+    const cast::ColumnInfo &ci = schema[writer.written_[k]];
+    PyList_SET_ITEM(
+        cnv, static_cast<Py_ssize_t>(k),
+        Py_BuildValue("(NN)", latin1(cast::cnv_definition(ci)), text(cast::cnv_form(ci))));
+  }
   PyObject *info = PyList_New(static_cast<Py_ssize_t>(writer.written_.size()));
   if (info == nullptr) return nullptr;
   for (std::size_t k = 0; k < writer.written_.size(); ++k) {
@@ -575,12 +665,66 @@ PyObject *reduce(PyObject * /*module*/, PyObject *args) {
                   put(out, "renames", strings(schema.renames())) &&
                   put(out, "header_lines", strings(reduction.context()->header_lines)) &&
                   put(out, "interval", text(reduction.context()->interval)) &&
-                  put(out, "netcdf", netcdf_plan(plan, writer.written_));
+                  put(out, "netcdf", netcdf_plan(plan, writer.written_)) && put(out, "cnv", cnv) &&
+                  put(out, "cnv_header",
+                      strings(cast::cnv_header(*reduction.context(), writer.summary), latin1));
   if (!ok) {
     Py_XDECREF(out);
     return nullptr;
   }
   return out;
+}
+
+// write_cnv(columns, values, header, path): the columns and values as the
+// .cnv `seawater process` writes of them, through its writer, to path (a
+// file only when the whole write succeeds). columns and header as for
+// reduce(); the header's lines are the file's ("*END*" left out).
+PyObject *write_cnv(PyObject * /*module*/, PyObject *args) {
+  PyObject *columns = nullptr, *values_obj = nullptr, *header_obj = Py_None, *path_obj = nullptr;
+  if (!PyArg_ParseTuple(args, "OOOO&:write_cnv", &columns, &values_obj, &header_obj,
+                        PyUnicode_FSConverter, &path_obj))
+    return nullptr;
+  const std::string path = PyBytes_AS_STRING(path_obj);
+  Py_DECREF(path_obj);
+  cast::Settings settings;
+  settings.command = cast::kProcess;
+  cast::Header header;
+  if (!header_of(columns, "cnv", header) || !header_attrs(header_obj, header)) return nullptr;
+  auto *values = reinterpret_cast<PyArrayObject *>(
+      PyArray_FROMANY(values_obj, NPY_DOUBLE, 2, 2, NPY_ARRAY_IN_ARRAY));
+  if (values == nullptr) return nullptr;
+  std::unique_ptr<PyArrayObject, void (*)(PyArrayObject *)> hold(
+      values, [](PyArrayObject *a) { Py_DECREF(a); });
+  const auto rows = static_cast<std::size_t>(PyArray_DIM(values, 0));
+  if (static_cast<std::size_t>(PyArray_DIM(values, 1)) != header.columns.size()) {
+    PyErr_SetString(PyExc_ValueError, "one column of values for each column name");
+    return nullptr;
+  }
+  ArraySource source(std::move(header), static_cast<const double *>(PyArray_DATA(values)), rows);
+  cast::RunResult result;
+  int error = 0;
+  Py_BEGIN_ALLOW_THREADS;
+  cast::OutputFile file(path);
+  cast::Target target{file.open(), file.path()};
+  if (target.file == nullptr) {
+    error = errno != 0 ? errno : EIO;
+  } else {
+    std::unique_ptr<cast::Writer> writer = cast::cnv_writer(target, settings);
+    cast::Reduction reduction(settings);
+    result = reduction.run(source, *writer);
+    error = result.write_errno;
+    if (error == 0 && !result.error) error = file.commit();
+  }
+  Py_END_ALLOW_THREADS;
+  if (result.error) {
+    PyErr_SetString(PyExc_ValueError, cast::format_error("dataset", *result.error).c_str());
+    return nullptr;
+  }
+  if (error != 0) {
+    errno = error;
+    return PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
+  }
+  return none();
 }
 
 // derived_columns() -> [(name, unit, long_name, standard_name, definition)]:
@@ -785,6 +929,8 @@ PyMethodDef kMethods[] = {
     {"reduce", reduce, METH_VARARGS,
      "reduce(columns, values, format, header, options, command, call) -> dict: the reduction, "
      "and the NetCDF names and attributes of its columns."},
+    {"write_cnv", write_cnv, METH_VARARGS,
+     "write_cnv(columns, values, header, path): a .cnv file, as seawater process writes it."},
     {nullptr, nullptr, 0, nullptr}};
 
 int exec_module(PyObject * /*module*/) {

@@ -33,6 +33,13 @@ def read_cnv(path):
     instrument ("Sea-Bird SBE 9"), its own file name (instrument_file) and
     the vendor's processing (history: the lines of its modules). A
     malformed file raises ValueError naming the line and column.
+
+    What write_cnv needs to write the file again is kept too: each
+    variable's `cnv_name` (its name line, "c0S/m: Conductivity [S/m]"),
+    `cnv_format` (its printed form, "%11.6f"; "" where no value shows it)
+    and `cnv_column` (its place in the file, from 0), and the Dataset's
+    `cnv_header` (the header lines before *END*, as they stand: a str of
+    one character a byte, Latin-1, as the vendor writes).
     """
     path = os.fspath(path)
     return _file_dataset(path, _cast.read(path, {"format": "cnv"}))
@@ -63,7 +70,7 @@ def _file_dataset(path, r):
     import xarray as xr
 
     columns = r["columns"]
-    roles = _cast.inputs([(name, unit) for name, unit, _ in columns], "cnv")
+    roles = _cast.inputs([(c[0], c[1]) for c in columns], "cnv")
     _warn(roles["renames"])
     names = roles["names"]
     values = r["values"]
@@ -73,19 +80,20 @@ def _file_dataset(path, r):
     # the brackets, else the short name: t090C is ITS-90 with no brackets).
     scales = {}
     for sensor in (1, 2):
-        found = _cast.inputs([(name, unit) for name, unit, _ in columns], "cnv",
+        found = _cast.inputs([(c[0], c[1]) for c in columns], "cnv",
                              {"sensor": sensor})
         if found["temperature"] is not None:
             scales[found["temperature"]] = found["temperature_scale"]
     # In the file's order: the pressure, named as its dimension, is the
     # coordinate where it stands.
     variables = {}
-    for i, (name, unit, description) in enumerate(columns):
+    for i, (name, unit, description, definition, form) in enumerate(columns):
         attrs = {"units": unit, "long_name": description or name}
         if roles["standard_names"][i]:
             attrs["standard_name"] = roles["standard_names"][i]
         if i in scales:
             attrs["temperature_scale"] = scales[i]
+        attrs.update(_cnv_attrs(i, definition, form))
         variables[names[i]] = (dim, values[:, i].copy(), attrs)
     attrs = {"source": os.path.basename(path)}
     for key in ("latitude", "longitude"):
@@ -98,7 +106,36 @@ def _file_dataset(path, r):
         attrs["history"] = "\n".join(r["history"])
     if r["bad_flag"] is not None:
         attrs["bad_flag"] = r["bad_flag"]
+    attrs["cnv_header"] = r["header"]
     return xr.Dataset(variables, attrs=attrs)
+
+
+def _cnv_attrs(k, definition, form):
+    """What write_cnv needs of a variable: its place, name line and form."""
+    return {"cnv_column": k, "cnv_name": definition, "cnv_format": form}
+
+
+def _cnv_ordered(ds, names):
+    """The variables in the order a .cnv writes them: by cnv_column, those
+    without one after, in the Dataset's order."""
+    def place(name):
+        k = ds[name].attrs.get("cnv_column")
+        return (0, int(k)) if k is not None else (1, 0)
+    return sorted(names, key=place)
+
+
+def _cnv_column(ds, name, short=False):
+    """A variable as a column of the C++ layer: (name, unit), with its .cnv
+    name line and form when it has them; `short`: named by its .cnv short
+    name."""
+    attrs = ds[name].attrs
+    unit = str(attrs.get("units", ""))
+    definition = attrs.get("cnv_name")
+    if definition is None:
+        return (str(name), unit)
+    if short:
+        name = definition.split(":", 1)[0].strip() or name
+    return (str(name), unit, "", str(definition), str(attrs.get("cnv_format", "")))
 
 
 def _csv_names(ds):
@@ -310,11 +347,12 @@ def _run(ds, options, what):
         raise ValueError(f"{what}: the dataset must hold one cast along one dimension, "
                          f"not {sorted(dims)}")
     dim = dims.pop()
-    candidates = [v for v in ds.variables if ds[v].dims == (dim,)
-                  and np.issubdtype(ds[v].dtype, np.number)]
-    columns = [(str(v), str(ds[v].attrs.get("units", ""))) for v in candidates]
+    candidates = _cnv_ordered(ds, [v for v in ds.variables if ds[v].dims == (dim,)
+                                   and np.issubdtype(ds[v].dtype, np.number)])
+    columns = [_cnv_column(ds, v) for v in candidates]
     values = np.column_stack([np.asarray(ds[v].values, dtype=np.float64) for v in candidates])
     header = {key: ds.attrs.get(key) for key in ("latitude", "interval", "bad_flag")}
+    header["lines"] = ds.attrs.get("cnv_header")
     header["name"] = ds.attrs.get("source")
     r = _cast.reduce(columns, values, fmt, header, options, "process")
     _warn(r["renames"])
@@ -331,18 +369,26 @@ def _process(ds, options, what):
     attribute, a list of str."""
     dim, candidates, r = _run(ds, options, what)
     rows = r["rows"][:, 0].astype(np.intp)
-    out = ds if len(rows) == ds.sizes[dim] else ds.isel({dim: rows})
+    out = ds.copy() if len(rows) == ds.sizes[dim] else ds.isel({dim: rows})
     changed = {}
     for k, (name, role, source, units, long_name, standard_name, comment, _, was_changed) in \
             enumerate(r["columns"]):
+        if role == "input":
+            name = candidates[source]
+        # Every column's .cnv form and place, which a step may change (the
+        # vendor's Filter writes the flag with four decimals).
+        cnv = _cnv_attrs(k, *r["cnv"][k])
         if role == "input" and not was_changed:
+            out[name].attrs.update(cnv)
             continue
-        attrs = dict(ds[candidates[source]].attrs) if role == "input" else \
+        attrs = dict(ds[name].attrs) if role == "input" else \
             {"units": units, "long_name": long_name}
+        attrs.update(cnv)
         changed[name] = (dim, r["values"][:, k], attrs)
     out = out.assign(changed)
     out.attrs = dict(ds.attrs)
     out.attrs["processing"] = list(ds.attrs.get("processing", [])) + [what] + r["header_lines"]
+    out.attrs["cnv_header"] = r["cnv_header"]
     if r["interval"]:
         out.attrs["interval"] = r["interval"]
     return out

@@ -64,7 +64,9 @@ def test_read_cnv(cnv):
     ds = eos80.read_cnv(cnv)
     assert list(ds.coords) == ["prDM"]
     assert ds["prDM"].attrs == {"units": "db", "long_name": "Pressure, Digiquartz",
-                                "standard_name": "sea_water_pressure"}
+                                "standard_name": "sea_water_pressure", "cnv_column": 0,
+                                "cnv_name": "prDM: Pressure, Digiquartz [db]",
+                                "cnv_format": "%11.3f"}
     assert ds["t090C"].attrs["units"] == "ITS-90, deg C"
     assert ds["c0S/m"].attrs["standard_name"] == "sea_water_electrical_conductivity"
     assert list(ds.data_vars) == ["t090C", "c0S/m", "flag", "flag_2"]

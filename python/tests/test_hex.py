@@ -44,6 +44,9 @@ def test_read_hex_is_read_cnv_of_the_vendors_conversion():
     assert ours_history[0].endswith(f", seawater {eos80.__version__} [datcnv_vars = 7]")
     assert ours_history[1] == f"datcnv_in = {HEX} {CNV}"
     assert ours_history[2] == theirs_history[2]
+    # The header lines write_cnv would keep: each file's own (its file name,
+    # counts, spans and conversion lines differ).
+    assert ours.attrs.pop("cnv_header")[0] == theirs.attrs.pop("cnv_header")[0]
     assert ours.attrs == theirs.attrs
     assert ours.attrs["start_time"] == "2016-12-10T06:16:51"
 
