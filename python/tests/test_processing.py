@@ -1,0 +1,219 @@
+"""The vendor's steps over scans from Python: low_pass, align,
+cell_thermal_mass and loop_edit are `seawater process` to the last bit, and
+write_cnv writes what the command writes."""
+import io
+import os
+import subprocess
+from pathlib import Path
+
+import numpy as np
+import pytest
+
+import eos80
+
+xr = pytest.importorskip("xarray")
+
+VENDOR = Path(__file__).resolve().parents[3] / "shared" / "casts" / "vendor"
+# The header lines that say when a step ran: fixed for both faces.
+ENV = dict(os.environ, SOURCE_DATE_EPOCH="86400", TZ="UTC")
+
+# Two sensor pairs at 4 Hz, down and up with a loop, a bad conductivity.
+CNV = """* Sea-Bird SBE 9 Data File:
+# nquan = 6
+# nvalues = 12
+# units = specified
+# name 0 = prDM: Pressure, Digiquartz [db]
+# name 1 = t090C: Temperature [ITS-90, deg C]
+# name 2 = c0S/m: Conductivity [S/m]
+# name 3 = t190C: Temperature, 2 [ITS-90, deg C]
+# name 4 = c1mS/cm: Conductivity, 2 [mS/cm]
+# name 5 = flag:  0.000e+00
+# interval = seconds: 0.25
+# bad_flag = -9.990e-29
+# file_type = ascii
+*END*
+      1.000    20.1000   5.104841    20.1010  51.048412  0.000e+00
+      1.400    20.0500   5.101234    20.0510  51.012345  0.000e+00
+      1.900    19.2000   5.052000    19.2100  50.520001  0.000e+00
+      2.300    18.4000 -9.990e-29    18.4200  50.010002  0.000e+00
+      2.200    18.1234   4.981234    18.1300  49.812345  0.000e+00
+      2.800    17.0000   4.870000    17.0100  48.700000  0.000e+00
+      3.500    15.5000   4.740000    15.5200  47.400001  0.000e+00
+      4.100    14.0000   4.610000    14.0100  46.100000  0.000e+00
+      3.300    14.2000   4.630000    14.2100  46.300000  0.000e+00
+      2.500    15.0000   4.700000    15.0100  47.000000  0.000e+00
+      1.800    17.5000   4.900000    17.5100  49.000000  0.000e+00
+      1.000    20.0000   5.100000    20.0100  51.000000  0.000e+00
+"""
+
+
+@pytest.fixture
+def cast(tmp_path):
+    path = tmp_path / "cast.cnv"
+    path.write_bytes(CNV.encode())
+    return path
+
+
+def vendor(name):
+    path = VENDOR / name
+    if not path.exists():
+        pytest.skip(f"the vendor's file {path} is absent")
+    return path
+
+
+def command(tool, path, args, out):
+    """`seawater process` run where the file is, on its bare name (the
+    name read_cnv keeps for the header's *_in lines)."""
+    subprocess.run([tool, "process", path.name, *args, "--output", str(out)], check=True,
+                   cwd=path.parent, env=ENV, capture_output=True)
+
+
+def same_bits(x, y):
+    x, y = np.asarray(x, dtype=np.float64), np.asarray(y, dtype=np.float64)
+    return x.shape == y.shape and bool(np.all((np.isnan(x) & np.isnan(y)) | (x == y)))
+
+
+def run(monkeypatch, step, ds, *args, **kwargs):
+    monkeypatch.setenv("SOURCE_DATE_EPOCH", "86400")
+    monkeypatch.setenv("TZ", "UTC")
+    return step(ds, *args, **kwargs)
+
+
+STEPS = [
+    (eos80.low_pass, ({"prDM": 0.5, "t090C": 0.25},), {},
+     ["--filter", "prDM=0.5", "--filter", "t090C=0.25"]),
+    (eos80.align, ({"c0S/m": 0.073, "c1mS/cm": -0.3},), {},
+     ["--align", "c0S/m=0.073", "--align", "c1mS/cm=-0.3"]),
+    (eos80.cell_thermal_mass, (0.03, 7), {}, ["--cell-thermal-mass", "0.03,7"]),
+    (eos80.loop_edit, (0.25,), {}, ["--loop-edit", "0.25"]),
+    (eos80.loop_edit, (0.1,), {"percent": 20, "window": 1, "surface_soak": (1.2, 3),
+                               "deck_pressure": True, "include_flagged": True},
+     ["--loop-edit", "20.0%,1.0,0.1", "--surface-soak", "1.2,3", "--deck-pressure",
+      "--include-flagged"]),
+]
+
+
+@pytest.mark.parametrize("step,args,kwargs,options", STEPS)
+def test_each_step_is_the_commands_to_the_last_bit(tool, cast, tmp_path, monkeypatch, step, args,
+                                                   kwargs, options):
+    ds = eos80.read_cnv(cast)
+    out = run(monkeypatch, step, ds, *args, **kwargs)
+    # The values, as the command's CSV gives them (the shortest text that
+    # reads back as the same double).
+    command(tool, cast, options, tmp_path / "out.csv")
+    csv = np.genfromtxt(tmp_path / "out.csv", delimiter=",", names=True, deletechars="")
+    for name in csv.dtype.names:
+        assert same_bits(out[name].values, csv[name]), name
+    # The file, byte for byte.
+    command(tool, cast, options, tmp_path / "out.cnv")
+    eos80.write_cnv(out, tmp_path / "py.cnv")
+    assert (tmp_path / "py.cnv").read_bytes() == (tmp_path / "out.cnv").read_bytes()
+    # What the step did, in the vendor's words.
+    lines = out.attrs["processing"]
+    assert lines[0].startswith(step.__name__ + "(")
+    assert any(line.startswith("# ") and "_date = Jan 02 1970 00:00:00, seawater" in line
+               for line in lines)
+
+
+def test_the_chain_and_the_vendors_files(tool, tmp_path, monkeypatch):
+    raw = vendor("CAST0002_mod.cnv")
+    ds = eos80.read_cnv(raw)
+    before = ds.copy(deep=True)
+    out = run(monkeypatch, eos80.low_pass, ds, {"prSM": 2})
+    # Filter: the vendor's pressures and flags, as printed.
+    eos80.write_cnv(out, tmp_path / "filt.cnv")
+    ours = (tmp_path / "filt.cnv").read_bytes().split(b"*END*\n")[1]
+    assert ours == vendor("CAST0002_mod_filt.cnv").read_bytes().split(b"*END*\n")[1]
+    out = run(monkeypatch, eos80.align, out, {"c0S/m": 0.5})
+    out = run(monkeypatch, eos80.cell_thermal_mass, out, 0.04, 8)
+    out = run(monkeypatch, eos80.loop_edit, out, 0.1, surface_soak=(5, 20))
+    command(tool, raw, ["--filter", "prSM=2", "--align", "c0S/m=0.5", "--cell-thermal-mass",
+                        "0.04,8", "--loop-edit", "0.1", "--surface-soak", "5,20"],
+            tmp_path / "out.cnv")
+    eos80.write_cnv(out, tmp_path / "py.cnv")
+    assert (tmp_path / "py.cnv").read_bytes() == (tmp_path / "out.cnv").read_bytes()
+    # The input is left as it was.
+    assert before.identical(ds)
+    assert ds.attrs == before.attrs and ds["flag"].attrs == before["flag"].attrs
+    # Loop Edit on the vendor's filtered file: its flags exactly.
+    filt = eos80.read_cnv(vendor("CAST0002_mod_filt.cnv"))
+    edited = run(monkeypatch, eos80.loop_edit, filt, 0.1, percent=20, window=3,
+                 surface_soak=(5, 20), include_flagged=True)
+    expected = eos80.read_cnv(vendor("CAST0002_mod_filt_loop_percent_remove_soak.cnv"))
+    assert same_bits(edited["flag"].values, expected["flag"].values)
+
+
+@pytest.mark.parametrize("name", ["CAST0002_mod_filt.cnv",
+                                  "CAST0002_mod_filt_loop_min_v_remove_soak.cnv",
+                                  "SBE19plus_01906398_2019_07_15_0033_cropped_binavg_time.cnv",
+                                  "19plus_V2_CTD-processing_example_gaussian_5_1_025.cnv"])
+def test_write_cnv_of_read_cnv_is_the_file(tmp_path, name):
+    path = vendor(name)
+    eos80.write_cnv(eos80.read_cnv(path), tmp_path / "out.cnv")
+    assert (tmp_path / "out.cnv").read_bytes() == path.read_bytes()
+
+
+def test_write_cnv_keeps_latin1_and_the_vendors_names(tool, cast, tmp_path):
+    # The command's derived columns (sigma-é00 in Latin-1), read and written
+    # again as the command copies them: every byte the same, the vendor's
+    # names and Latin-1 as they were.
+    command(tool, cast, ["--derive", "--latitude", "30"], tmp_path / "derived.cnv")
+    data = (tmp_path / "derived.cnv").read_bytes()
+    assert b"= sigma-\xe900: Density [sigma-theta, Kg/m^3 ]\n" in data
+    ds = eos80.read_cnv(tmp_path / "derived.cnv")
+    assert ds["sigma-\xe900"].attrs["cnv_format"] == "%11.4f"
+    eos80.write_cnv(ds, tmp_path / "again.cnv")
+    command(tool, tmp_path / "derived.cnv", [], tmp_path / "copy.cnv")
+    again = (tmp_path / "again.cnv").read_bytes()
+    assert again == (tmp_path / "copy.cnv").read_bytes()
+    assert again.split(b"# span")[0] == data.split(b"# span")[0]
+
+
+def test_read_cnv_keeps_what_write_cnv_needs(cast):
+    ds = eos80.read_cnv(cast)
+    assert ds["c1mS/cm"].attrs["cnv_name"] == "c1mS/cm: Conductivity, 2 [mS/cm]"
+    assert ds["c1mS/cm"].attrs["cnv_format"] == "%11.6f"
+    assert ds["flag"].attrs["cnv_format"] == "%11.3e"
+    assert [ds[v].attrs["cnv_column"] for v in ("prDM", "t090C", "flag")] == [0, 1, 5]
+    assert ds.attrs["cnv_header"][0] == "* Sea-Bird SBE 9 Data File:"
+    assert ds.attrs["cnv_header"][-1] == "# file_type = ascii"
+
+
+def test_a_flag_column_is_added_and_placed_last(tool, tmp_path, monkeypatch):
+    path = tmp_path / "noflag.cnv"
+    path.write_text("\n".join(
+        line[:-11] if not line.startswith(("*", "#")) and line else line
+        for line in CNV.replace("# nquan = 6", "# nquan = 5").replace(
+            "# name 5 = flag:  0.000e+00\n", "").splitlines()) + "\n")
+    ds = eos80.read_cnv(path)
+    assert "flag" not in ds
+    out = run(monkeypatch, eos80.loop_edit, ds, 0.25)
+    assert out["flag"].attrs["cnv_column"] == 5
+    assert out["flag"].attrs["cnv_name"] == "flag:  0.000e+00"
+    command(tool, path, ["--loop-edit", "0.25"], tmp_path / "out.cnv")
+    eos80.write_cnv(out, tmp_path / "py.cnv")
+    assert (tmp_path / "py.cnv").read_bytes() == (tmp_path / "out.cnv").read_bytes()
+
+
+def test_errors_name_what_is_wrong(cast):
+    ds = eos80.read_cnv(cast)
+    with pytest.raises(ValueError, match=r"--filter: no column prSM; the columns are prDM, t090C"):
+        eos80.low_pass(ds, {"prSM": 1})
+    with pytest.raises(ValueError, match="filter: prDM=-1.0: a time constant is not negative"):
+        eos80.low_pass(ds, {"prDM": -1})
+    with pytest.raises(ValueError, match="cell_thermal_mass: alpha -1.0 is negative"):
+        eos80.cell_thermal_mass(ds, -1, 7)
+    with pytest.raises(ValueError, match="percent and window go together"):
+        eos80.loop_edit(ds, 0.1, percent=20)
+    with pytest.raises(ValueError, match="the minimum depth 20.0 is greater than the maximum 5.0"):
+        eos80.loop_edit(ds, 0.1, surface_soak=(20, 5))
+    del ds.attrs["interval"]
+    with pytest.raises(ValueError, match="--align needs the time between scans"):
+        eos80.align(ds, {"c0S/m": 0.5})
+
+
+def test_a_step_run_again_warns(cast, monkeypatch):
+    once = run(monkeypatch, eos80.cell_thermal_mass, eos80.read_cnv(cast), 0.03, 7)
+    with pytest.warns(UserWarning, match="the header records celltm already, and it runs again: "
+                                         "# celltm_date = Jan 02 1970"):
+        eos80.cell_thermal_mass(once, 0.03, 7)
