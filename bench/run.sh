@@ -21,3 +21,4 @@ echo
 # environment, or PYTHON.
 PYTHON=${PYTHON:-build/venv/bin/python} sh bench/profile_throughput.sh build/bench/tools/seawater
 PYTHON=${PYTHON:-build/venv/bin/python} sh bench/wild_window_throughput.sh build/bench/tools/seawater
+PYTHON=${PYTHON:-build/venv/bin/python} sh bench/process_throughput.sh build/bench/tools/seawater

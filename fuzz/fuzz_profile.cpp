@@ -78,6 +78,8 @@ void choose_steps(seawater::cast::Settings &options, const seawater::cast::Heade
     set("align", column_name(header, g >> 6) + (g & (1u << 9) ? "=0.073" : "=-0.5"));
   if (g & (1u << 10)) set("cell-thermal-mass", g & (1u << 11) ? "0.03,7" : "0,7");
   if (g & (1u << 12)) set("loop-edit", g & (1u << 13) ? "0.25" : "20%,3,0.1");
+  if (h & (1u << 30)) set("surface-soak", h & (1u << 31) ? "1,3" : "5,20");
+  if (g & (1u << 29)) set("deck-pressure", "");
   if (h & (1u << 22)) {
     std::string w = (h & (1u << 23)) ? "2," : "1,";
     w += (h & (1u << 24)) ? "20," : "1.5,";
