@@ -77,21 +77,7 @@ RunResult Reduction::run(Source &source, Writer &writer, const std::string &inpu
   if (const auto &m = source.header().module)
     ctx.add_module(m->name, m->parameters, m->date_note, m->also_read);
   source.set_bad_value(settings_.bad_value ? settings_.bad_value : source.header().bad_flag);
-  for (const Column &c : source.header().columns) {
-    ColumnInfo info;
-    info.name = c.name;
-    info.unit = c.unit;
-    info.description = c.description;
-    info.long_name = c.description.empty() ? c.name : c.description;
-    info.definition = c.definition;
-    info.print = c.print;
-    info.decimals = c.decimals;
-    info.width = c.width;
-    info.span_decimals = c.span_decimals;
-    // The Sea-Bird flag column: the bad value marks a scan a module rejected.
-    if (c.name == "flag" && ctx.schema.find(Role::flag) == no_column) info.role = Role::flag;
-    ctx.schema.add_input(std::move(info));
-  }
+  add_inputs(ctx.schema, source.header());
   // The vendor's modules pad their header lines to 40 characters; a run of
   // no stage copies the input's.
   if (stages_->pipeline.size() > 0) ctx.padding = 40;
@@ -130,6 +116,24 @@ RunResult Reduction::run(Source &source, Writer &writer, const std::string &inpu
   if (s.bins != nullptr) left = s.bins->notes();
   r.notes.insert(r.notes.end(), left.begin(), left.end());
   return r;
+}
+
+void add_inputs(Schema &schema, const Header &header) {
+  for (const Column &c : header.columns) {
+    ColumnInfo info;
+    info.name = c.name;
+    info.unit = c.unit;
+    info.description = c.description;
+    info.long_name = c.description.empty() ? c.name : c.description;
+    info.definition = c.definition;
+    info.print = c.print;
+    info.decimals = c.decimals;
+    info.width = c.width;
+    info.span_decimals = c.span_decimals;
+    // The Sea-Bird flag column: the bad value marks a scan a module rejected.
+    if (c.name == "flag" && schema.find(Role::flag) == no_column) info.role = Role::flag;
+    schema.add_input(std::move(info));
+  }
 }
 
 const OutputFormat &output_format(const Settings &settings) { return output_format_of(settings); }

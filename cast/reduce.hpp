@@ -53,6 +53,11 @@ class Reduction {
   std::unique_ptr<Context> ctx_;
 };
 
+// The input's columns, as a run's schema starts: their names (renamed
+// where the file names one twice), units, descriptions, printed forms, and
+// the flag's role.
+void add_inputs(Schema &schema, const Header &header);
+
 // The output format of a run: the one --output's extension names, else the
 // default.
 const OutputFormat &output_format(const Settings &settings);

@@ -250,19 +250,7 @@ PyObject *read(PyObject * /*module*/, PyObject *args) {
   source = cast::open_source(in.get(), settings, error);
   if (source) {
     const std::size_t n = source->header().columns.size();
-    for (const cast::Column &c : source->header().columns) {
-      cast::ColumnInfo info;
-      info.name = c.name;
-      info.unit = c.unit;
-      info.description = c.description;
-      info.long_name = c.description.empty() ? c.name : c.description;
-      info.definition = c.definition;
-      info.print = c.print;
-      info.decimals = c.decimals;
-      info.width = c.width;
-      info.span_decimals = c.span_decimals;
-      schema.add_input(std::move(info));
-    }
+    cast::add_inputs(schema, source->header());
     std::vector<std::size_t> all(n);
     for (std::size_t i = 0; i < n; ++i) all[i] = i;
     source->require(all);
