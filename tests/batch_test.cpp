@@ -128,6 +128,13 @@ TEST(Batch, ScalarMatchesExported) {
   expect_within_bounds("scalar", e, n);
 }
 
+TEST(Batch, ScalarThroughRunMatchesExported) {
+  std::size_t n = 0;
+  const BatchEntry *e = seawater_batch_run_scalar(&n);
+  expect_same_as_exported("scalar through run", e, n);
+  expect_within_bounds("scalar through run", e, n);
+}
+
 TEST(Batch, BaselineMatchesExported) {
   std::size_t n = 0;
   const BatchEntry *e = seawater_batch_baseline(&n);
@@ -135,11 +142,25 @@ TEST(Batch, BaselineMatchesExported) {
   expect_within_bounds("baseline", e, n);
 }
 
+TEST(Batch, BaselineThroughRunMatchesExported) {
+  std::size_t n = 0;
+  const BatchEntry *e = seawater_batch_run_baseline(&n);
+  expect_same_as_exported("baseline through run", e, n);
+  expect_within_bounds("baseline through run", e, n);
+}
+
 TEST(Batch, NativeMatchesExported) {
   std::size_t n = 0;
   const BatchEntry *e = seawater_batch_native(&n);
   expect_same_as_exported("native", e, n);
   expect_within_bounds("native", e, n);
+}
+
+TEST(Batch, NativeThroughRunMatchesExported) {
+  std::size_t n = 0;
+  const BatchEntry *e = seawater_batch_run_native(&n);
+  expect_same_as_exported("native through run", e, n);
+  expect_within_bounds("native through run", e, n);
 }
 
 }  // namespace

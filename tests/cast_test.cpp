@@ -1,11 +1,15 @@
 // The cast layer apart from files: the quantities along a cast, header
 // coordinates and text (bins: bins_test.cpp).
 #include <cmath>
+#include <deque>
 #include <limits>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "check.hpp"
 #include "numbers.hpp"
+#include "read/csv.hpp"
 #include "read/seabird.hpp"
 #include "seawater.h"
 #include "steps/along_cast.hpp"
@@ -137,6 +141,75 @@ TEST(Coordinates, HeaderForms) {
   }
 }
 
+// The longitude a header gives: the instrument's NMEA line before the
+// operator's, whichever comes first; "lon" and "long" keys alike.
+TEST(Coordinates, HeaderLongitude) {
+  struct Case {
+    const char *name;
+    std::vector<const char *> lines;
+    double want;  // NaN: none
+    long line;
+  } cases[] = {
+      {"NMEA", {"* NMEA Longitude = 044 15.34 E"}, 44 + 15.34 / 60, 2},
+      {"operator, west", {"** Longitude: 158 00.00 W"}, -158.0, 2},
+      {"operator lon", {"** Lon: -70.5"}, -70.5, 2},
+      {"operator long", {"** Long = 12.25 E"}, 12.25, 2},
+      {"NMEA after the operator's",
+       {"** Longitude: 10 00.00 E", "* NMEA Longitude = 044 15.34 E"},
+       44 + 15.34 / 60,
+       3},
+      {"NMEA before the operator's",
+       {"* NMEA Longitude = 044 15.34 E", "** Longitude: 10 00.00 E"},
+       44 + 15.34 / 60,
+       2},
+      {"the first operator's", {"** Longitude: 10 00.00 E", "** Lon: 11 00.00 E"}, 10.0, 2},
+      {"beyond 180", {"** Longitude: 181 00.00 E"}, kNaN, 0},
+      {"a latitude is not one", {"* NMEA Latitude = 25 27.85 S", "** Station: 12"}, kNaN, 0},
+  };
+  for (const Case &c : cases) {
+    seawater::cast::SeabirdHeader h;
+    long at = 1;
+    ASSERT_FALSE(h.add("* Sea-Bird SBE 9 Data File:", at));
+    for (const char *line : c.lines) ASSERT_FALSE(h.add(line, ++at)) << c.name;
+    seawater::cast::Header out;
+    ASSERT_FALSE(h.finish(at + 1, out, false)) << c.name;
+    if (std::isnan(c.want)) {
+      EXPECT_FALSE(out.longitude.has_value()) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(out.longitude.has_value()) << c.name;
+    EXPECT_EQ(out.longitude->value, c.want) << c.name;
+    EXPECT_EQ(out.longitude->line, c.line) << c.name;
+    EXPECT_EQ(out.longitude->text, c.lines[static_cast<std::size_t>(c.line - 2)]) << c.name;
+  }
+}
+
+TEST(Csv, FieldsAsWrittenAndUnquoted) {
+  using seawater::cast::Field;
+  struct Case {
+    std::string_view line;
+    std::vector<std::string_view> raw, value;
+  } cases[] = {
+      {"a,\"b,c\",d", {"a", "\"b,c\"", "d"}, {"a", "b,c", "d"}},
+      {"\"x\"\"y\",,\"\"", {"\"x\"\"y\"", "", "\"\""}, {"x\"y", "", ""}},
+  };
+  std::vector<Field> fields;
+  std::deque<std::string> storage;
+  for (const Case &c : cases) {
+    ASSERT_FALSE(seawater::cast::split_fields(c.line, fields, storage)) << c.line;
+    ASSERT_EQ(fields.size(), c.raw.size()) << c.line;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      EXPECT_EQ(fields[i].raw, c.raw[i]) << c.line << " field " << i;
+      EXPECT_EQ(fields[i].value, c.value[i]) << c.line << " field " << i;
+    }
+  }
+  // A line is read to its end and no further, whatever follows it in memory:
+  // its quote left open is open.
+  const std::string_view buffer = "0,\"ab\",1";
+  EXPECT_EQ(seawater::cast::split_fields(buffer.substr(0, 5), fields, storage),
+            "unterminated quoted field");
+}
+
 TEST(Text, Utf8KeepsValidTextAndReadsOtherBytesAsLatin1) {
   using seawater::cast::to_utf8;
   EXPECT_EQ(to_utf8("sigma-\xe9"
@@ -152,6 +225,12 @@ TEST(Text, Utf8KeepsValidTextAndReadsOtherBytesAsLatin1) {
   EXPECT_EQ(to_utf8("\xe2\x82"), "\xc3\xa2\xc2\x82");
   EXPECT_EQ(to_utf8("\xc0\xaf"), "\xc3\x80\xc2\xaf");
   EXPECT_EQ(to_utf8("\xf0\x9f\x8c\x8a"), "\xf0\x9f\x8c\x8a");
+  // A sequence cut by the end of the text is cut, though the bytes that
+  // would complete it follow in memory.
+  const std::string_view euro = "x\xe2\x82\xac", wave = "\xf0\x9f\x8c\x8a", e = "\xc3\xa9";
+  EXPECT_EQ(to_utf8(euro.substr(0, 3)), "x\xc3\xa2\xc2\x82");
+  EXPECT_EQ(to_utf8(wave.substr(0, 3)), "\xc3\xb0\xc2\x9f\xc2\x8c");
+  EXPECT_EQ(to_utf8(e.substr(0, 1)), "\xc3\x83");
 }
 
 TEST(Text, PrintableEscapesOnlyWhatMustBe) {

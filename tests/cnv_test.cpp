@@ -217,9 +217,14 @@ TEST_F(Tool, CnvLatitudeFromEachHeaderForm) {
   EXPECT_EQ(both.err,
             "seawater: cast.cnv: latitude -25.464167 from line 4 of the header: * NMEA Latitude "
             "= 25 27.85 S\n");
-  // The depth column's own latitude, when nothing better says it.
+  // The depth column's own latitude, when nothing better says it: other
+  // lines with a number that could pass for one say nothing of it.
   file("cast.cnv",
        "* Sea-Bird SBE 9 Data File:\n"
+       "* Number of Bytes Per Scan = 37\n"
+       "* NMEA Longitude = 044 15.34 E\n"
+       "** Station: 12\n"
+       "** Depth: 30\n"
        "# nquan = 4\n"
        "# name 0 = prDM: Pressure, Digiquartz [db]\n"
        "# name 1 = t068C: Temperature [IPTS-68, deg C]\n"
@@ -230,7 +235,7 @@ TEST_F(Tool, CnvLatitudeFromEachHeaderForm) {
   const Outcome r = run("profile cast.cnv");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err,
-            "seawater: cast.cnv: latitude 48.38 from line 6 of the header: # name 3 = depSM: "
+            "seawater: cast.cnv: latitude 48.38 from line 10 of the header: # name 3 = depSM: "
             "Depth [salt water, m], lat = 48.38\n");
   const auto rows = parse_csv(r.out);
   EXPECT_EQ(number(rows[1][column(rows[0], "depth")]), depth(2000.0, 48.38));
@@ -268,6 +273,59 @@ TEST_F(Tool, CnvNamesAreUniqueAndValidUtf8) {
   EXPECT_EQ(number(rows[1][6]), density(35.0, 10.0, 10.0));
   for (std::size_t i = 0; i < rows[0].size(); ++i)
     for (std::size_t j = 0; j < i; ++j) EXPECT_NE(rows[0][i], rows[0][j]);
+
+  // A file as Seasave and Derive leave it, salinity and depth derived twice
+  // (once per pass): each name the file repeats is reported.
+  file(
+      "hot.cnv",
+      "* Sea-Bird SBE 9 Data File:\n"
+      "* FileName = C:\\data\\hot\\h310a0201.hex\n"
+      "* Software Version Seasave V 7.26.7.107\n"
+      "* Temperature SN = 4547\n"
+      "* Conductivity SN = 3165\n"
+      "* Number of Bytes Per Scan = 37\n"
+      "* NMEA Latitude = 22 45.00 N\n"
+      "* NMEA Longitude = 158 00.00 W\n"
+      "* System UTC = Apr 02 2019 20:30:15\n"
+      "** Ship: Kilo Moana\n"
+      "** Station: 2\n"
+      "# nquan = 8\n"
+      "# nvalues = 2\n"
+      "# units = specified\n"
+      "# name 0 = prDM: Pressure, Digiquartz [db]\n"
+      "# name 1 = t090C: Temperature [ITS-90, deg C]\n"
+      "# name 2 = c0S/m: Conductivity [S/m]\n"
+      "# name 3 = sal00: Salinity, Practical [PSU]\n"
+      "# name 4 = depSM: Depth [salt water, m], lat = 22.75\n"
+      "# name 5 = sal00: Salinity, Practical [PSU]\n"
+      "# name 6 = depSM: Depth [salt water, m], lat = 22.75\n"
+      "# name 7 = flag:  0.000e+00\n"
+      "# span 0 =      3.000,   1000.000\n"
+      "# interval = decibars: 1\n"
+      "# start_time = Apr 02 2019 20:30:15 [NMEA time, header]\n"
+      "# bad_flag = -9.990e-29\n"
+      "# datcnv_date = Apr 03 2019 08:12:44, 7.26.7.107\n"
+      "# derive_date = Apr 03 2019 08:20:01, 7.26.7.107 [derive vars = 2]\n"
+      "# file_type = ascii\n"
+      "*END*\n"
+      "      3.000    25.1234   5.401234    35.0512      2.981    35.0512      2.981  0.000e+00\n"
+      "   1000.000     4.6512   3.281234    34.5210    990.523    34.5210    990.523  0.000e+00\n");
+  const Outcome hot = run("profile hot.cnv");
+  ASSERT_EQ(hot.status, 0) << hot.err;
+  EXPECT_EQ(
+      hot.err,
+      "seawater: hot.cnv: latitude 22.75 from line 7 of the header: * NMEA Latitude = 22 "
+      "45.00 N\n"
+      "seawater: hot.cnv: the input names a column sal00 more than once; column 6 is sal00_2\n"
+      "seawater: hot.cnv: the input names a column depSM more than once; column 7 is depSM_2\n");
+  const auto hrows = parse_csv(hot.out);
+  ASSERT_EQ(hrows.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(hrows[0].begin(), hrows[0].begin() + 8),
+            (std::vector<std::string>{"prDM", "t090C", "c0S/m", "sal00", "depSM", "sal00_2",
+                                      "depSM_2", "flag"}));
+  EXPECT_EQ(std::vector<std::string>(hrows[2].begin(), hrows[2].begin() + 8),
+            (std::vector<std::string>{"1000.000", "4.6512", "3.281234", "34.5210", "990.523",
+                                      "34.5210", "990.523", "0.000e+00"}));
 }
 
 TEST_F(Tool, MissingValuesGiveNanOnlyWhereTheyAreNeeded) {
@@ -353,6 +411,8 @@ TEST_F(Tool, BadCnvFilesGivePositionedMessages) {
        "* Sea-Bird SBE 9 Data File:\n# nquan = 4\n# name 0 = prDM: Pressure [db]\n"
        "# name 1 = t090C: Temperature [ITS-90, deg C]\n*END*\n",
        "", "cast.cnv: line 5: the header names 2 of its 4 columns (# nquan = 4)", ""},
+      {"no # name lines", "* Sea-Bird SBE 9 Data File:\n** Station: 0860\n*END*\n      1.000\n", "",
+       "cast.cnv: line 3: the header names no columns (# name lines)", ""},
       {"no *END*", head + "      1.000    10.0000   4.000000\n", "",
        "cast.cnv: line 6: \"1.000    10.0000   4.000000\" is not a header line, and no *END* "
        "came before it",

@@ -83,6 +83,15 @@ TEST_F(Tool, QuotedFieldsOnManyRows) {
     const auto &f = rows[static_cast<std::size_t>(i) + 1];
     EXPECT_EQ(number(f[f.size() - 12]), rho[i]) << i;  // density, 12th from the end
   }
+  // A row with a bad value goes out field by field: each quoted field as
+  // written, quotes and all, wherever it stands in the line.
+  const Outcome bad = run("profile --bad-value -99",
+                          "pressure,note,temperature,salinity,tag\n"
+                          "0,\"a, \"\"first\"\"\",-99,35,\"x\"\n"
+                          "\"100\",\"b\",5,34,\"y,z\"\n");
+  ASSERT_EQ(bad.status, 0) << bad.err;
+  EXPECT_EQ(bad.out.find("\n0,\"a, \"\"first\"\"\",nan,35,\"x\",nan,"), bad.out.find('\n'));
+  EXPECT_NE(bad.out.find("\n\"100\",\"b\",5,34,\"y,z\","), std::string::npos);
 }
 
 TEST_F(Tool, WriteErrorsNameTheOutputAndWhatWasLost) {

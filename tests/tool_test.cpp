@@ -145,6 +145,11 @@ TEST_F(Tool, AcceptsBlankLinesCrlfAndByteOrderMark) {
   ASSERT_EQ(a.status, 0) << a.err;
   ASSERT_EQ(b.status, 0) << b.err;
   EXPECT_EQ(a.out, b.out);
+  // The last line ended by a carriage return alone: the file was cut before its \n.
+  const Outcome c =
+      run("profile --latitude 0", "pressure,temperature,salinity\r\n0,10,35\r\n100,5,34\r");
+  ASSERT_EQ(c.status, 0) << c.err;
+  EXPECT_EQ(a.out, c.out);
 }
 
 TEST_F(Tool, OutputFileAppearsOnlyOnSuccess) {
@@ -178,6 +183,7 @@ TEST_F(Tool, BadInputGivesAPositionedMessageAndStatusTwo) {
   const BadCase cases[] = {
       {"missing file", "nothere.csv", nullptr,
        "nothere.csv: cannot open: No such file or directory"},
+      {"a directory", "adir", nullptr, "adir: cannot read: is a directory"},
       {"empty file", "input.csv", "", "input.csv: empty input, expected a header row"},
       {"blank file", "input.csv", "\n\n  \n", "input.csv: empty input, expected a header row"},
       {"no required columns", "input.csv", "depth,temp\n1,2\n",
@@ -212,6 +218,7 @@ TEST_F(Tool, BadInputGivesAPositionedMessageAndStatusTwo) {
       {"unterminated quote", "input.csv", "pressure,temperature,salinity\n0,\"1,35\n",
        "input.csv: line 2: unterminated quoted field"},
   };
+  fs::create_directories(dir_ / "adir");
   for (const BadCase &c : cases) {
     SCOPED_TRACE(c.name);
     if (c.input) file("input.csv", c.input);

@@ -32,10 +32,34 @@ constexpr std::array<BatchEntry, 2 + sizeof...(I)> make_entries(std::index_seque
 constexpr auto kEntries =
     make_entries(std::make_index_sequence<seawater::catalog::functions.size()>{});
 
+// The same loops reached as the Python package's ufuncs reach them.
+template <std::size_t I>
+void run_loop(const double *a, const double *b, const double *c, const double *d, double *out,
+              std::size_t n) {
+  seawater::batch::run<I, SEAWATER_BATCH_VECTOR>(a, b, c, d, out, n);
+}
+
+template <std::size_t... I>
+constexpr std::array<BatchEntry, 2 + sizeof...(I)> make_run_entries(std::index_sequence<I...>) {
+  return {{{"polynome", 1, &polynome_loop<false>},
+           {"polynome_neg", 1, &polynome_loop<true>},
+           {seawater::catalog::functions[I].name, seawater::catalog::functions[I].arity,
+            &run_loop<I>}...}};
+}
+
+constexpr auto kRunEntries =
+    make_run_entries(std::make_index_sequence<seawater::catalog::functions.size()>{});
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) const BatchEntry *SEAWATER_CONCAT(
     seawater_batch_, SEAWATER_BATCH_VARIANT)(std::size_t *count) {
   *count = kEntries.size();
   return kEntries.data();
+}
+
+extern "C" __attribute__((visibility("default"))) const BatchEntry *SEAWATER_CONCAT(
+    seawater_batch_run_, SEAWATER_BATCH_VARIANT)(std::size_t *count) {
+  *count = kRunEntries.size();
+  return kRunEntries.data();
 }

@@ -27,6 +27,10 @@ extern "C" {
 const seawater_bench::BatchEntry *seawater_batch_scalar(std::size_t *count);
 const seawater_bench::BatchEntry *seawater_batch_baseline(std::size_t *count);
 const seawater_bench::BatchEntry *seawater_batch_native(std::size_t *count);
+// The same loops through seawater::batch::run, as the ufuncs call them.
+const seawater_bench::BatchEntry *seawater_batch_run_scalar(std::size_t *count);
+const seawater_bench::BatchEntry *seawater_batch_run_baseline(std::size_t *count);
+const seawater_bench::BatchEntry *seawater_batch_run_native(std::size_t *count);
 }
 
 #endif
