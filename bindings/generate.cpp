@@ -40,6 +40,13 @@ std::string example_of(const catalog::Function &f) {
   return out;
 }
 
+// The licence, first in every file written: before the function line, and
+// opening with "Copyright", so that Octave's help skips it.
+constexpr const char *kOctaveLicence =
+    "% Copyright (c) 2026 The seawater developers\n"
+    "% SPDX-License-Identifier: BSD-3-Clause\n"
+    "\n";
+
 bool octave(const std::string &dir) {
   const char *shape =
       "  %   The arguments are real double arrays of one size, or scalars, which\n"
@@ -47,7 +54,7 @@ bool octave(const std::string &dir) {
       "  %   NaN.\n";
   for (const catalog::Function &f : catalog::functions) {
     std::ofstream m(dir + "/" + f.name + ".m");
-    m << "function r = " << f.name << " (varargin)\n";
+    m << kOctaveLicence << "function r = " << f.name << " (varargin)\n";
     m << "  % " << upper(f.name) << "  " << f.summary << ", " << f.result_unit << ".\n";
     m << "  %\n  %   r = " << f.name << " (" << args_of(f, ", ") << ")\n  %\n";
     for (std::size_t i = 0; i < f.arity; ++i)
@@ -62,7 +69,7 @@ bool octave(const std::string &dir) {
   }
   for (const Kernel &k : kKernels) {
     std::ofstream m(dir + "/" + k.name + ".m");
-    m << "function r = " << k.name << " (varargin)\n"
+    m << kOctaveLicence << "function r = " << k.name << " (varargin)\n"
       << "  % " << upper(k.name) << "  " << k.formula << "\n  %\n"
       << "  %   r = " << k.name << " (x, c)\n  %\n"
       << "  %   x  the variable: a real double array or scalar\n"
@@ -79,7 +86,10 @@ bool octave(const std::string &dir) {
 
 bool fortran(const std::string &file) {
   std::ofstream f90(file);
-  f90 << "! The seawater library for Fortran (2008): interfaces to the C functions of\n"
+  f90 << "! Copyright (c) 2026 The seawater developers\n"
+         "! SPDX-License-Identifier: BSD-3-Clause\n"
+         "!\n"
+         "! The seawater library for Fortran (2008): interfaces to the C functions of\n"
          "! libseawater and elemental wrappers, so that rho = density(S, T, P) works on\n"
          "! scalars and arrays alike. Written from the library's catalog; units as in\n"
          "! seawater.h: S practical salinity, T degC (IPTS-68), P sea pressure in dbar,\n"
