@@ -105,7 +105,9 @@ void expect_same_as_exported(const char *variant, const BatchEntry *entries, std
 
 // Every loop reads and writes its n elements and nothing past them, at
 // lengths around the conductivity loop's block of 256 and the vector widths:
-// guard elements on both sides of the output must come out untouched.
+// guard elements on both sides of the output must come out untouched, and
+// the elements between them the exported values (a short block still runs
+// each element's Newton steps to its own tolerance).
 void expect_within_bounds(const char *variant, const BatchEntry *entries, std::size_t count) {
   static const Inputs in = make_inputs();
   constexpr double guard = -12345.5;
@@ -115,8 +117,14 @@ void expect_within_bounds(const char *variant, const BatchEntry *entries, std::s
       entries[e].loop(in.a.data(), in.b.data(), in.c.data(), in.d.data(), out.data() + 1, n);
       EXPECT_EQ(out.front(), guard) << variant << " " << entries[e].name << " n " << n;
       EXPECT_EQ(out.back(), guard) << variant << " " << entries[e].name << " n " << n;
-      for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t i = 0; i < n; ++i) {
         if (out[i + 1] == guard) ADD_FAILURE() << entries[e].name << " left element " << i;
+        const double want = exported(entries[e].name, in.a[i], in.b[i], in.c[i], in.d[i]);
+        if (!(std::isnan(want) && std::isnan(out[i + 1])) &&
+            check::bits(want) != check::bits(out[i + 1]))
+          ADD_FAILURE() << variant << " " << entries[e].name << " n " << n << " element " << i
+                        << ": " << out[i + 1] << ", exported gives " << want;
+      }
     }
   }
 }

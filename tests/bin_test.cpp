@@ -95,6 +95,26 @@ TEST_F(Tool, BinsOfTheDowncastByHand) {
   EXPECT_EQ(number(rows[1][column(h, "geopotential_anomaly")]), 0.0);
   EXPECT_EQ(number(rows[2][column(h, "geopotential_anomaly")]),
             seawater::geopotential_step(d0, 1.0, d1, 2.0));
+
+  // Bins narrower than a decibar, on the same cast in tenths of its
+  // pressures: the same bins, downcast only.
+  std::string tenths = "time,pressure,temperature,salinity\n";
+  for (const char *row :
+       {"t0,0.02,1,35", "t1,0.06,2,35", "t2,0.04,100,35", "t3,0.12,3,34", "t4,0.14,4,34.5",
+        "t5,0.11,200,35", "t6,0.16,5,35", "t7,0.20,6,36", "t8,0.26,7,35", "t9,0.24,8,35",
+        "t10,0.25,300,35", "t11,0.18,9,35", "t12,0.10,10,35", "t13,0.03,11,35"})
+    tenths += std::string(row) + "\n";
+  file("tenths.csv", tenths);
+  const Outcome fine = run("profile tenths.csv --bin 0.1 --latitude 30");
+  ASSERT_EQ(fine.status, 0) << fine.err;
+  const auto frows = parse_csv(fine.out);
+  ASSERT_EQ(frows.size(), 4u);
+  EXPECT_EQ(frows[0][0], "bin_pressure");
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_NEAR(number(frows[i + 1][0]), 0.1 * static_cast<double>(i + 1), 1e-12) << i;
+    EXPECT_EQ(frows[i + 1].back(), want[i].count) << i;
+    EXPECT_EQ(number(frows[i + 1][column(h, "temperature")]), want[i].temperature) << i;
+  }
 }
 
 TEST_F(Tool, LegsLimitsAndSkipByHand) {

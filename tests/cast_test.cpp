@@ -1,6 +1,8 @@
 // The cast layer apart from files: the quantities along a cast, header
 // coordinates and text (bins: bins_test.cpp).
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <limits>
 #include <string>
@@ -8,8 +10,10 @@
 #include <vector>
 
 #include "check.hpp"
+#include "error.hpp"
 #include "numbers.hpp"
 #include "read/csv.hpp"
+#include "read/lines.hpp"
 #include "read/seabird.hpp"
 #include "seawater.h"
 #include "steps/along_cast.hpp"
@@ -37,6 +41,7 @@ std::vector<AlongValues> along(const std::vector<Point> &points) {
 }
 
 TEST(AlongCast, GeopotentialOfTheStandardOceanIsZero) {
+  EXPECT_TRUE(along({}).empty());  // no points, no values
   std::vector<Point> points;
   for (double P = 0.0; P <= 10000.0; P += 500.0)
     points.push_back({35.0, 0.0, P, volumeAnomaly(35.0, 0.0, P), 0.0});
@@ -120,6 +125,7 @@ TEST(Coordinates, HeaderForms) {
   } cases[] = {
       {"25 27.85 S", 'N', 'S', 90, -(25 + 27.85 / 60)},
       {" 48 23.00 N ", 'N', 'S', 90, 48 + 23.0 / 60},
+      {"48 00.00 N", 'N', 'S', 90, 48},
       {"044 15.34 E", 'E', 'W', 180, 44 + 15.34 / 60},
       {"-33.5", 'N', 'S', 90, -33.5},
       {"12.25S", 'N', 'S', 90, -12.25},
@@ -184,6 +190,30 @@ TEST(Coordinates, HeaderLongitude) {
   }
 }
 
+// # start_time in ISO 8601 where it is Sea-Bird's "Mmm dd yyyy hh:mm:ss",
+// its bracketed note dropped; as written otherwise.
+TEST(SeabirdHeader, StartTime) {
+  const struct {
+    const char *line, *want;
+  } cases[] = {
+      {"# start_time = Aug 28 2008 12:33:46 [Instrument's time stamp, header]",
+       "2008-08-28T12:33:46"},
+      {"# start_time = Jan 05 2019 00:33:00", "2019-01-05T00:33:00"},
+      {"# start_time = dec 31 1999 23:59:59", "1999-12-31T23:59:59"},
+      {"# start_time = Aug 32 2008 12:33:46", "Aug 32 2008 12:33:46"},
+      {"# start_time = Aug 28 208 12:33:46", "Aug 28 208 12:33:46"},
+      {"# start_time = 2019-07-15T00:33:00", "2019-07-15T00:33:00"},
+  };
+  for (const auto &c : cases) {
+    seawater::cast::SeabirdHeader h;
+    ASSERT_FALSE(h.add("* Sea-Bird SBE 9 Data File:", 1));
+    ASSERT_FALSE(h.add(c.line, 2));
+    seawater::cast::Header out;
+    ASSERT_FALSE(h.finish(3, out, false)) << c.line;
+    EXPECT_EQ(out.start_time, c.want) << c.line;
+  }
+}
+
 TEST(Csv, FieldsAsWrittenAndUnquoted) {
   using seawater::cast::Field;
   struct Case {
@@ -208,6 +238,63 @@ TEST(Csv, FieldsAsWrittenAndUnquoted) {
   const std::string_view buffer = "0,\"ab\",1";
   EXPECT_EQ(seawater::cast::split_fields(buffer.substr(0, 5), fields, storage),
             "unterminated quoted field");
+  // and a quote that closes the line's field is not doubled by the one after it.
+  const std::string_view doubled = "0,\"ab\"\"";
+  ASSERT_FALSE(seawater::cast::split_fields(doubled.substr(0, 6), fields, storage));
+  ASSERT_EQ(fields.size(), 2u);
+  EXPECT_EQ(fields[1].value, "ab");
+}
+
+// Lines end in LF or CRLF, or at the end of the file; the buffer holds a
+// line, not the file.
+TEST(Lines, EndsAndLength) {
+  auto lines_of = [](const std::string &text) {
+    std::FILE *f = std::tmpfile();
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::rewind(f);
+    seawater::cast::LineReader r(f);
+    std::vector<std::string> out;
+    for (std::string_view line; r.next(line);) out.emplace_back(line);
+    EXPECT_FALSE(r.error());
+    std::fclose(f);
+    return out;
+  };
+  EXPECT_EQ(lines_of("a\r\n\r\nb\r"), (std::vector<std::string>{"a", "", "b"}));
+  EXPECT_EQ(lines_of("\r\na\n\nb"), (std::vector<std::string>{"", "a", "", "b"}));
+  EXPECT_EQ(lines_of(""), std::vector<std::string>{});
+  // More bytes than the longest line allowed, in short lines.
+  const std::string row = "1000.000,4.5678,33.12345\n";
+  std::string big;
+  big.reserve(seawater::cast::LineReader::max_line + 2 * row.size());
+  while (big.size() <= seawater::cast::LineReader::max_line) big += row;
+  const auto many = lines_of(big);
+  EXPECT_EQ(many.size(), big.size() / row.size());
+  EXPECT_EQ(many.back(), row.substr(0, row.size() - 1));
+}
+
+// Numbers read as C's strtod reads them, correctly rounded: the plain
+// decimals taken apart from the general parser included.
+TEST(Numbers, ReadAsStrtodReadsThem) {
+  for (const char *text :
+       {"-12.3456", "0.0000e+00", "1.5e1", "+5", ".5", "35.", "-9.990e-29", "123456789012345",
+        "1e22", "1e23", "4.9e-324", "0.000000000000000000000001",
+        // sixteen digits and more than 2^53: one rounding too many in the plain route
+        "9.513282814504773", "990997441.4579967", "9999.383683404875", "9007199254740993",
+        "3.141592653589793238"}) {
+    double v = 0.0;
+    ASSERT_FALSE(seawater::cast::parse_number(text, v)) << text;
+    EXPECT_EQ(check::bits(v), check::bits(std::strtod(text, nullptr))) << text;
+  }
+}
+
+// Where an error is: its line, its column, both or neither.
+TEST(Errors, SayWhereAsFarAsTheyKnow) {
+  using seawater::cast::Error;
+  using seawater::cast::format_error;
+  EXPECT_EQ(format_error("a.cnv", Error{7, "t090C", "bad"}), "a.cnv: line 7, column t090C: bad");
+  EXPECT_EQ(format_error("a.cnv", Error{7, "", "bad"}), "a.cnv: line 7: bad");
+  EXPECT_EQ(format_error("dataset", Error{0, "latitude", "bad"}), "dataset: column latitude: bad");
+  EXPECT_EQ(format_error("dataset", Error{0, "", "bad"}), "dataset: bad");
 }
 
 TEST(Text, Utf8KeepsValidTextAndReadsOtherBytesAsLatin1) {
@@ -225,6 +312,13 @@ TEST(Text, Utf8KeepsValidTextAndReadsOtherBytesAsLatin1) {
   EXPECT_EQ(to_utf8("\xe2\x82"), "\xc3\xa2\xc2\x82");
   EXPECT_EQ(to_utf8("\xc0\xaf"), "\xc3\x80\xc2\xaf");
   EXPECT_EQ(to_utf8("\xf0\x9f\x8c\x8a"), "\xf0\x9f\x8c\x8a");
+  // The edges of the ranges: each sequence kept, each byte outside read as Latin-1.
+  for (const char *valid : {"\xc2\x80", "\xdf\xbf", "\xc3\x80", "\xe0\xa0\x80", "\xe2\x82\xac",
+                            "\xed\x9f\xbf", "\xef\xbf\xbf", "\xf0\x90\x80\x80", "\xf4\x8f\xbf\xbf"})
+    EXPECT_EQ(to_utf8(valid), valid) << seawater::cast::printable(valid);
+  EXPECT_EQ(to_utf8("x\xed\xa0\x80"), "x\xc3\xad\xc2\xa0\xc2\x80");              // a surrogate
+  EXPECT_EQ(to_utf8("x\xf4\x90\x80\x80"), "x\xc3\xb4\xc2\x90\xc2\x80\xc2\x80");  // past U+10FFFF
+  EXPECT_EQ(to_utf8("x\xe0\x9f\xbf"), "x\xc3\xa0\xc2\x9f\xc2\xbf");              // overlong
   // A sequence cut by the end of the text is cut, though the bytes that
   // would complete it follow in memory.
   const std::string_view euro = "x\xe2\x82\xac", wave = "\xf0\x9f\x8c\x8a", e = "\xc3\xa9";

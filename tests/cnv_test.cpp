@@ -105,6 +105,16 @@ TEST_F(Tool, CnvUnitsScalesAndSensorsAreConverted) {
        "    145.038    50.0000   3.800000\n",
        "",
        {{145.038 * psi, (50.0 - 32.0) / 1.8 * 1.00024, 38.0}}},
+      {"deg F from the short name, the brackets giving the scale alone",
+       "* Sea-Bird SBE 911plus Data File:\n"
+       "# nquan = 3\n"
+       "# name 0 = prDM: Pressure, Digiquartz [db]\n"
+       "# name 1 = t090F: Temperature [ITS-90]\n"
+       "# name 2 = c0S/m: Conductivity [S/m]\n"
+       "*END*\n"
+       "   1000.000    50.0000   3.800000\n",
+       "",
+       {{1000.0, (50.0 - 32.0) / 1.8 * 1.00024, 38.0}}},
       {"touching fields, a title line and CRLF",
        "* Sea-Bird SBE 9 Data File:\r\n"
        "# nquan = 3\r\n"
@@ -158,6 +168,11 @@ TEST_F(Tool, CnvCarriesItsColumnsAndReportsThemOnTheInputScale) {
   const double theta = number(rows[3][column(rows[0], "potential_temperature")]);
   EXPECT_LT(theta, 4.5678);
   EXPECT_GT(theta, 4.5678 - 0.1);
+  // A byte order mark before the header changes nothing.
+  file("bom.cnv", "\xEF\xBB\xBF" + std::string(kSbe9Header) + kSbe9Rows);
+  const Outcome bom = run("profile bom.cnv");
+  ASSERT_EQ(bom.status, 0) << bom.err;
+  EXPECT_EQ(bom.out, r.out);
   // The CSV options do not apply, and the command says so.
   const Outcome csv = run("profile cast.cnv --conductivity-unit mS/cm");
   ASSERT_EQ(csv.status, 0) << csv.err;
@@ -387,6 +402,14 @@ TEST_F(Tool, MissingValuesGiveNanOnlyWhereTheyAreNeeded) {
   EXPECT_EQ(number(crows[2][column(ch, "depth")]), depth(20.0, 30.0));
   EXPECT_EQ(crows[3][column(ch, "depth")], "nan");
   EXPECT_EQ(number(crows[3][column(ch, "salinity")]), salinity(40.0, 10.0, 30.0));
+  // A row of nothing but bad values is nan throughout, not its text.
+  const Outcome all = run("profile --bad-value -99 --latitude 0",
+                          "pressure,temperature,salinity\n-99,-99,-99\n10,10,35\n");
+  ASSERT_EQ(all.status, 0) << all.err;
+  const auto arows = parse_csv(all.out);
+  ASSERT_EQ(arows.size(), 3u);
+  for (const std::string &v : arows[1]) EXPECT_EQ(v, "nan");
+  EXPECT_EQ(arows[2][0], "10");
 }
 
 TEST_F(Tool, BadCnvFilesGivePositionedMessages) {
@@ -435,6 +458,14 @@ TEST_F(Tool, BadCnvFilesGivePositionedMessages) {
        "# name 1 = t090C: Temperature [ITS-90, deg C]\n# name 2 = c0S/m: Conductivity [S/m]\n"
        "*END*\n",
        "", "cast.cnv: line 5, column prDM: unit \"bar\" is not db or psi", ""},
+      {"two units",
+       "* Sea-Bird SBE 9 Data File:\n# name 0 = prDM: Pressure [db]\n"
+       "# name 1 = t090C: Temperature [ITS-90, deg C, deg F]\n"
+       "# name 2 = c0S/m: Conductivity [S/m]\n*END*\n",
+       "",
+       "cast.cnv: line 5, column t090C: unit \"ITS-90, deg C, deg F\" is not one scale and one "
+       "unit",
+       ""},
       {"read as CSV", head + "*END*\n", "--format csv",
        "cast.cnv: line 1: header needs the columns pressure, temperature and one of "
        "conductivity or salinity; found: \"* Sea-Bird SBE 9 Data File:\"",

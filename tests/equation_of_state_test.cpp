@@ -97,6 +97,9 @@ TEST(AnomalyRoute, AgreesWithTheDirectRoute) {
     for (double T : {-2.0, 15.0, 40.0}) {
       SCOPED_TRACE(testing::Message() << S << ", " << T);
       EXPECT_NEAR(densitySigma(S, T, 0), density(S, T, 0) - 1000.0, 1e-13);
+      // Just below the surface (about 0.0045 kg/m^3 a dbar from the compression) too.
+      for (double P : {0.5, 1.0})
+        EXPECT_NEAR(densitySigma(S, T, P), density(S, T, P) - 1000.0, 2.5e-6) << P;
       for (double P : {1000.0, 5000.0, 10000.0}) {
         const double lower = density(S, T, P) - 1000.0 - densitySigma(S, T, P);
         EXPECT_GT(lower, 0.0);

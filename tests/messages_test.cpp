@@ -92,6 +92,13 @@ TEST_F(Tool, QuotedFieldsOnManyRows) {
   ASSERT_EQ(bad.status, 0) << bad.err;
   EXPECT_EQ(bad.out.find("\n0,\"a, \"\"first\"\"\",nan,35,\"x\",nan,"), bad.out.find('\n'));
   EXPECT_NE(bad.out.find("\n\"100\",\"b\",5,34,\"y,z\","), std::string::npos);
+  // A header written anew (a name renamed) quotes the names that need it.
+  const Outcome names = run("profile --latitude 0",
+                            "pressure,temperature,salinity,\"x, \"\"y\"\"\",\"x, \"\"y\"\"\"\n"
+                            "0,10,35,a,b\n");
+  ASSERT_EQ(names.status, 0) << names.err;
+  EXPECT_EQ(names.out.substr(0, names.out.find(",density")),
+            "pressure,temperature,salinity,\"x, \"\"y\"\"\",\"x, \"\"y\"\"_2\"");
 }
 
 TEST_F(Tool, WriteErrorsNameTheOutputAndWhatWasLost) {
@@ -164,10 +171,31 @@ TEST_F(Tool, OutputWritesThroughLinksFifosAndKeepsPermissions) {
   EXPECT_TRUE(S_ISLNK(mode("dangling.csv")));
   EXPECT_EQ(slurp(dir_ / "made.csv"), expected);
 
+  // A relative link is relative to its own directory.
+  fs::create_directories(dir_ / "sub");
+  file("sub/target.csv", "old\n");
+  fs::create_symlink("target.csv", dir_ / "sub" / "link.csv");
+  r = run("profile cast.csv --output sub/link.csv");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(S_ISLNK(mode("sub/link.csv")));
+  EXPECT_EQ(slurp(dir_ / "sub" / "target.csv"), expected);
+  EXPECT_FALSE(fs::exists(dir_ / "target.csv.csv"));
+  // Links in a loop lead nowhere: the name given gets the output.
+  fs::create_symlink("loop_b", dir_ / "loop_a");
+  fs::create_symlink("loop_a", dir_ / "loop_b");
+  r = run("profile cast.csv --output loop_a");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(S_ISREG(mode("loop_a")));
+  EXPECT_TRUE(S_ISLNK(mode("loop_b")));
+  EXPECT_EQ(slurp(dir_ / "loop_a"), expected);
+
   // A FIFO is written directly and stays a FIFO.
   ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
   // (The reader gives up if the tool never writes to the FIFO.)
-  r = shell("@tool@ profile cast.csv --output pipe & timeout 60 cat pipe > from_pipe.txt; wait");
+  r = shell("@tool@ profile cast.csv --output pipe & timeout 60 cat pipe > from_pipe.txt; wait $!");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "seawater: cast.csv: no latitude column and no --latitude: depth and n2 left out\n");
   EXPECT_TRUE(S_ISFIFO(mode("pipe")));
   EXPECT_EQ(slurp(dir_ / "from_pipe.txt"), expected);
 }

@@ -134,6 +134,19 @@ TEST_F(Tool, SalinityInputAndLatitudeOption) {
   EXPECT_EQ(rows[1][4], "1062.538172");
   EXPECT_EQ(rows[1][5], "62.53816982");
   EXPECT_EQ(rows[1][12], "9712.653072");
+  // The poles are latitudes, by the option or by a column.
+  for (const double lat : {90.0, -90.0}) {
+    const std::string l = lat > 0 ? "90" : "-90";
+    const Outcome o = run("profile --latitude " + l, "pressure,temperature,salinity\n1000,5,35\n");
+    ASSERT_EQ(o.status, 0) << l << ": " << o.err;
+    const auto orows = parse_csv(o.out);
+    EXPECT_EQ(number(orows[1][column(orows[0], "depth")]), depth(1000.0, lat)) << l;
+    const Outcome c =
+        run("profile", "pressure,temperature,salinity,latitude\n1000,5,35," + l + "\n");
+    ASSERT_EQ(c.status, 0) << l << ": " << c.err;
+    const auto crows = parse_csv(c.out);
+    EXPECT_EQ(number(crows[1][column(crows[0], "depth")]), depth(1000.0, lat)) << l;
+  }
 }
 
 TEST_F(Tool, AcceptsBlankLinesCrlfAndByteOrderMark) {
@@ -211,6 +224,16 @@ TEST_F(Tool, BadInputGivesAPositionedMessageAndStatusTwo) {
        "input.csv: line 2, column pressure: \"1e999\" is out of the range of a double"},
       {"option latitude outside", "input.csv --latitude 95",
        "pressure,temperature,salinity\n0,1,35\n", "--latitude: 95 is outside [-90, 90]"},
+      {"bin width zero", "input.csv --bin 0", "pressure,temperature,salinity\n0,1,35\n",
+       "--bin: 0 is not a positive width in dbar"},
+      {"no third sensor", "input.csv --sensor 3", "pressure,temperature,salinity\n0,1,35\n",
+       "--sensor: 3 is outside [1, 2]"},
+      {"no jobs", "input.csv --jobs 0", "pressure,temperature,salinity\n0,1,35\n",
+       "--jobs: 0 is outside [1, 4096]"},
+      {"empty output directory", "input.csv --output-dir ''",
+       "pressure,temperature,salinity\n0,1,35\n", "--output-dir: an empty directory name"},
+      {"unknown format", "input.csv --format hex", "pressure,temperature,salinity\n0,1,35\n",
+       "--format: \"hex\" is not a format; the formats are cnv or csv"},
       {"latitude twice", "input.csv --latitude 5",
        "pressure,temperature,salinity,latitude\n0,1,35,5\n",
        "input.csv: line 1, column latitude: the file has a latitude column and --latitude was "
@@ -361,7 +384,10 @@ TEST_F(Tool, WriteErrorIsStatusOne) {
 }
 
 TEST_F(Tool, UsageErrors) {
-  for (const char *args : {"", "profile --precision 0", "profile --bogus", "frobnicate"}) {
+  // (eval takes none of the options about files.)
+  for (const char *args :
+       {"", "profile --precision 0", "profile --bogus", "frobnicate",
+        "eval --jobs 2 density 35 25 0", "eval --output-dir o density 35 25 0"}) {
     const Outcome r = run(args);
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << args << ": " << r.err;

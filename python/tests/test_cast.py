@@ -142,6 +142,10 @@ def test_profile_of_a_csv_like_dataset_names_and_units():
     sigma = eos80.profile(ds, reference_pressure=2000)
     assert "sigma_2000" in sigma and "potential_temperature_2000" in sigma
     assert "standard_name" not in sigma["sigma_2000"].attrs
+    # A Dataset has no lines: its errors name the variable alone.
+    with_latitude = ds.assign(latitude=("pressure", [30.0, 30.0, 30.0]))
+    with pytest.raises(ValueError, match=r"^dataset: column latitude: the file has a latitude"):
+        eos80.profile(with_latitude, latitude=30.0)
 
 
 def test_potential_quantities():
