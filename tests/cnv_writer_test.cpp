@@ -59,6 +59,7 @@ TEST_F(Tool, FieldsTooLongFillingAndBad) {
   const Outcome r = run("process in.cnv");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, cnv);
+  EXPECT_EQ(r.err, "");  // no derived column needs the bad value: nothing to say
 }
 
 // CSV in, .cnv out: a header of its own (nquan, nvalues, the names, the

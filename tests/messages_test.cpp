@@ -92,6 +92,11 @@ TEST_F(Tool, QuotedFieldsOnManyRows) {
   ASSERT_EQ(bad.status, 0) << bad.err;
   EXPECT_EQ(bad.out.find("\n0,\"a, \"\"first\"\"\",nan,35,\"x\",nan,"), bad.out.find('\n'));
   EXPECT_NE(bad.out.find("\n\"100\",\"b\",5,34,\"y,z\","), std::string::npos);
+  // A header that needs no rewriting stands as it was written, quotes and all.
+  const Outcome same =
+      run("profile --latitude 0", "\"pressure\",\"temperature\",salinity\n0,10,35\n");
+  ASSERT_EQ(same.status, 0) << same.err;
+  EXPECT_EQ(same.out.rfind("\"pressure\",\"temperature\",salinity,density,", 0), 0u) << same.out;
   // A header written anew (a name renamed) quotes the names that need it.
   const Outcome names = run("profile --latitude 0",
                             "pressure,temperature,salinity,\"x, \"\"y\"\"\",\"x, \"\"y\"\"\"\n"

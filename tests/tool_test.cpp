@@ -185,6 +185,30 @@ TEST_F(Tool, OutputFileAppearsOnlyOnSuccess) {
         << "temporary left behind: " << entry.path();
 }
 
+TEST_F(Tool, OutputFormatFollowsTheExtension) {
+  file("in.csv", "pressure,temperature,salinity\n0,10,35\n");
+  struct Case {
+    const char *args, *output;
+    bool cnv;
+  } cases[] = {
+      {"profile in.csv --output out.cnv", "out.cnv", true},
+      {"profile in.csv --output OUT.CNV", "OUT.CNV", true},
+      {"profile in.csv --output out.csv", "out.csv", false},
+      {"profile in.csv --output out", "out", false},
+      {"profile in.csv --output d.cnv/out", "d.cnv/out", false},  // a dot in a directory
+      {"process in.csv --output out2.csv", "out2.csv", false},
+      {"process in.csv --output out2", "out2", true},
+  };
+  fs::create_directories(dir_ / "d.cnv");
+  for (const Case &c : cases) {
+    const Outcome r = run(std::string(c.args) + " --latitude 0");
+    ASSERT_EQ(r.status, 0) << c.args << ": " << r.err;
+    const std::string text = slurp(dir_ / c.output);
+    EXPECT_EQ(text.find("\n*END*\n") != std::string::npos, c.cnv) << c.args;
+    EXPECT_EQ(text.rfind("pressure,temperature,salinity", 0) == 0, !c.cnv) << c.args;
+  }
+}
+
 struct BadCase {
   const char *name;
   const char *args;  // after "profile"; input.csv holds `input`
