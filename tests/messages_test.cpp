@@ -64,6 +64,13 @@ TEST_F(Tool, ReadErrorOnStandardInput) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "seawater: <stdin>: line 1: read error: Is a directory\n");
   EXPECT_EQ(r.out, "");
+  // Standard input closed: the output's temporary may take its descriptor,
+  // and the fault is still the input's.
+  const Outcome closed = shell("@tool@ profile --output out.csv <&-");
+  EXPECT_EQ(closed.status, 2);
+  EXPECT_EQ(closed.err,
+            "seawater: <stdin>: line 1: read error: Bad file descriptor; out.csv not written\n");
+  EXPECT_FALSE(fs::exists(dir_ / "out.csv"));
 }
 
 TEST_F(Tool, QuotedFieldsOnManyRows) {

@@ -85,7 +85,7 @@ class PlusNext final : public Stage {
 };
 
 // Drops the scans below the mean of the whole cast (of its values that are
-// not NaN), which a survey finds;
+// not NaN), which a survey finds, and fails without one;
 // counts the scans of each pass through it.
 class AboveMean final : public Stage {
  public:
@@ -97,7 +97,10 @@ class AboveMean final : public Stage {
     sum_ += scan.v[0];
     ++valid_;
   }
-  void surveyed(Context &) override { mean_ = sum_ / static_cast<double>(valid_); }
+  void surveyed(Context &ctx) override {
+    if (valid_ == 0) ctx.fail(Error{0, "x", "no value to average"});
+    mean_ = sum_ / static_cast<double>(valid_);
+  }
   void push(Scan *scan, Context &ctx, Next &next) override {
     ++pushed;
     if (scan->v[0] >= mean_)
@@ -183,6 +186,18 @@ TEST(Pipeline, ASurveyReadsTheInputAgainThroughTheStagesBeforeIt) {
   EXPECT_EQ(a->n_, 4);      // the survey saw every scan, as the stages before made it
   EXPECT_EQ(a->pushed, 4);  // and the writing pass every scan again
   EXPECT_EQ(r.rows.index, (std::vector<long>{2}));  // 10 alone is above the mean (nan is not)
+}
+
+TEST(Pipeline, ASurveyThatFailsEndsTheRunBeforeTheWritingPass) {
+  const double nan = std::nan("");
+  Fixture r({nan, nan});
+  Pipeline p;
+  p.add(std::make_unique<AboveMean>());
+  p.run(r.source, r.rows, *r.ctx);
+  ASSERT_TRUE(r.ctx->error);
+  EXPECT_EQ(r.ctx->error->message, "no value to average");
+  EXPECT_EQ(r.source.rewinds, 0);  // not read again
+  EXPECT_TRUE(r.rows.index.empty());
 }
 
 TEST(Pipeline, AnErrorStopsTheReadAndFinishesWhatWasHeld) {
