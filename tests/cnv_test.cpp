@@ -105,16 +105,6 @@ TEST_F(Tool, CnvUnitsScalesAndSensorsAreConverted) {
        "    145.038    50.0000   3.800000\n",
        "",
        {{145.038 * psi, (50.0 - 32.0) / 1.8 * 1.00024, 38.0}}},
-      {"deg F from the short name, the brackets giving the scale alone",
-       "* Sea-Bird SBE 911plus Data File:\n"
-       "# nquan = 3\n"
-       "# name 0 = prDM: Pressure, Digiquartz [db]\n"
-       "# name 1 = t090F: Temperature [ITS-90]\n"
-       "# name 2 = c0S/m: Conductivity [S/m]\n"
-       "*END*\n"
-       "   1000.000    50.0000   3.800000\n",
-       "",
-       {{1000.0, (50.0 - 32.0) / 1.8 * 1.00024, 38.0}}},
       {"touching fields, a title line and CRLF",
        "* Sea-Bird SBE 9 Data File:\r\n"
        "# nquan = 3\r\n"

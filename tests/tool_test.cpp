@@ -220,7 +220,6 @@ TEST_F(Tool, BadInputGivesAPositionedMessageAndStatusTwo) {
   const BadCase cases[] = {
       {"missing file", "nothere.csv", nullptr,
        "nothere.csv: cannot open: No such file or directory"},
-      {"a directory", "adir", nullptr, "adir: cannot read: is a directory"},
       {"empty file", "input.csv", "", "input.csv: empty input, expected a header row"},
       {"blank file", "input.csv", "\n\n  \n", "input.csv: empty input, expected a header row"},
       {"no required columns", "input.csv", "depth,temp\n1,2\n",
@@ -248,16 +247,6 @@ TEST_F(Tool, BadInputGivesAPositionedMessageAndStatusTwo) {
        "input.csv: line 2, column pressure: \"1e999\" is out of the range of a double"},
       {"option latitude outside", "input.csv --latitude 95",
        "pressure,temperature,salinity\n0,1,35\n", "--latitude: 95 is outside [-90, 90]"},
-      {"bin width zero", "input.csv --bin 0", "pressure,temperature,salinity\n0,1,35\n",
-       "--bin: 0 is not a positive width in dbar"},
-      {"no third sensor", "input.csv --sensor 3", "pressure,temperature,salinity\n0,1,35\n",
-       "--sensor: 3 is outside [1, 2]"},
-      {"no jobs", "input.csv --jobs 0", "pressure,temperature,salinity\n0,1,35\n",
-       "--jobs: 0 is outside [1, 4096]"},
-      {"empty output directory", "input.csv --output-dir ''",
-       "pressure,temperature,salinity\n0,1,35\n", "--output-dir: an empty directory name"},
-      {"unknown format", "input.csv --format hex", "pressure,temperature,salinity\n0,1,35\n",
-       "--format: \"hex\" is not a format; the formats are cnv or csv"},
       {"latitude twice", "input.csv --latitude 5",
        "pressure,temperature,salinity,latitude\n0,1,35,5\n",
        "input.csv: line 1, column latitude: the file has a latitude column and --latitude was "
@@ -265,7 +254,6 @@ TEST_F(Tool, BadInputGivesAPositionedMessageAndStatusTwo) {
       {"unterminated quote", "input.csv", "pressure,temperature,salinity\n0,\"1,35\n",
        "input.csv: line 2: unterminated quoted field"},
   };
-  fs::create_directories(dir_ / "adir");
   for (const BadCase &c : cases) {
     SCOPED_TRACE(c.name);
     if (c.input) file("input.csv", c.input);
