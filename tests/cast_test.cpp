@@ -1,5 +1,6 @@
 // The cast layer apart from files: the quantities along a cast, header
 // coordinates and text (bins: bins_test.cpp).
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -296,6 +297,9 @@ TEST(Errors, SayWhereAsFarAsTheyKnow) {
   EXPECT_EQ(format_error("a.cnv", Error{7, "", "bad"}), "a.cnv: line 7: bad");
   EXPECT_EQ(format_error("dataset", Error{0, "latitude", "bad"}), "dataset: column latitude: bad");
   EXPECT_EQ(format_error("dataset", Error{0, "", "bad"}), "dataset: bad");
+  // Why, from errno: no errno at all is still an input/output error.
+  EXPECT_EQ(seawater::cast::error_text(EPERM), "Operation not permitted");
+  EXPECT_EQ(seawater::cast::error_text(0), "Input/output error");
 }
 
 TEST(Text, Utf8KeepsValidTextAndReadsOtherBytesAsLatin1) {
@@ -320,6 +324,8 @@ TEST(Text, Utf8KeepsValidTextAndReadsOtherBytesAsLatin1) {
   EXPECT_EQ(to_utf8("x\xed\xa0\x80"), "x\xc3\xad\xc2\xa0\xc2\x80");              // a surrogate
   EXPECT_EQ(to_utf8("x\xf4\x90\x80\x80"), "x\xc3\xb4\xc2\x90\xc2\x80\xc2\x80");  // past U+10FFFF
   EXPECT_EQ(to_utf8("x\xe0\x9f\xbf"), "x\xc3\xa0\xc2\x9f\xc2\xbf");              // overlong
+  EXPECT_EQ(to_utf8("\xe2\x82(x"), "\xc3\xa2\xc2\x82(x");  // a third byte that continues nothing
+  EXPECT_EQ(to_utf8("\xf0\x9f\x8c("), "\xc3\xb0\xc2\x9f\xc2\x8c(");  // nor a fourth
   // A sequence cut by the end of the text is cut, though the bytes that
   // would complete it follow in memory.
   const std::string_view euro = "x\xe2\x82\xac", wave = "\xf0\x9f\x8c\x8a", e = "\xc3\xa9";

@@ -408,6 +408,15 @@ TEST_F(Tool, UsageErrors) {
   EXPECT_EQ(help.status, 0);
   for (const char *column : {"density", "sigma", "depth(P, latitude)", "saturationO2(S, T)"})
     EXPECT_NE(help.out.find(column), std::string::npos) << column;
+  // Salinity alone comes only from a conductivity input.
+  const std::string marked = "(input has conductivity)";
+  std::size_t marks = 0;
+  for (std::size_t at = help.out.find(marked); at != std::string::npos;
+       at = help.out.find(marked, at + 1))
+    ++marks;
+  EXPECT_EQ(marks, 1u);
+  const std::size_t line = help.out.rfind('\n', help.out.find(marked));
+  EXPECT_EQ(help.out.compare(line + 1, 10, "  salinity"), 0);
 }
 
 }  // namespace

@@ -87,6 +87,16 @@ TEST_F(Tool, WildEditLeftoverBlockAndMinDelta) {
     expect_values(column(rows, 0), c.a);
     expect_values(column(rows, 1), c.b);
   }
+  // MINDELTA left out is 0: the same cast in hundredths, every deviation
+  // below 0.1, is edited as with 0.
+  file("small.cnv",
+       cnv({"a", "b"},
+           {{0.13, 0.10}, {0.07, 0.10}, {0.10, 0.10}, {0.10, 0.10}, {0.10, 0.11}, {0.14, 0.10}}));
+  const Outcome r = run("process small.cnv --wild-edit 1.4,1.5,4 --output small.csv");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto rows = values(slurp(dir_ / "small.csv"));
+  expect_values(column(rows, 0), {0.13, 0.07, 0.10, 0.10, 0.10, bad});
+  expect_values(column(rows, 1), {0.10, 0.10, 0.10, 0.10, bad, 0.10});
 }
 
 // A bad value is not counted: 10, 10, 10, 10, 13 has mean 10.6 and s1 =

@@ -203,3 +203,11 @@ def test_xarray_results_are_named_after_the_quantity():
     assert s.name == "salinity" and s.attrs["units"] == "1"
     assert rho.name == "density" and rho.attrs["units"] == "kg/m^3"
     assert isinstance(eos80.density(35.0, 10.0, 0.0), float)
+
+
+def test_the_option_table_has_the_functions_options_not_the_commands():
+    from eos80 import _cast
+    keywords = {row[0] for row in _cast.options()}
+    assert {"latitude", "bin", "cast", "reference_pressure", "wild_edit"} <= keywords
+    # files, threads and eval's own are the command's alone
+    assert not keywords & {"output", "output_dir", "output_format", "jobs", "list"}
