@@ -33,7 +33,7 @@ TEST_F(Tool, OptionsThatMeanNothingOrTooMuchAreUsageErrors) {
       {"profile cast.csv --reference-pressure inf",
        "--reference-pressure: inf is not a finite pressure"},
       {"profile adir", "adir: cannot read: is a directory"},
-      {"profile cast.csv --bin 0", "--bin: 0 is not a positive width in dbar"},
+      {"profile cast.csv --bin 0", "--bin: 0 is not a positive bin size"},
       {"profile cast.csv --sensor 3", "--sensor: 3 is outside [1, 2]"},
       {"profile cast.csv --output-dir ''", "--output-dir: an empty directory name"},
       {"profile cast.csv --format tsv",
