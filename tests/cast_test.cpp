@@ -201,6 +201,7 @@ TEST(SeabirdHeader, StartTime) {
       {"# start_time = Aug 28 2008 12:33:46 [Instrument's time stamp, header]",
        "2008-08-28T12:33:46"},
       {"# start_time = Jan 05 2019 00:33:00", "2019-01-05T00:33:00"},
+      {"# start_time = Jul 01 2019 15:46:41", "2019-07-01T15:46:41"},
       {"# start_time = dec 31 1999 23:59:59", "1999-12-31T23:59:59"},
       {"# start_time = Aug 32 2008 12:33:46", "Aug 32 2008 12:33:46"},
       {"# start_time = Aug 28 208 12:33:46", "Aug 28 208 12:33:46"},
