@@ -10,20 +10,9 @@
 set -eu
 tool=${1:-build/release/tools/seawater}
 python=${PYTHON:-python3}
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
 here=$(dirname "$0")
+. "$here/common.sh"
 
-# best SECONDS and its peak KB of three runs of the command
-best() {
-  b= m=
-  for _ in 1 2 3; do
-    /usr/bin/time -f "%e %M" -o "$dir/time" "$@" > /dev/null 2> "$dir/err" || { cat "$dir/err"; exit 1; }
-    read -r s kb < "$dir/time"
-    if [ -z "$b" ] || awk "BEGIN{exit !($s < $b)}"; then b=$s; m=$kb; fi
-  done
-  echo "$b $m"
-}
 
 "$python" "$here/../examples/make_scan_cast.py" --rate 24 --scans 1000000 --deepest 2000 > "$dir/scans.cnv"
 printf '| command | options | output | wall time (s) | peak memory (MB) |\n|---|---|---|---:|---:|\n'

@@ -7,20 +7,9 @@
 set -eu
 tool=${1:-build/release/tools/seawater}
 scans=${2:-1000000}
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
 here=$(dirname "$0")
+. "$here/common.sh"
 
-# best SECONDS and its peak KB of three runs of the command, output discarded
-best() {
-  b= m=
-  for _ in 1 2 3; do
-    /usr/bin/time -f "%e %M" -o "$dir/time" "$@" > /dev/null 2> "$dir/err" || { cat "$dir/err"; exit 1; }
-    read -r s kb < "$dir/time"
-    if [ -z "$b" ] || awk "BEGIN{exit !($s < $b)}"; then b=$s; m=$kb; fi
-  done
-  echo "$b $m"
-}
 report() {  # label scans seconds kb
   echo "$1: $(awk "BEGIN{printf \"%d\", $2 / $3}") scans/s ($3 s for $2), peak memory $4 KB"
 }

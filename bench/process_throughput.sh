@@ -11,26 +11,13 @@
 set -eu
 tool=${1:-build/release/tools/seawater}
 python=${PYTHON:-python3}
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
 here=$(dirname "$0")
+. "$here/common.sh"
 scans=1000000
 
-best() {  # SECONDS KB of the best of three runs, output discarded
-  b= m=
-  for _ in 1 2 3; do
-    /usr/bin/time -f "%e %M" -o "$dir/time" "$@" --output "$dir/out.cnv" 2> "$dir/err" || {
-      cat "$dir/err"
-      exit 1
-    }
-    read -r s kb < "$dir/time"
-    if [ -z "$b" ] || awk "BEGIN{exit !($s < $b)}"; then b=$s; m=$kb; fi
-  done
-  echo "$b $m"
-}
 
 "$python" "$here/../examples/make_scan_cast.py" --rate 24 --scans $scans --deepest 2000 > "$dir/scans.cnv"
-set -- $(best "$tool" process "$dir/scans.cnv")
+set -- $(best "$tool" process "$dir/scans.cnv" --output "$dir/out.cnv")
 copy=$1
 echo "plain copy: $(awk "BEGIN{printf \"%d\", $scans / $1}") scans/s ($1 s), peak memory $2 KB"
 
@@ -44,7 +31,7 @@ IFS='|'
 for step in $steps; do
   IFS=$old_ifs
   # shellcheck disable=SC2086
-  set -- $(best "$tool" process "$dir/scans.cnv" $step)
+  set -- $(best "$tool" process "$dir/scans.cnv" $step --output "$dir/out.cnv")
   echo "$step alone: $(awk "BEGIN{printf \"%d\", $scans / $1}") scans/s ($1 s), peak memory $2 KB;" \
     "adds $(awk "BEGIN{printf \"%.0f\", 100 * ($1 - $copy) / $copy}")% of the copy's time" \
     "(target: 50% at most)"
@@ -53,6 +40,6 @@ for step in $steps; do
 done
 IFS=$old_ifs
 # shellcheck disable=SC2086
-set -- $(best "$tool" process "$dir/scans.cnv" $chain)
+set -- $(best "$tool" process "$dir/scans.cnv" $chain --output "$dir/out.cnv")
 echo "the chain ($chain ): $(awk "BEGIN{printf \"%d\", $scans / $1}") scans/s ($1 s)," \
   "peak memory $2 KB (target: 1500000 scans/s)"

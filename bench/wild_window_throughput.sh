@@ -10,21 +10,10 @@
 set -eu
 tool=${1:-build/release/tools/seawater}
 python=${PYTHON:-python3}
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
 here=$(dirname "$0")
+. "$here/common.sh"
 scans=1000000
 
-# best SECONDS and its peak KB of three runs of the command, output discarded
-best() {
-  b= m=
-  for _ in 1 2 3; do
-    /usr/bin/time -f "%e %M" -o "$dir/time" "$@" > /dev/null 2> "$dir/err" || { cat "$dir/err"; exit 1; }
-    read -r s kb < "$dir/time"
-    if [ -z "$b" ] || awk "BEGIN{exit !($s < $b)}"; then b=$s; m=$kb; fi
-  done
-  echo "$b $m"
-}
 
 "$python" "$here/../examples/make_scan_cast.py" --rate 24 --scans "$scans" --deepest 2000 > "$dir/scans.cnv"
 columns=$(sed -n 's/^# name [0-9]* = \([^:]*\):.*/\1/p' "$dir/scans.cnv" | tr '\n' ' ')
