@@ -53,23 +53,64 @@ bool plain_decimal(std::string_view t, double &value) {
 
 namespace {
 
-// v with `decimals` digits after the point by exact integer arithmetic,
-// for |v| < 1e9 and at most 9 decimals (every value a .cnv prints): v is
+// q / 10^D with D decimals, written backwards so that its last character
+// is end[-1]: the decimals, the point, then the whole part (at least its
+// 0), two digits at a time; returns its first character.
+template <int D>
+char *digits_back(char *end, std::uint64_t q, bool negative) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  constexpr std::uint64_t kScale = [] {
+    std::uint64_t p = 1;
+    for (int i = 0; i < D; ++i) p *= 10;
+    return p;
+  }();
+  std::uint64_t whole = q / kScale, fraction = q - whole * kScale;
+  char *p = end;
+  for (int i = D; i >= 2; i -= 2) {
+    const auto r = static_cast<std::size_t>(fraction % 100) * 2;
+    fraction /= 100;
+    *--p = kPairs[r + 1];
+    *--p = kPairs[r];
+  }
+  if (D % 2 == 1) *--p = static_cast<char>('0' + fraction);
+  if (D > 0) *--p = '.';
+  while (whole >= 100) {
+    const auto r = static_cast<std::size_t>(whole % 100) * 2;
+    whole /= 100;
+    *--p = kPairs[r + 1];
+    *--p = kPairs[r];
+  }
+  if (whole >= 10) {
+    const auto r = static_cast<std::size_t>(whole) * 2;
+    *--p = kPairs[r + 1];
+    *--p = kPairs[r];
+  } else {
+    *--p = static_cast<char>('0' + whole);
+  }
+  if (negative) *--p = '-';
+  return p;
+}
+
+// |v| 10^d rounded to a whole number by exact integer arithmetic, for
+// |v| < 1e9 and at most 9 decimals (every value a .cnv prints): v is
 // m 2^-s exactly (m < 2^53, from its bits), so |v| 10^d = m 10^d / 2^s, a
 // quotient and a remainder of integers below 2^83, rounded up from half (a
 // tie away from zero). The digits printf gives the exact value, ties
-// aside, without its arbitrary-precision path. Null outside that range.
+// aside, without its arbitrary-precision path. False outside that range.
 // GCC's and clang's 128-bit integers (an extension: -Wpedantic).
 __extension__ typedef unsigned __int128 Wide;  // NOLINT(modernize-use-using)
 
-char *fixed_exact(char *first, const char *last, double v, int decimals) {
-  if (!(std::fabs(v) < 1e9) || decimals < 0 || decimals > 9 || last - first < 32) return nullptr;
+bool exact_units(double v, int decimals, std::uint64_t &q) {
+  if (!(std::fabs(v) < 1e9) || decimals < 0 || decimals > 9) return false;
   static constexpr std::uint64_t kPow10[] = {1,      10,      100,      1000,      10000,
                                              100000, 1000000, 10000000, 100000000, 1000000000};
   std::uint64_t bits = 0;
   std::memcpy(&bits, &v, sizeof bits);
   const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
-  std::uint64_t q = 0;
+  q = 0;
   // Most products need no more: below 2^52 every k + 1/2 is a double, and
   // rounding to the nearest double keeps the exact product |v| 10^d on the
   // same side of it, so the product in doubles rounds the same way unless
@@ -89,30 +130,49 @@ char *fixed_exact(char *first, const char *last, double v, int decimals) {
       if (rest >= (static_cast<Wide>(1) << (s - 1))) ++q;
     }
   }
-  // The digits, least significant first, two at a time.
-  static constexpr char kPairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
-  char digits[24];
-  int len = 0;
-  while (q >= 100) {
-    const auto r = static_cast<std::size_t>(q % 100) * 2;
-    q /= 100;
-    digits[len++] = kPairs[r + 1];
-    digits[len++] = kPairs[r];
+  return true;
+}
+
+char *fixed_back(char *end, double v, int decimals) {
+  std::uint64_t q = 0;
+  if (!exact_units(v, decimals, q)) return nullptr;
+  // Each number of decimals with its own constant divisor.
+  const bool negative = std::signbit(v);
+  switch (decimals) {
+    case 0:
+      return digits_back<0>(end, q, negative);
+    case 1:
+      return digits_back<1>(end, q, negative);
+    case 2:
+      return digits_back<2>(end, q, negative);
+    case 3:
+      return digits_back<3>(end, q, negative);
+    case 4:
+      return digits_back<4>(end, q, negative);
+    case 5:
+      return digits_back<5>(end, q, negative);
+    case 6:
+      return digits_back<6>(end, q, negative);
+    case 7:
+      return digits_back<7>(end, q, negative);
+    case 8:
+      return digits_back<8>(end, q, negative);
+    default:
+      return digits_back<9>(end, q, negative);
   }
-  digits[len++] = static_cast<char>('0' + q % 10);
-  if (q >= 10) digits[len++] = static_cast<char>('0' + q / 10);
-  while (len < decimals + 1) digits[len++] = '0';
-  char *p = first;
-  if (bits >> 63) *p++ = '-';
-  for (int i = len; i-- > 0;) {
-    *p++ = digits[i];
-    if (i == decimals && decimals > 0) *p++ = '.';
-  }
-  *p = '\0';
-  return p;
+}
+
+// The same written forwards from `first`, with its '\0'; null outside the
+// range.
+char *fixed_exact(char *first, const char *last, double v, int decimals) {
+  if (last - first < 32) return nullptr;
+  char buf[32];
+  const char *start = fixed_back(buf + sizeof buf, v, decimals);
+  if (start == nullptr) return nullptr;
+  const auto n = static_cast<std::size_t>(buf + sizeof buf - start);
+  std::memcpy(first, start, n);
+  first[n] = '\0';
+  return first + n;
 }
 
 }  // namespace
@@ -179,6 +239,8 @@ bool scaled_integer(double v, int decimals, double &r) {
 
 }  // namespace
 
+char *format_fixed_back(char *end, double v, int decimals) { return fixed_back(end, v, decimals); }
+
 char *format_fixed(char *first, const char *last, double v, int decimals) {
   if (char *end = fixed_exact(first, last, v, decimals)) return end;
   // An exact tie: v * 2^(d+1) is an odd integer n, for then v * 10^d =
@@ -190,6 +252,53 @@ char *format_fixed(char *first, const char *last, double v, int decimals) {
     v = std::nextafter(v, v > 0 ? HUGE_VAL : -HUGE_VAL);
   const int n = std::snprintf(first, static_cast<std::size_t>(last - first), "%.*f", decimals, v);
   return first + (n < 0 ? 0 : std::min<std::ptrdiff_t>(n, last - first - 1));
+}
+
+char *format_exponent(char *first, char *last, double v, int digits) {
+  // Most values: 10^k is exact for |k| <= 22, so x = |v| 10^(digits - e),
+  // of digits + 1 whole digits, is the correctly rounded product (or
+  // quotient): within 10^(digits + 1) 2^-53 of the exact one, it rounds the
+  // same way unless it lies within 1e-9 of a half, left to to_chars.
+  static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const double a = std::fabs(v);
+  if (digits >= 0 && digits <= 8 && a >= 1e-15 && a < 1e20 && last - first >= 32) {
+    int e = static_cast<int>(std::floor(std::log10(a)));
+    const auto scaled = [&](int exponent) {
+      const int k = digits - exponent;
+      return k >= 0 ? a * kPow10[k] : a / kPow10[-k];
+    };
+    double x = scaled(e);
+    // log10 may miss by one at a power of ten.
+    if (x >= kPow10[digits + 1]) x = scaled(++e);
+    if (x < kPow10[digits]) x = scaled(--e);
+    const double whole = std::floor(x);
+    const double fraction = x - whole;
+    if (std::fabs(fraction - 0.5) > 1e-9 && x >= kPow10[digits] && x < kPow10[digits + 1]) {
+      auto q = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+      if (q == static_cast<std::uint64_t>(kPow10[digits + 1])) {  // 9.99995 is 1.0000e+01
+        q /= 10;
+        ++e;
+      }
+      char mantissa[16];
+      char *m = mantissa + sizeof mantissa;
+      for (int i = 0; i <= digits; ++i, q /= 10) *--m = static_cast<char>('0' + q % 10);
+      char *p = first;
+      if (std::signbit(v)) *p++ = '-';
+      *p++ = *m++;
+      if (digits > 0) *p++ = '.';
+      for (int i = 0; i < digits; ++i) *p++ = *m++;
+      *p++ = 'e';
+      *p++ = e < 0 ? '-' : '+';
+      const int u = e < 0 ? -e : e;
+      if (u >= 100) *p++ = static_cast<char>('0' + u / 100);
+      *p++ = static_cast<char>('0' + u / 10 % 10);
+      *p++ = static_cast<char>('0' + u % 10);
+      return p;
+    }
+  }
+  return std::to_chars(first, last, v, std::chars_format::scientific, digits).ptr;
 }
 
 double round_to_decimals(double v, int decimals) {

@@ -26,6 +26,14 @@ bool plain_decimal(std::string_view t, double &value);
 // (as the vendor's files print, where printf would round a tie to even);
 // returns the end of what was written.
 char *format_fixed(char *first, const char *last, double v, int decimals);
+// Its fast exact path, for a writer of right-aligned fields: the same text
+// written backwards, its last character at end[-1] (at most 20 characters
+// before `end`), for |v| < 1e9 and 0 to 9 decimals; returns its first
+// character, or null outside that range (format_fixed prints it).
+char *format_fixed_back(char *end, double v, int decimals);
+// v as printf's "%.*e" writes it with `digits` decimals (its exact binary
+// value rounded, a tie to even) into [first, last); returns the end.
+char *format_exponent(char *first, char *last, double v, int digits);
 // The double that v printed with `decimals` digits reads back as.
 double round_to_decimals(double v, int decimals);
 

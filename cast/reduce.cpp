@@ -98,6 +98,8 @@ RunResult Reduction::run(Source &source, Writer &writer, const std::string &inpu
   r.write_errno = writer.refusal() ? 0 : writer.error();
   r.error = ctx.error ? ctx.error : writer.refusal();
   r.notes = std::move(ctx.notes);
+  const std::vector<std::string> read = source.end_notes();
+  r.notes.insert(r.notes.end(), read.begin(), read.end());
   r.notes.insert(r.notes.end(), writer.notes().begin(), writer.notes().end());
   if (r.error || r.write_errno != 0) return r;
   const Stages &s = *stages_;

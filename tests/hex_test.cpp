@@ -735,15 +735,15 @@ TEST(HexErrors, EachNamesFileLineAndWhatWasExpected) {
        "in.hex: line 1: the header's instrument \"SBE16plus\" is not converted yet: the "
        "instruments "
        "recognised are "
-       "SBE 19plus V2 (profile mode, strain-gauge pressure) and SBE 37 (MicroCAT with "
-       "strain-gauge pressure)"},
+       "SBE 19plus V2 (profile mode, strain-gauge pressure), SBE 37 (MicroCAT with "
+       "strain-gauge pressure) and SBE 911plus (from its .xmlcon)"},
       {"a 19plus of the first firmware",
        header_19plus("SBE 19plus V 2.5.2", "SBE 19plus V 1.6") + scan, "",
        "in.hex: line 1: the header's instrument \"SBE19plus\" is not converted yet: the "
        "instruments "
        "recognised are "
-       "SBE 19plus V2 (profile mode, strain-gauge pressure) and SBE 37 (MicroCAT with "
-       "strain-gauge pressure)"},
+       "SBE 19plus V2 (profile mode, strain-gauge pressure), SBE 37 (MicroCAT with "
+       "strain-gauge pressure) and SBE 911plus (from its .xmlcon)"},
       {"an output format other than raw hex",
        header_19plus("output format = raw HEX", "output format = converted engineering") + scan, "",
        "in.hex: line 14: output format = converted engineering: the SBE 19plus V2 is converted "

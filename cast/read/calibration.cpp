@@ -171,10 +171,10 @@ Sensor sensor_of(const Tree &tree, std::string_view text, std::size_t slot, long
 
 // The slots (Sensor or sensor elements) of a list element in channel order,
 // by their `key` attribute counted from `base`; without the attribute, in
-// the order written.
+// the order written. `channels` gets each one's channel, from 0.
 std::optional<Error> channel_order(const Tree &tree, std::size_t list, const char *slot_name,
                                    const char *key, long base, long offset,
-                                   std::vector<std::size_t> &slots) {
+                                   std::vector<std::size_t> &slots, std::vector<long> &channels) {
   std::vector<std::pair<long, std::size_t>> keyed;
   for (const std::size_t c : tree.elements[list].children) {
     const Element &e = tree.elements[c];
@@ -199,6 +199,9 @@ std::optional<Error> channel_order(const Tree &tree, std::size_t list, const cha
   slots.clear();
   std::transform(keyed.begin(), keyed.end(), std::back_inserter(slots),
                  [](const auto &k) { return k.second; });
+  channels.clear();
+  std::transform(keyed.begin(), keyed.end(), std::back_inserter(channels),
+                 [&](const auto &k) { return k.first - base; });
   return std::nullopt;
 }
 
@@ -236,10 +239,14 @@ std::optional<Error> from_xmlcon(std::string_view text, Calibration &cal) {
   }
   if (array == 0) return Error{in.line, "", "the <Instrument> has no <SensorArray>"};
   std::vector<std::size_t> slots;
-  if (auto bad = channel_order(tree, array, "Sensor", "index", 0, 0, slots)) return bad;
+  std::vector<long> channels;
+  if (auto bad = channel_order(tree, array, "Sensor", "index", 0, 0, slots, channels)) return bad;
   std::vector<std::vector<std::string>> xml;
   for (const std::size_t s : slots) cal.sensors.push_back(sensor_of(tree, text, s, 0, &xml));
-  for (std::size_t k = 0; k < cal.sensors.size(); ++k) cal.sensors[k].xml = std::move(xml[k]);
+  for (std::size_t k = 0; k < cal.sensors.size(); ++k) {
+    cal.sensors[k].xml = std::move(xml[k]);
+    cal.sensors[k].channel = channels[k];
+  }
   if (cal.sensors.empty())
     return Error{tree.elements[array].line, "", "the <SensorArray> is empty"};
   cal.origin = Calibration::Origin::xmlcon;
@@ -297,9 +304,13 @@ std::optional<Error> from_cnv(std::string_view text, Calibration &cal) {
   }
   const Element &root = tree.elements[0];
   std::vector<std::size_t> slots;
-  if (auto bad = channel_order(tree, 0, "sensor", "Channel", 1, list_first - 1, slots)) return bad;
-  for (const std::size_t s : slots)
-    cal.sensors.push_back(sensor_of(tree, list, s, list_first - 1, nullptr));
+  std::vector<long> channels;
+  if (auto bad = channel_order(tree, 0, "sensor", "Channel", 1, list_first - 1, slots, channels))
+    return bad;
+  for (std::size_t k = 0; k < slots.size(); ++k) {
+    cal.sensors.push_back(sensor_of(tree, list, slots[k], list_first - 1, nullptr));
+    cal.sensors.back().channel = channels[k];
+  }
   if (cal.sensors.empty()) return Error{root.line + list_first - 1, "", "the sensor list is empty"};
   cal.origin = Calibration::Origin::cnv;
   return std::nullopt;

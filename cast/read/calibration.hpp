@@ -29,6 +29,9 @@ struct Sensor {
   std::string type;  // the element: TemperatureSensor, ConductivitySensor, ...; for a
                      // header's <Calibration> its format attribute (TEMP1, ...)
   std::string id;    // SensorID; a header's <Calibration> id (Temperature, ...)
+  // From 0: an .xmlcon's index, a .cnv list's Channel less 1 (its place
+  // in the list when it gives none).
+  long channel = -1;
   long line = 0;
   std::vector<Coefficient> values;
   // .xmlcon: the sensor's element as written, a line each, indented from 0.

@@ -82,7 +82,7 @@ class HexReader final : public Source {
     scan.cell.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
       const double v = values_[selected_[i]];
-      const bool bad = bad_ && v == *bad_;
+      const bool bad = std::isnan(v) || (bad_ && v == *bad_);
       scan.v[i] = bad ? std::numeric_limits<double>::quiet_NaN() : v;
       scan.cell[i] = bad ? Cell::missing : Cell::number;
     }
@@ -104,7 +104,20 @@ class HexReader final : public Source {
       error_ = Error{header_.line, "", "the input changed while it was read"};
       return false;
     }
-    return true;
+    // The conversion starts again from the first scan.
+    if (next_line(line)) {
+      pending_line_.assign(line);
+      pending_ = true;
+      if (!decode(pending_line_, lines_->line_number())) return false;
+      conv_->restart(words_.data());
+    }
+    return !error_;
+  }
+
+  std::vector<std::string> end_notes() const override {
+    std::vector<std::string> notes;
+    conv_->end_notes(notes);
+    return notes;
   }
 
  private:
@@ -218,6 +231,7 @@ class HexReader final : public Source {
       fields += (fields.empty() ? "" : ", ") + f.what + " " + std::to_string(f.digits);
     }
     expected_ += std::to_string(digits_) + " hex digits (" + fields + ")";
+    if (!conv_->layout_description.empty()) expected_ = conv_->layout_description;
     words_.assign(widths_.size(), 0);
     values_.assign(conv_->columns.size(), 0.0);
 

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "catalog.hpp"
+#include "instrument_parts.hpp"
 #include "numbers.hpp"
 #include "sensors.hpp"
 #include "steps/inputs.hpp"
@@ -56,163 +57,7 @@ bool HexHeader::mentions(std::string_view text) const {
                      [&](const std::string &l) { return lower(l).find(t) != std::string::npos; });
 }
 
-namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-// ---- Coefficients, from whichever source the run has ----
-
-// Where a coefficient is: under its sensor in an .xmlcon or a .cnv's list
-// (the element name, in the <Coefficients equation="group"> when one is
-// given), or in the .hex header (a "KEY = value" line, or an element of
-// the header's XML). Absent ones take `absent` when it is a number; else
-// they are an error.
-struct Wanted {
-  const char *xml;
-  const char *group;
-  const char *header;
-  double absent;
-};
-
-// The sensor of a kind, as each source names it.
-struct Kind {
-  const char *what;         // "temperature", for messages
-  const char *xml_type;     // in an .xmlcon or a .cnv list
-  const char *header_type;  // an SBE 37 header's <Calibration format=...>; null: KEY = value lines
-};
-
-class Coefficients {
- public:
-  Coefficients(const HexHeader &header, const Calibration &calibration, const char *instrument,
-               std::optional<Error> &error)
-      : header_(header), cal_(calibration), instrument_(instrument), error_(error) {}
-
-  bool from_header() const {
-    return cal_.origin == Calibration::Origin::none || cal_.origin == Calibration::Origin::header;
-  }
-
-  // The values of one sensor, in the order wanted, from the sensor of its
-  // kind that comes `nth` (from 0) in channel order (an instrument with two
-  // temperature sensors asks for the second); NaN after an error.
-  std::vector<double> get(const Kind &kind, const std::vector<Wanted> &wanted,
-                          std::size_t nth = 0) {
-    std::vector<double> out(wanted.size(), kNaN);
-    if (error_) return out;
-    const Sensor *sensor = nullptr;
-    const bool lines = from_header() && kind.header_type == nullptr;
-    if (!lines) {
-      const char *type = from_header() ? kind.header_type : kind.xml_type;
-      std::size_t seen = 0;
-      const auto s = std::find_if(cal_.sensors.begin(), cal_.sensors.end(), [&](const Sensor &x) {
-        return lower(x.type) == lower(type) && seen++ == nth;
-      });
-      if (s != cal_.sensors.end()) sensor = &*s;
-      if (sensor == nullptr) {
-        error_ = Error{0, "",
-                       std::string(from_header() ? "the header's calibration has no <Calibration "
-                                                   "format='"
-                                                 : "the sensor list has no <") +
-                           type + (from_header() ? "'>" : ">") + ": the " + instrument_ +
-                           " needs its " + kind.what,
-                       from_header() ? "" : cal_.file};
-        return out;
-      }
-    }
-    for (std::size_t k = 0; k < wanted.size() && !error_; ++k) {
-      const Wanted &w = wanted[k];
-      std::string text;
-      long line = 0;
-      std::string name;
-      if (lines) {
-        name = w.header;
-        const HexHeader::Entry *e = header_.find(lower(name));
-        if (e != nullptr) text = e->value, line = e->line;
-      } else {
-        name = from_header() ? w.header : w.xml;
-        const Coefficient *c = sensor->find(name, from_header() ? "" : w.group);
-        if (c != nullptr) text = c->text, line = c->line;
-        if (c == nullptr) line = sensor->line;
-      }
-      const bool found = !text.empty();
-      if (!found && !std::isnan(w.absent)) {
-        out[k] = w.absent;
-        continue;
-      }
-      if (!found) {
-        const std::string where =
-            lines ? "the header gives no " + name + " (" + kind.what + ")"
-                  : "the " + sensor->type + " (" + kind.what + ") has no <" + name + ">";
-        error_ =
-            Error{line, "", where + (from_header() ? ": give the calibration with --xmlcon" : ""),
-                  from_header() ? "" : cal_.file};
-        return out;
-      }
-      double v = 0.0;
-      if (parse_number(text, v) || !std::isfinite(v)) {
-        error_ = Error{line, "", name + " is \"" + printable(text) + "\", not a number",
-                       from_header() ? "" : cal_.file};
-        return out;
-      }
-      out[k] = v;
-      if (from_header()) digits_ = std::max(digits_, significant_digits(text));
-      used_.emplace_back(name, text);
-    }
-    return out;
-  }
-
-  // The most significant digits of a coefficient taken from the header.
-  int header_digits() const { return digits_; }
-
-  // The coefficients used since the last call, as (name, text).
-  std::vector<std::pair<std::string, std::string>> take_used() { return std::move(used_); }
-
- private:
-  static int significant_digits(std::string_view t) {
-    int n = 0;
-    bool leading = true;
-    for (const char c : t) {
-      if (c == 'e' || c == 'E') break;
-      if (c < '0' || c > '9') continue;
-      if (c != '0') leading = false;
-      if (!leading) ++n;
-    }
-    return n;
-  }
-
-  const HexHeader &header_;
-  const Calibration &cal_;
-  const char *instrument_;
-  std::optional<Error> &error_;
-  int digits_ = 0;
-  std::vector<std::pair<std::string, std::string>> used_;
-};
-
-// The 19plus V2 header's coefficients are KEY = value lines; the SBE 37's
-// are <Calibration format='...'> elements.
-constexpr Kind kTemperature{"temperature", "TemperatureSensor", nullptr};
-constexpr Kind kConductivity{"conductivity", "ConductivitySensor", nullptr};
-constexpr Kind kPressure{"pressure", "PressureSensor", nullptr};
-constexpr Kind k37Temperature{"temperature", "TemperatureSensor", "TEMP1"};
-constexpr Kind k37Conductivity{"conductivity", "ConductivitySensor", "WBCOND0"};
-constexpr Kind k37Pressure{"pressure", "PressureSensor", "STRAIN0"};
-
-// A strain gauge's coefficients: the same names in every source.
-std::vector<Wanted> strain_gauge_wanted(const char *offset_key) {
-  static constexpr const char *kNames[] = {"PA0",     "PA1",     "PA2",   "PTEMPA0",
-                                           "PTEMPA1", "PTEMPA2", "PTCA0", "PTCA1",
-                                           "PTCA2",   "PTCB0",   "PTCB1", "PTCB2"};
-  std::vector<Wanted> w;
-  std::transform(std::begin(kNames), std::end(kNames), std::back_inserter(w), [](const char *n) {
-    return Wanted{n, "", n, kNaN};
-  });
-  w.push_back(Wanted{"Offset", "", offset_key, 0.0});
-  return w;
-}
-
-sbe::StrainGauge strain_gauge(const std::vector<double> &v) {
-  return sbe::StrainGauge{v[0], v[1], v[2], v[3],  v[4],  v[5], v[6],
-                          v[7], v[8], v[9], v[10], v[11], v[12]};
-}
+namespace parts {
 
 Column column(const char *name, const char *unit, const char *description, Print print,
               int decimals) {
@@ -236,6 +81,8 @@ Column flag_column() {
 
 // ---- The sensor list a .cnv header repeats ----
 
+namespace {
+
 // One sensor as the vendor's list writes it: its channel, a comment saying
 // what it is, and its element.
 void list_sensor(std::vector<std::string> &out, std::size_t channel, const std::string &comment,
@@ -247,11 +94,7 @@ void list_sensor(std::vector<std::string> &out, std::size_t channel, const std::
   out.emplace_back("#   </sensor>");
 }
 
-// One sensor of the list: what its comment says, and its element.
-struct Listed {
-  std::string comment;
-  std::vector<std::string> element;
-};
+}  // namespace
 
 // The sensor list a .cnv header repeats: a converted .cnv's as it stands,
 // else these sensors in channel order.
@@ -262,6 +105,51 @@ void set_sensor_list(Calibration &cal, const std::vector<Listed> &sensors) {
     list_sensor(out, k + 1, sensors[k].comment, sensors[k].element);
   out.emplace_back("# </Sensors>");
   cal.lines = std::move(out);
+}
+
+// "Dec 10 2016 06:16:51" of seconds since 1970 (UTC).
+std::string vendor_time(long long seconds, std::string &iso) {
+  const auto t = static_cast<std::time_t>(seconds);
+  std::tm tm{};
+  if (gmtime_r(&t, &tm) == nullptr) return "";
+  char buf[64], isobuf[64];
+  std::strftime(buf, sizeof buf, "%b %d %Y %H:%M:%S", &tm);
+  std::strftime(isobuf, sizeof isobuf, "%Y-%m-%dT%H:%M:%S", &tm);
+  iso = isobuf;
+  return buf;
+}
+
+}  // namespace parts
+
+namespace {
+
+using namespace parts;
+
+// The 19plus V2 header's coefficients are KEY = value lines; the SBE 37's
+// are <Calibration format='...'> elements.
+constexpr SensorKind kTemperature{"temperature", "TemperatureSensor", nullptr};
+constexpr SensorKind kConductivity{"conductivity", "ConductivitySensor", nullptr};
+constexpr SensorKind kPressure{"pressure", "PressureSensor", nullptr};
+constexpr SensorKind k37Temperature{"temperature", "TemperatureSensor", "TEMP1"};
+constexpr SensorKind k37Conductivity{"conductivity", "ConductivitySensor", "WBCOND0"};
+constexpr SensorKind k37Pressure{"pressure", "PressureSensor", "STRAIN0"};
+
+// A strain gauge's coefficients: the same names in every source.
+std::vector<Wanted> strain_gauge_wanted(const char *offset_key) {
+  static constexpr const char *kNames[] = {"PA0",     "PA1",     "PA2",   "PTEMPA0",
+                                           "PTEMPA1", "PTEMPA2", "PTCA0", "PTCA1",
+                                           "PTCA2",   "PTCB0",   "PTCB1", "PTCB2"};
+  std::vector<Wanted> w;
+  std::transform(std::begin(kNames), std::end(kNames), std::back_inserter(w), [](const char *n) {
+    return Wanted{n, "", n, kNaN};
+  });
+  w.push_back(Wanted{"Offset", "", offset_key, 0.0});
+  return w;
+}
+
+sbe::StrainGauge strain_gauge(const std::vector<double> &v) {
+  return sbe::StrainGauge{v[0], v[1], v[2], v[3],  v[4],  v[5], v[6],
+                          v[7], v[8], v[9], v[10], v[11], v[12]};
 }
 
 // An .xmlcon sensor's comment as the vendor's list writes it: its channel,
@@ -325,18 +213,6 @@ std::vector<Listed> header_sensors(const std::array<const char *, 3> &ids,
   for (std::size_t k = 0; k < 3; ++k)
     out.push_back(Listed{kComments[k], element_of(kTypes[k], ids[k], used[k])});
   return out;
-}
-
-// "Dec 10 2016 06:16:51" of seconds since 1970 (UTC).
-std::string vendor_time(long long seconds, std::string &iso) {
-  const auto t = static_cast<std::time_t>(seconds);
-  std::tm tm{};
-  if (gmtime_r(&t, &tm) == nullptr) return "";
-  char buf[64], isobuf[64];
-  std::strftime(buf, sizeof buf, "%b %d %Y %H:%M:%S", &tm);
-  std::strftime(isobuf, sizeof isobuf, "%Y-%m-%dT%H:%M:%S", &tm);
-  iso = isobuf;
-  return buf;
 }
 
 // A header setting that must be one of a few values, or absent.
@@ -645,6 +521,7 @@ const std::vector<Instrument> &instruments() {
   static const std::vector<Instrument> table{
       {"SBE 19plus V2", "profile mode, strain-gauge pressure", is_19plus_v2, make_19plus_v2},
       {"SBE 37", "MicroCAT with strain-gauge pressure", is_sbe37, make_sbe37},
+      {"SBE 911plus", "from its .xmlcon", parts::is_911plus, parts::make_911plus},
   };
   return table;
 }

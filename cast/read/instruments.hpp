@@ -66,6 +66,9 @@ class HexConversion {
 
   // The fields of a scan line, in order; their digits make its width.
   std::vector<HexField> layout;
+  // What a message of a line of the wrong length says the scans are; empty:
+  // the header's, field by field.
+  std::string layout_description;
   // Every column it can give, in the order it writes them, with the
   // vendor's short names, descriptions, units and printed forms.
   std::vector<Column> columns;
@@ -77,6 +80,8 @@ class HexConversion {
   // Before the first scan of a pass; `words` those of the first scan, for
   // a conversion that needs them (a start time).
   virtual void restart(const std::uint32_t * /*words*/) {}
+  // What the user is told after a pass (scans the instrument lost).
+  virtual void end_notes(std::vector<std::string> & /*notes*/) const {}
 };
 
 struct Instrument {

@@ -73,6 +73,88 @@ inline double wide_band_frequency(double F, double t90, double wbotc) {
   return F * std::sqrt(1.0 + wbotc * t90);
 }
 
+// ---- The SBE 911plus's sensors ----
+
+// ITS-90 to IPTS-68, as Data Conversion takes it for its temperature limits.
+constexpr double t68_per_t90 = 1.00024;
+
+// The SBE 3 temperature sensor's ITS-90 temperature (degC) from its
+// frequency f (Hz): L = ln(F0/f), then the thermistor's polynomial in L with
+// its G, H, I, J.
+inline double sbe3_its90(double f, double f0, const double g[4]) {
+  return thermistor_its90(std::log(f0 / f), g);
+}
+
+// Data Conversion's limits of a frequency temperature (ITS-90 degC, after
+// slope and offset): a frequency of exactly 0 (no signal) prints 99 and its
+// conductivity takes 99 degC IPTS-68; below -99 degC IPTS-68 (a dropout)
+// both are -99 IPTS-68. `used` is what the conductivity takes.
+struct LimitedTemperature {
+  double printed, used;
+};
+inline LimitedTemperature sbe3_limits(double f, double t90) {
+  if (f == 0.0) return {99.0, 99.0 / t68_per_t90};
+  if (t68_per_t90 * t90 < -99.0) return {-99.0 / t68_per_t90, -99.0 / t68_per_t90};
+  return {t90, t90};
+}
+
+// The Digiquartz pressure sensor with its temperature compensation.
+struct Digiquartz {
+  double c1, c2, c3, d1, d2, t1, t2, t3, t4, t5;
+  double slope, offset;   // offset in dbar, after the slope
+  double ad590m, ad590b;  // degC of the compensation word
+};
+
+// Sea pressure (dbar) from the quartz frequency F (Hz) and the compensation
+// word n (its mean over the last 30 s: the crystal's temperature changes
+// slowly, its word is noisy): U = AD590M n + AD590B degC; tau = 1e6/F us;
+// P = C (1 - T0^2/tau^2)(1 - D (1 - T0^2/tau^2)) psia with C, D, T0
+// polynomials in U.
+inline double digiquartz_dbar(double F, double n, const Digiquartz &q) {
+  const double u = q.ad590m * n + q.ad590b;
+  const double tau = 1e6 / F;
+  const double c = q.c1 + q.c2 * u + q.c3 * u * u;
+  const double d = q.d1 + q.d2 * u;
+  const double t0 = q.t1 + q.t2 * u + q.t3 * u * u + q.t4 * u * u * u + q.t5 * u * u * u * u;
+  const double x = 1.0 - t0 * t0 / (tau * tau);
+  const double psia = c * x * (1.0 - d * x);
+  return q.slope * (psia - atmosphere_psi) * dbar_per_psi + q.offset;
+}
+
+// The SBE 4 conductivity cell (S/m) from its frequency F (Hz), at the same
+// scan's temperature t90 (degC, after its limits) and pressure p (dbar):
+// its G, H, I, J give mS/cm, hence the 10.
+inline double sbe4_conductivity_sm(double F, double t90, double p, const ConductivityCell &c) {
+  const double f = F / 1000.0;
+  return (c.g + c.h * f * f + c.i * f * f * f + c.j * f * f * f * f) /
+         (10.0 * (1.0 + c.ctcor * t90 + c.cpcor * p));
+}
+
+// A 911plus A/D channel's volts from its 12-bit word: 0 V reads 4095, 5 V
+// reads 0 (the deck unit's "A/D offset" is not applied).
+inline double deck_unit_volts(double n) { return 5.0 * (1.0 - n / 4095.0); }
+
+// The auxiliary sensors on the A/D channels, from their volts v.
+// Altimeter (m): 300 v/ScaleFactor + Offset.
+inline double altimeter_m(double v, double scale_factor, double offset) {
+  return 300.0 * v / scale_factor + offset;
+}
+// WET Labs CDOM fluorometer (mg/m^3): ScaleFactor (v - Vblank).
+inline double cdom_fluorescence(double v, double scale_factor, double vblank) {
+  return scale_factor * (v - vblank);
+}
+// Chelsea/Seatech transmissometer's beam attenuation (1/m) of its
+// transmission M v + B (%) over its path length (m).
+inline double beam_attenuation(double v, double m, double b, double path_length) {
+  return -std::log((m * v + b) / 100.0) / path_length;
+}
+// Biospherical/Licor PAR sensor: Multiplier 1e9 10^((v - B)/M) /
+// CalibrationConstant + Offset.
+inline double par_irradiance(double v, double m, double b, double calibration_constant,
+                             double multiplier, double offset) {
+  return multiplier * 1e9 * std::pow(10.0, (v - b) / m) / calibration_constant + offset;
+}
+
 }  // namespace seawater::cast::sbe
 
 #endif

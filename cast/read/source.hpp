@@ -106,6 +106,9 @@ class Source {
   // Back to the first scan, for another pass; false (error() says why) when
   // the input cannot be read again.
   virtual bool rewind() = 0;
+  // What the reader tells the user of what it read, once the last scan is
+  // read (a .hex: the scans its instrument lost).
+  virtual std::vector<std::string> end_notes() const { return {}; }
 
  protected:
   Source() = default;

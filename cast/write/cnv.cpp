@@ -1,8 +1,13 @@
 #include "cnv.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <string>
@@ -17,6 +22,13 @@ namespace seawater::cast {
 namespace {
 
 constexpr double kBadFlag = -9.990e-29;  // the vendor's, when the input names none
+// Room for any value's text: a fixed one of 309 digits and 20 decimals, or
+// an exponent's of kExponentDigits.
+constexpr std::size_t kText = 400;
+constexpr int kExponentDigits = 300;
+// The fields of the fast path: at most kSlot characters, written whole.
+constexpr std::size_t kSlot = 16;
+constexpr char kSpaces[kSlot + 1] = "                ";
 
 // Appends `text` right-aligned in `width` characters (a longer text as it is).
 void right(std::string &out, std::string_view text, int width) {
@@ -54,84 +66,189 @@ std::string fitted(double v, int width) {
   return buf;
 }
 
-// The text of one value in its column's form, without padding.
-std::string text(const ColumnInfo &c, double v, bool span, const std::string &bad) {
-  char buf[400];
-  if (std::isnan(v)) return bad;
-  if (c.print == Print::integer) {
-    const char *stop = format_fixed(buf, buf + sizeof buf, v, 0);
-    return {buf, static_cast<std::size_t>(stop - buf)};
+// The text of one value in its column's form, without padding, into
+// out[0, kText); returns its length.
+std::size_t put(char *out, const ColumnInfo &c, double v, bool span, const std::string &bad) {
+  if (std::isnan(v)) {
+    std::memcpy(out, bad.data(), bad.size());
+    return bad.size();
   }
+  if (c.print == Print::integer)
+    return static_cast<std::size_t>(format_fixed(out, out + kText, v, 0) - out);
   // A column whose form is known from nowhere (a CSV input's, one whose
   // input values were all bad, or one a stage added without a form): the
   // shortest text that reads back as the same double if it fits the field
   // with a space before it, else as many decimals as fit, else four digits
   // and an exponent.
-  if (c.decimals < 0 && c.print != Print::exponent) return fitted(v, c.width - 1);
+  if (c.decimals < 0 && c.print != Print::exponent) {
+    const std::string t = fitted(v, c.width - 1);
+    std::memcpy(out, t.data(), t.size());
+    return t.size();
+  }
   if (c.print == Print::exponent) {
     const int d = span && c.span_decimals >= 0 ? c.span_decimals : decimals_of(c);
-    // A flag's zero, every row of it, as printf writes it.
-    if (v == 0.0 && !std::signbit(v) && d >= 0 && d <= 20)
-      return (d == 0 ? std::string("0") : "0." + std::string(static_cast<std::size_t>(d), '0')) +
-             "e+00";
-    std::snprintf(buf, sizeof buf, "%.*e", d, v);
-    return buf;
+    // Its digits as printf's "%.*e" gives them, an exact binary tie to even.
+    return static_cast<std::size_t>(
+        format_exponent(out, out + kText, v, std::min(d, kExponentDigits)) - out);
   }
-  const char *stop = format_fixed(buf, buf + sizeof buf, v, decimals_of(c));
+  const char *stop = format_fixed(out, out + kText, v, decimals_of(c));
   // Too long for its field: the vendor falls back to four digits and an
   // exponent.
-  if (stop - buf > c.width) {
-    std::snprintf(buf, sizeof buf, "%.4e", v);
-    return buf;
+  if (stop - out > c.width)
+    return static_cast<std::size_t>(format_exponent(out, out + kText, v, 4) - out);
+  return static_cast<std::size_t>(stop - out);
+}
+
+std::string text(const ColumnInfo &c, double v, bool span, const std::string &bad) {
+  char buf[kText];
+  return {buf, put(buf, c, v, span, bad)};
+}
+
+// Whether the rows can go straight into `out`, and its header be written
+// before them at the end: a regular file of its own (the temporary file of
+// --output), empty, written at its offsets (not appended to).
+bool writable_in_place(std::FILE *out) {
+  const int fd = ::fileno(out);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0) return false;
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && (flags & O_APPEND) == 0 && std::ftell(out) == 0;
+}
+
+// The whole of a pread or a pwrite, or false with errno.
+bool whole_pread(int fd, char *data, std::size_t n, off_t at) {
+  while (n > 0) {
+    const ssize_t r = ::pread(fd, data, n, at);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) {
+      if (r == 0) errno = EIO;
+      return false;
+    }
+    data += r, n -= static_cast<std::size_t>(r), at += r;
   }
-  return {buf, static_cast<std::size_t>(stop - buf)};
+  return true;
+}
+bool whole_pwrite(int fd, const char *data, std::size_t n, off_t at) {
+  while (n > 0) {
+    const ssize_t r = ::pwrite(fd, data, n, at);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) {
+      if (r == 0) errno = EIO;
+      return false;
+    }
+    data += r, n -= static_cast<std::size_t>(r), at += r;
+  }
+  return true;
+}
+
+// Moves `length` bytes of the file written through `fd`, at `path`, from
+// offset `from` to `to`, in chunks taken from the end when moving them up;
+// false with errno. The file is read through a descriptor of its own
+// (the writing one may not read), checked to be the same file.
+bool move_bytes(int fd, const std::string &path, off_t from, off_t to, off_t length) {
+  const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  struct stat a {
+  }, b{};
+  bool ok = ::fstat(fd, &a) == 0 && ::fstat(in, &b) == 0;
+  if (ok && (a.st_dev != b.st_dev || a.st_ino != b.st_ino)) {
+    ok = false;
+    errno = ESTALE;
+  }
+  std::vector<char> chunk(std::size_t{1} << 20);
+  const auto size = static_cast<off_t>(chunk.size());
+  for (off_t done = 0; ok && done < length;) {
+    const off_t n = std::min(size, length - done);
+    const off_t at = to > from ? length - done - n : done;
+    ok = whole_pread(in, chunk.data(), static_cast<std::size_t>(n), from + at) &&
+         whole_pwrite(fd, chunk.data(), static_cast<std::size_t>(n), to + at);
+    done += n;
+  }
+  const int error = errno;
+  ::close(in);
+  errno = error;
+  return ok && (to > from || ::ftruncate(fd, to + length) == 0);
+}
+
+// The header's lines as the file holds them.
+std::string header_text(const Context &ctx, const CnvSummary &summary) {
+  std::string out;
+  for (const std::string &line : cnv_header(ctx, summary)) {
+    out += line;
+    out += '\n';
+  }
+  out += "*END*\n";
+  return out;
 }
 
 class CnvWriter final : public Writer {
  public:
-  explicit CnvWriter(std::FILE *out) : out_(out) {}
+  // `path`: where `out` is a file of its own (--output's temporary), else
+  // empty.
+  CnvWriter(std::FILE *out, std::string path) : out_(out), path_(std::move(path)) {}
 
   void begin(const Context &ctx) override {
     rows_ = 0;
-    spool_.reset(std::tmpfile());
-    if (!spool_) errno_ = errno != 0 ? errno : EIO;
-    buffer_ = spool_ ? std::make_unique<OutBuffer>(spool_.get()) : nullptr;
+    // The rows wait in a temporary file until nvalues and the spans are
+    // known, unless the output is a file of our own.
+    in_place_ = !path_.empty() && writable_in_place(out_);
+    buffer_.reset();
+    if (!in_place_) {
+      spool_.reset(std::tmpfile());
+      if (!spool_) errno_ = errno != 0 ? errno : EIO;
+      if (spool_) buffer_ = std::make_unique<OutBuffer>(spool_.get());
+    }
     summary_ = CnvSummary{};
     bad_text_ = bad_text(ctx);
   }
 
   void row(const Scan &scan, const Context &ctx) override {
-    if (!summary_.started()) summary_.start(ctx);
+    if (!summary_.started()) start(ctx);
     if (!buffer_) return;
-    line_.clear();
+    // Each field straight into the buffer, right-aligned.
     const std::vector<std::size_t> &columns = summary_.columns();
     for (std::size_t k = 0; k < columns.size(); ++k) {
       const ColumnInfo &c = ctx.schema[columns[k]];
       const double v = scan.v[columns[k]];
-      right(line_, text(c, v, false, bad_text_), c.width);
       summary_.see(k, v);
+      if (std::fabs(v) < fast_[k].below) {
+        // Most values: a field of spaces, then their digits written
+        // backwards into it.
+        char *out = buffer_->reserve(kSlot);
+        std::memcpy(out, kSpaces, kSlot);
+        format_fixed_back(out + c.width, v, fast_[k].decimals);
+        buffer_->commit(static_cast<std::size_t>(c.width));
+        continue;
+      }
+      char text[kText];
+      const std::size_t n = put(text, c, v, false, bad_text_);
+      const auto width = static_cast<std::size_t>(std::max(c.width, 0));
+      const std::size_t pad = n < width ? width - n : 0;
+      char *out = buffer_->reserve(pad + n);
+      std::memset(out, ' ', pad);
+      std::memcpy(out + pad, text, n);
+      buffer_->commit(pad + n);
     }
     summary_.count();
-    line_ += '\n';
-    buffer_->append(line_);
+    buffer_->append('\n');
     ++rows_;
     if (buffer_->error() != 0) errno_ = buffer_->error();
   }
 
   void end(const Context &ctx) override {
     if (ctx.aborted && ctx.late_header) return;
-    if (!summary_.started()) summary_.start(ctx);
+    if (!summary_.started()) start(ctx);
     if (errno_ != 0 || !buffer_) return;
+    if (in_place_) {
+      finish_in_place(ctx);
+      return;
+    }
     if (!buffer_->flush() || std::fflush(spool_.get()) != 0) {
       errno_ = buffer_->error() != 0 ? buffer_->error() : EIO;
       return;
     }
     OutBuffer out(out_);
-    for (const std::string &line : cnv_header(ctx, summary_)) {
-      out.append(line);
-      out.append('\n');
-    }
-    out.append("*END*\n");
+    out.append(header_text(ctx, summary_));
     // Then the rows, from the spool.
     std::rewind(spool_.get());
     std::vector<char> chunk(std::size_t{1} << 16);
@@ -142,11 +259,66 @@ class CnvWriter final : public Writer {
   }
 
  private:
+  // The written columns, how each prints, and where the rows go.
+  void start(const Context &ctx) {
+    summary_.start(ctx);
+    // The values of each column that fit its field in the fast form.
+    fast_.clear();
+    for (const std::size_t c : summary_.columns()) {
+      const ColumnInfo &info = ctx.schema[c];
+      const bool fixed = info.print == Print::fixed && info.decimals >= 0 && info.decimals <= 9;
+      Fast f{0.0, fixed ? info.decimals : 0};
+      if ((fixed || info.print == Print::integer) && info.width <= static_cast<int>(kSlot)) {
+        // Whole digits beside a sign, the point and the decimals; below
+        // 10^n - 1 the value rounds to at most n of them.
+        const int n = std::min(info.width - 1 - f.decimals - (f.decimals > 0 ? 1 : 0), 9);
+        if (n >= 1) f.below = std::pow(10.0, n) - 1.0;
+      }
+      fast_.push_back(f);
+    }
+    if (in_place_) {
+      // Room for the header as it would read now: nvalues and the spans
+      // are padded to a fixed width, so it is most often its final length.
+      room_ = static_cast<long>(header_text(ctx, summary_).size());
+      if (std::fseek(out_, room_, SEEK_SET) != 0) {
+        errno_ = errno != 0 ? errno : EIO;
+        return;
+      }
+      buffer_ = std::make_unique<OutBuffer>(out_);
+    }
+  }
+
+  // The rows are in the output after room_ bytes: the header goes before
+  // them, the rows moved first when it is not room_ bytes long.
+  void finish_in_place(const Context &ctx) {
+    if (!buffer_->flush() || std::fflush(out_) != 0) {
+      errno_ = buffer_->error() != 0 ? buffer_->error() : (errno != 0 ? errno : EIO);
+      return;
+    }
+    const long end = std::ftell(out_);
+    const std::string text = header_text(ctx, summary_);
+    const int fd = ::fileno(out_);
+    const auto size = static_cast<long>(text.size());
+    if (end < room_ || (size != room_ && !move_bytes(fd, path_, room_, size, end - room_)) ||
+        !whole_pwrite(fd, text.data(), text.size(), 0) || std::fseek(out_, 0, SEEK_END) != 0)
+      errno_ = errno != 0 ? errno : EIO;
+  }
+
+  // A column whose values below `below` (in magnitude) print in its field
+  // by format_fixed_back with these decimals.
+  struct Fast {
+    double below;
+    int decimals;
+  };
+
   std::FILE *out_;
+  std::string path_;       // of the output, a file of its own (--output's); or empty
+  bool in_place_ = false;  // the rows go straight into it
+  long room_ = 0;          // the bytes before them
   std::unique_ptr<std::FILE, int (*)(std::FILE *)> spool_{nullptr, &std::fclose};
   std::unique_ptr<OutBuffer> buffer_;
   CnvSummary summary_;
-  std::string line_;
+  std::vector<Fast> fast_;
   std::string bad_text_;
 };
 
@@ -303,7 +475,7 @@ bool set_cnv_form(ColumnInfo &c, std::string_view form) {
 }
 
 std::unique_ptr<Writer> cnv_writer(Target &target, const Settings & /*settings*/) {
-  return std::make_unique<CnvWriter>(target.file);
+  return std::make_unique<CnvWriter>(target.file, target.path);
 }
 
 }  // namespace seawater::cast

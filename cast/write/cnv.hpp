@@ -5,7 +5,9 @@
 // right-aligned in its field (11 characters unless the column says
 // otherwise) with its column's decimals, a value too long for its field
 // as %.4e, a missing one as the bad value. The rows wait in a temporary
-// file until nvalues and the spans are known, so memory stays flat.
+// file until nvalues and the spans are known, so memory stays flat; into
+// a file of its own (--output's) they go straight after room for the
+// header, and are moved should it turn out longer or shorter.
 #ifndef SEAWATER_CAST_WRITE_CNV_HPP
 #define SEAWATER_CAST_WRITE_CNV_HPP
 
