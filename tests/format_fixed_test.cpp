@@ -4,6 +4,7 @@
 // prints and the edges of that path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -77,6 +78,74 @@ TEST(FormatFixed, AgreesWithPrintfOfTheExactValue) {
   EXPECT_EQ(ours(1e9, 2), "1000000000.00");
   EXPECT_EQ(ours(-3.5e15, 1), "-3500000000000000.0");
   EXPECT_EQ(ours(1.25, 12), "1.250000000000");
+}
+
+// The in-place form the .cnv writer uses: the same text ending where it is
+// told, for every value of its range; outside it, nothing.
+TEST(FormatFixed, BackwardsIsTheSameText) {
+  std::mt19937_64 rng(1979);
+  std::uniform_int_distribution<int> decimals(0, 9), exponent(-12, 9);
+  std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+  for (int k = 0; k < 100000; ++k) {
+    const int d = decimals(rng);
+    double v = mantissa(rng) * std::pow(10.0, exponent(rng) - 1);
+    if (k % 3 == 0) v = std::round(v * 256.0) / 256.0;
+    if (!(std::fabs(v) < 1e9)) continue;
+    char buf[64];
+    std::fill(buf, buf + sizeof buf, '#');
+    char *start = seawater::cast::format_fixed_back(buf + 40, v, d);
+    ASSERT_NE(start, nullptr) << v;
+    ASSERT_EQ(std::string(start, buf + 40), ours(v, d)) << v << " " << d;
+    ASSERT_EQ(buf[40], '#');  // nothing after its end
+  }
+  char buf[64];
+  EXPECT_EQ(seawater::cast::format_fixed_back(buf + 40, 1e9, 2), nullptr);
+  EXPECT_EQ(seawater::cast::format_fixed_back(buf + 40, std::nan(""), 2), nullptr);
+  EXPECT_EQ(seawater::cast::format_fixed_back(buf + 40, 1.5, 10), nullptr);
+  EXPECT_EQ(std::string(seawater::cast::format_fixed_back(buf + 40, -0.0, 3), buf + 40), "-0.000");
+}
+
+std::string exponent_reference(double v, int d) {
+  char buf[400];
+  std::snprintf(buf, sizeof buf, "%.*e", d, v);
+  return buf;
+}
+
+std::string exponent_ours(double v, int d) {
+  char buf[400];
+  const char *end = seawater::cast::format_exponent(buf, buf + sizeof buf, v, d);
+  return std::string(static_cast<const char *>(buf), end);
+}
+
+// The exponent form (a PAR column, the flag, a value too wide for its
+// field) is printf's "%.*e" of the exact binary value, an exact tie to
+// even: over magnitudes from 1e-30 to 1e30 and 0 to 9 digits, with values
+// a hair from a half, powers of ten and those that round up to the next.
+TEST(FormatExponent, AgreesWithPrintf) {
+  const double edges[] = {0.0,     -0.0,     1.0,      10.0,      0.1,         1e-15,
+                          9.99995, -9.99995, 99999.5,  0.125,     2.5,         1.5,
+                          0.5,     1e20,     1e-16,    1e22,      123456.5,    1.00005,
+                          1e300,   -4e-320,  HUGE_VAL, -HUGE_VAL, std::nan("")};
+  for (const double v : edges)
+    for (int d = 0; d <= 9; ++d) EXPECT_EQ(exponent_ours(v, d), exponent_reference(v, d)) << v;
+  std::mt19937_64 rng(1980);
+  std::uniform_int_distribution<int> digits(0, 9), exponent(-30, 30);
+  std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+  for (int k = 0; k < 300000; ++k) {
+    const int d = digits(rng);
+    const int e = exponent(rng);
+    double v = mantissa(rng) * std::pow(10.0, e);
+    // Halves of the last digit kept, and the doubles beside them.
+    if (k % 4 == 0) {
+      const double unit = std::pow(10.0, e - d);
+      v = (std::floor(v / unit) + 0.5) * unit;
+      if (k % 8 == 4) v = std::nextafter(v, HUGE_VAL);
+    }
+    // Powers of ten, and just below them.
+    if (k % 16 == 1) v = std::pow(10.0, e);
+    if (k % 16 == 3) v = std::nextafter(std::pow(10.0, e), 0.0);
+    ASSERT_EQ(exponent_ours(v, d), exponent_reference(v, d)) << v << " " << d;
+  }
 }
 
 }  // namespace

@@ -570,7 +570,7 @@ std::unique_ptr<HexConversion> make_911plus(const HexHeader &h, Calibration &cal
     error = Error{s.line, "",
                   "<Sensor index=\"" + std::to_string(s.channel) + "\"> (" + channel_role(r) +
                       ") holds " +
-                      (not_in_use(s) ? std::string("no sensor") : "a " + printable(s.type)) +
+                      (not_in_use(s) ? std::string("no sensor") : "<" + printable(s.type) + ">") +
                       ": the SBE 911plus's is its " + wanted,
                   cal.file};
     return nullptr;

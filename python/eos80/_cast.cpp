@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -268,8 +269,14 @@ PyObject *read(PyObject * /*module*/, PyObject *args) {
     const auto &c = source->header().columns;
     for (std::size_t i = 0; !error && source->header().format == "hex" && i < values.size(); ++i)
       if (const cast::Column &col = c[i % n];
-          col.print != cast::Print::exponent && col.decimals >= 0)
+          col.print != cast::Print::exponent && col.decimals >= 0) {
         values[i] = cast::round_to_decimals(values[i], col.decimals);
+      } else if (col.decimals >= 0 && std::isfinite(values[i])) {
+        // An exponent column (PAR): its digits as "%.4e" prints them.
+        char buf[400];
+        const char *end = cast::format_exponent(buf, buf + sizeof buf, values[i], col.decimals);
+        std::from_chars(buf, end, values[i]);
+      }
   }
   Py_END_ALLOW_THREADS;
   if (error) {
@@ -278,6 +285,10 @@ PyObject *read(PyObject * /*module*/, PyObject *args) {
   }
   const cast::Header &h = source->header();
   const cast::CastInfo info = cast::cast_info(h, path);
+  // What the reader said of the header, then of the scans (those lost).
+  std::vector<std::string> notes = h.notes;
+  const std::vector<std::string> late = source->end_notes();
+  notes.insert(notes.end(), late.begin(), late.end());
   PyObject *out = PyDict_New();
   if (out == nullptr) return nullptr;
   PyObject *columns = PyList_New(0);
@@ -301,7 +312,7 @@ PyObject *read(PyObject * /*module*/, PyObject *args) {
        put(out, "header", strings(h.lines, latin1)) &&
        put(out, "instrument", text(info.instrument)) &&
        put(out, "instrument_file", text(info.instrument_file)) &&
-       put(out, "history", strings(info.history)) && put(out, "notes", strings(h.notes));
+       put(out, "history", strings(info.history)) && put(out, "notes", strings(notes));
   if (!ok) {
     Py_DECREF(out);
     return nullptr;

@@ -46,15 +46,17 @@ def read_cnv(path):
 
 
 def read_hex(path, xmlcon=None):
-    """Reads a Sea-Bird raw .hex file (SBE 19plus V2, SBE 37) into the
-    xarray.Dataset that read_cnv gives for the .cnv of the vendor's Data
-    Conversion of it: the same variables, attributes and values, each as
-    that .cnv prints it (`seawater convert` writes the file).
+    """Reads a Sea-Bird raw .hex file (SBE 19plus V2, SBE 37, SBE 911plus)
+    into the xarray.Dataset that read_cnv gives for the .cnv of the vendor's
+    Data Conversion of it: the same variables, attributes and values, each
+    as that .cnv prints it (`seawater convert` writes the file).
 
     `xmlcon` is the calibration: the vendor's .xmlcon, or a .cnv converted
     from the same instrument (its sensor list; its columns are then the
     ones read); without it, the .hex header's coefficients, to 7 digits,
-    with a warning that a last digit may differ from the vendor's. A
+    with a warning that a last digit may differ from the vendor's. The SBE
+    911plus needs its .xmlcon (its header has no coefficients); a sensor
+    it has no equation for, and scans the deck unit lost, are warnings. A
     malformed file, an instrument not converted or a missing coefficient
     raises ValueError naming the file and line.
     """

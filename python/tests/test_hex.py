@@ -70,3 +70,62 @@ def test_read_hex_errors_name_the_file_and_line(tmp_path):
         eos80.read_hex(bad)
     with pytest.raises(ValueError, match=r"nowhere\.xmlcon: cannot open"):
         eos80.read_hex(HEX, xmlcon=tmp_path / "nowhere.xmlcon")
+
+
+HEX911 = VENDOR / "g01mcan06c.hex"
+XMLCON911 = VENDOR / "g01.xmlcon"
+CNV911 = VENDOR / "g01mcan06c.cnv.gz"
+
+
+def test_read_hex_of_the_911plus_is_read_cnv_of_its_conversion(tmp_path, tool):
+    """The 911plus: the Dataset of `seawater convert`'s .cnv, and for every
+    variable the vendor's conversion also has, the vendor's values and
+    attributes."""
+    import gzip
+    import subprocess
+
+    vendor(HEX911, XMLCON911, CNV911)
+    with pytest.warns(UserWarning) as caught:
+        ours = eos80.read_hex(HEX911, xmlcon=XMLCON911)
+    assert [str(w.message) for w in caught] == [
+        "no equation for v0 (OxygenSensor, A/D voltage 0) and v1 (OxygenSensor, A/D voltage 1): "
+        "written as their voltages",
+        "the surface PAR word (SPAR_Sensor) is not converted: no column"]
+    converted = tmp_path / "ours.cnv"
+    subprocess.run([tool, "convert", str(HEX911), "--xmlcon", str(XMLCON911),
+                    "--output", str(converted)], check=True, capture_output=True)
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        written = eos80.read_cnv(converted)
+    assert list(ours.variables) == list(written.variables)
+    for name in written.variables:
+        np.testing.assert_array_equal(ours[name].values, written[name].values, err_msg=name)
+        assert ours[name].attrs == written[name].attrs, name
+    for a in (ours.attrs, written.attrs):
+        a.pop("source")
+        a.pop("history")
+    assert ours.attrs == written.attrs
+
+    theirs_path = tmp_path / "theirs.cnv"
+    theirs_path.write_bytes(gzip.decompress(CNV911.read_bytes()))
+    theirs = eos80.read_cnv(theirs_path)
+    shared = [n for n in theirs.variables if n in ours.variables]
+    assert len(shared) == 20
+    assert sorted(set(ours.variables) - set(theirs.variables)) == ["c1S/m"]
+    # The secondary sensor is a pair only where its conductivity is there:
+    # in ours, whose t190C then says its scale.
+    assert ours["t190C"].attrs.pop("temperature_scale") == "ITS-90"
+    for name in shared:
+        np.testing.assert_array_equal(ours[name].values, theirs[name].values, err_msg=name)
+        assert ours[name].attrs == theirs[name].attrs, name
+    assert ours.attrs["start_time"] == "2012-07-11T14:25:43"
+    assert ours.attrs["interval"] == theirs.attrs["interval"] == "seconds: 0.0416667"
+    # PAR prints as an exponent: 2.7658e+03 on the first scan.
+    assert ours["par"].values[0] == 2765.8
+
+
+def test_read_hex_of_the_911plus_needs_its_xmlcon():
+    vendor(HEX911)
+    with pytest.raises(ValueError, match=r"g01mcan06c\.hex: line 1: the SBE 911plus's \.hex "
+                                         r"header has no coefficients: give its \.xmlcon"):
+        eos80.read_hex(HEX911)

@@ -1,0 +1,205 @@
+// The command on the SBE 911plus: convert writes the vendor's numbers from
+// its .hex and .xmlcon, profile makes a derived, binned profile of the same
+// upload in one command; a bad scan leaves no output. And the .cnv writer
+// putting its rows straight into the file of --output: the same bytes as on
+// standard output, its header longer or shorter than the room it first
+// left.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tool_runner.hpp"
+
+namespace {
+
+using tool_runner::Outcome;
+using tool_runner::quote;
+using tool_runner::slurp;
+using tool_runner::Tool;
+using tool_runner::vendor_file;
+
+struct Cnv {
+  std::vector<std::string> header, names;
+  std::vector<std::vector<std::string>> rows;
+};
+
+Cnv parse(const std::string &text) {
+  Cnv c;
+  std::istringstream in(text);
+  bool data = false;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (data) {
+      std::vector<std::string> f;
+      for (std::size_t k = 0; k + 11 <= line.size(); k += 11) f.push_back(line.substr(k, 11));
+      c.rows.push_back(f);
+      continue;
+    }
+    c.header.push_back(line);
+    if (line.rfind("# name ", 0) == 0) {
+      const std::size_t eq = line.find(" = ");
+      c.names.push_back(line.substr(eq + 3, line.find(':', eq) - eq - 3));
+    }
+    data = line == "*END*";
+  }
+  return c;
+}
+
+// Every field of the vendor's columns that convert writes, byte for byte
+// (width and all), and the header lines that do not depend on the columns
+// chosen: the .hex header's, interval, start time, bad flag and the sensor
+// list. The vendor's conversion is read from its compressed file, unpacked
+// here.
+TEST_F(Tool, Convert911WritesTheVendorsNumbers) {
+  const fs::path hex = vendor_file("g01mcan06c.hex");
+  const fs::path xml = vendor_file("g01.xmlcon");
+  const fs::path gz = vendor_file("g01mcan06c.cnv.gz");
+  REQUIRE_VENDOR_FILE(hex);
+  REQUIRE_VENDOR_FILE(xml);
+  REQUIRE_VENDOR_FILE(gz);
+  const Outcome r =
+      shell("gzip -dc " + quote(gz.string()) + " > theirs.cnv && @tool@ convert " +
+            quote(hex.string()) + " --xmlcon " + quote(xml.string()) + " --output ours.cnv");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "seawater: " + hex.string() +
+                       ": no equation for v0 (OxygenSensor, A/D voltage 0) and v1 (OxygenSensor, "
+                       "A/D voltage 1): written as their voltages\nseawater: " +
+                       hex.string() +
+                       ": the surface PAR word (SPAR_Sensor) is not converted: no column\n");
+  const Cnv ours = parse(slurp(dir_ / "ours.cnv"));
+  const Cnv theirs = parse(slurp(dir_ / "theirs.cnv"));
+  ASSERT_EQ(theirs.rows.size(), 11646u);
+  ASSERT_EQ(ours.rows.size(), theirs.rows.size());
+  long fields = 0;
+  for (std::size_t k = 0; k < theirs.names.size(); ++k) {
+    const auto at = std::find(ours.names.begin(), ours.names.end(), theirs.names[k]);
+    if (at == ours.names.end()) continue;
+    const auto j = static_cast<std::size_t>(at - ours.names.begin());
+    long differ = 0;
+    for (std::size_t i = 0; i < ours.rows.size(); ++i, ++fields)
+      if (ours.rows[i][j] != theirs.rows[i][k] && differ++ < 3)
+        ADD_FAILURE() << theirs.names[k] << " row " << i + 1 << ": \"" << ours.rows[i][j]
+                      << "\", the vendor's \"" << theirs.rows[i][k] << "\"";
+    EXPECT_EQ(differ, 0) << theirs.names[k];
+  }
+  EXPECT_EQ(fields, 20 * 11646);
+  // The .hex header's 26 lines as they stand.
+  ASSERT_GT(ours.header.size(), 26u);
+  EXPECT_EQ(std::vector<std::string>(ours.header.begin(), ours.header.begin() + 26),
+            std::vector<std::string>(theirs.header.begin(), theirs.header.begin() + 26));
+  const auto from = [](const std::vector<std::string> &h, const std::string &first) {
+    return std::vector<std::string>(std::find(h.begin(), h.end(), first), h.end());
+  };
+  // From the interval to the end of the sensor list, line for line.
+  const std::vector<std::string> a = from(ours.header, "# interval = seconds: 0.0416667");
+  const std::vector<std::string> b = from(theirs.header, "# interval = seconds: 0.0416667");
+  ASSERT_GT(b.size(), 255u);
+  EXPECT_EQ(std::vector<std::string>(a.begin(), a.begin() + 255),
+            std::vector<std::string>(b.begin(), b.begin() + 255));
+  EXPECT_EQ(b[254], "# </Sensors>");
+  // nvalues padded to 50, as the vendor's.
+  EXPECT_NE(std::find(ours.header.begin(), ours.header.end(),
+                      "# nvalues = 11646                                 "),
+            ours.header.end());
+}
+
+// A 911plus upload to a derived profile binned at 1 dbar, one command: the
+// columns of the conversion, then seawater's, a bin a row; the header's
+// NMEA latitude gives the depth.
+TEST_F(Tool, Profile911OfTheRawUpload) {
+  const fs::path hex = vendor_file("g01mcan06c.hex");
+  const fs::path xml = vendor_file("g01.xmlcon");
+  REQUIRE_VENDOR_FILE(hex);
+  REQUIRE_VENDOR_FILE(xml);
+  const Outcome r =
+      run("profile " + quote(hex.string()) + " --xmlcon " + quote(xml.string()) + " --bin 1");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto rows = tool_runner::parse_csv(r.out);
+  ASSERT_GE(rows.size(), 10u);
+  const auto &h = rows[0];
+  EXPECT_EQ(h[0], "bin_pressure");
+  EXPECT_EQ(h[1], "t090C");
+  for (const char *c : {"prDM", "c0S/m", "altM", "par", "salinity", "sigma_theta", "depth", "n2"})
+    tool_runner::column(h, c);
+  // The downcast reaches 17.154 dbar: its last bin is 17.
+  EXPECT_EQ(rows.back()[0], "17");
+  const std::size_t s = tool_runner::column(h, "salinity");
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    const double v = tool_runner::number(rows[i][s]);
+    EXPECT_TRUE(v > 30.0 && v < 40.0) << rows[i][s];
+  }
+}
+
+// A short scan stops the run at its line, exit 2, and --output is left
+// unwritten; so does a .hex of the 911plus without its .xmlcon.
+TEST_F(Tool, Convert911Refusals) {
+  const fs::path hex = vendor_file("g01mcan06c.hex");
+  const fs::path xml = vendor_file("g01.xmlcon");
+  REQUIRE_VENDOR_FILE(hex);
+  REQUIRE_VENDOR_FILE(xml);
+  std::string text = slurp(hex);
+  // The last scan cut by two digits (its line ends in CR LF).
+  const std::size_t end = text.find_last_not_of("\r\n");
+  ASSERT_NE(end, std::string::npos);
+  text.erase(end - 1, 2);
+  file("cut.hex", text);
+  const Outcome r = run("convert cut.hex --xmlcon " + quote(xml.string()) + " -o out.cnv");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("seawater: cut.hex: line 11673: a scan of 78 characters; the scans " +
+                       xml.string() +
+                       " configures for the SBE 911plus are 80 hex digits (5 frequencies of 6, 8 "
+                       "volts of 3, the surface PAR word of 6, the NMEA position of 14, the "
+                       "pressure temperature of 3, the status of 1 and the modulo count of 2); "
+                       "out.cnv not written\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(dir_ / "out.cnv"));
+  const Outcome n = run("convert " + quote(hex.string()) + " -o out.cnv");
+  EXPECT_EQ(n.status, 2);
+  EXPECT_EQ(n.err, "seawater: " + hex.string() +
+                       ": line 1: the SBE 911plus's .hex header has no coefficients: give its "
+                       ".xmlcon with --xmlcon; out.cnv not written\n");
+}
+
+// The writer's rows go into the file of --output before its header: a
+// header that ends longer than the room left for it (an unpadded nvalues
+// line of more digits, a span wider than its field) or shorter (spans
+// narrower than the bad value the room was measured with) moves the rows,
+// over more than one chunk of the move, and the file is the one standard
+// output gets.
+TEST_F(Tool, CnvRowsInPlaceMoveForTheirHeader) {
+  std::string longer = "pressure,temperature,salinity\n";
+  for (int i = 1; i <= 60000; ++i)
+    longer += std::to_string(i) + ",1" + std::to_string(i) + ".123456789012,35\n";
+  file("longer.csv", longer);
+  // A bad value printed wider than the values: the room measured with it
+  // is too long by two a span, less the digits nvalues gains.
+  std::string shorter =
+      "* Sea-Bird SBE 9 Data File:\n# nquan = 3\n# nvalues = 3\n# units = specified\n"
+      "# name 0 = prDM: Pressure, Digiquartz [db]\n"
+      "# name 1 = t090C: Temperature [ITS-90, deg C]\n# name 2 = c0S/m: Conductivity [S/m]\n"
+      "# span 0 = 1, 3\n# span 1 = 1, 3\n# span 2 = 1, 3\n# bad_flag = -1.000e-100\n"
+      "# file_type = ascii\n*END*\n";
+  char row[64];
+  for (int i = 1; i <= 100000; ++i) {
+    std::snprintf(row, sizeof row, "%11.3f%11.4f%11.6f\n", i * 0.01, 10.5, 3.5);
+    shorter += row;
+  }
+  file("shorter.cnv", shorter);
+  for (const char *input : {"longer.csv", "shorter.cnv"}) {
+    SCOPED_TRACE(input);
+    const Outcome f = run(std::string("process ") + input + " --output-format cnv -o out.cnv");
+    ASSERT_EQ(f.status, 0) << f.err;
+    const Outcome s = run(std::string("process ") + input + " --output-format cnv");
+    ASSERT_EQ(s.status, 0) << s.err;
+    const std::string written = slurp(dir_ / "out.cnv");
+    EXPECT_TRUE(written == s.out) << written.substr(0, 600);
+    EXPECT_GT(written.size(), std::size_t{1} << 20);  // the move's chunk
+  }
+  EXPECT_NE(slurp(dir_ / "out.cnv").find("# nvalues = 100000\n"), std::string::npos);
+}
+
+}  // namespace
