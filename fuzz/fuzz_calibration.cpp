@@ -1,11 +1,13 @@
 // libFuzzer harness: arbitrary bytes as a calibration file (an .xmlcon, or
 // a .cnv with its sensor list) through its reader, and what it read through
-// the instruments that take their coefficients from it.
+// the instruments that take their coefficients from it (the SBE 911plus
+// its settings too).
 //
 // What must hold: no crash and no sanitizer report; a refused file has a
 // message naming it; a read one has sensors, and each instrument either
 // makes its conversion or says which coefficient it lacks, and a made one
 // converts a scan into as many values as it has columns.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,6 +30,9 @@ const char *const kHeaders[] = {
     "* Ext Volt 0 = yes, Ext Volt 1 = yes\n",
     "* Sea-Bird SBE37 Data File:\n"
     "* sample interval = 60 seconds\n",
+    "* Sea-Bird SBE 9 Data File:\n"
+    "* Number of Bytes Per Scan = 40\n"
+    "* NMEA UTC (Time) = Jan 05 2021  09:30:00\n",
 };
 
 }  // namespace
@@ -63,10 +68,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         continue;
       }
       require(!conversion->columns.empty() && !copy.lines.empty());
-      std::vector<std::uint32_t> words(conversion->layout.size(), 0x123456);
+      // Each field's largest word, and a zero one (a frequency of 0).
+      std::vector<std::uint32_t> words;
+      for (const cast::HexField &f : conversion->layout)
+        words.push_back(f.digits >= 8 ? 0xFFFFFFFFu : (std::uint32_t{1} << (4 * f.digits)) - 1);
       std::vector<double> values(conversion->columns.size());
       conversion->restart(words.data());
       conversion->convert(words.data(), values.data());
+      std::fill(words.begin(), words.end(), 0u);
+      conversion->convert(words.data(), values.data());
+      std::vector<std::string> late;
+      conversion->end_notes(late);
     }
   }
   return 0;

@@ -1,5 +1,6 @@
 // libFuzzer harness: arbitrary bytes as a cast file through a reader (CSV,
-// .cnv when built with SEAWATER_FUZZ_CNV, raw .hex with SEAWATER_FUZZ_HEX)
+// .cnv when built with SEAWATER_FUZZ_CNV, raw .hex with SEAWATER_FUZZ_HEX:
+// an SBE 911plus one with a configuration of its own before it, or ours)
 // and the reduction, binned or not, with or without the processing steps
 // of `seawater process` (on columns of the file's own header), into CSV or
 // .cnv, and as a number field through the number parser.
@@ -9,6 +10,8 @@
 // output holds exactly the header and the rows counted (a .cnv's nvalues
 // line counts them too); an accepted number is the double that strtod reads
 // from the same text, and never an overflow.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -101,6 +104,57 @@ void choose_steps(seawater::cast::Settings &options, const seawater::cast::Heade
   if (h & (1u << 29)) options.include_flagged = true;
 }
 
+#if defined(SEAWATER_FUZZ_HEX)
+// A configuration of an SBE 911plus of our own: both sensor pairs, the
+// Digiquartz, an auxiliary sensor of each kind and an unknown one, surface
+// PAR and NMEA position (40-byte scans).
+constexpr std::string_view kXmlcon911 =
+    "<SBE_InstrumentConfiguration>\n<Instrument Type=\"8\">\n"
+    "<FrequencyChannelsSuppressed>0</FrequencyChannelsSuppressed>\n"
+    "<VoltageWordsSuppressed>0</VoltageWordsSuppressed>\n<ScansToAverage>1</ScansToAverage>\n"
+    "<SurfaceParVoltageAdded>1</SurfaceParVoltageAdded>\n"
+    "<NmeaPositionDataAdded>1</NmeaPositionDataAdded>\n<SensorArray>\n"
+    "<Sensor index=\"0\"><TemperatureSensor><G>4.4e-3</G><H>6.5e-4</H><I>2.2e-5</I>"
+    "<J>1.8e-6</J><F0>1000</F0></TemperatureSensor></Sensor>\n"
+    "<Sensor index=\"1\"><ConductivitySensor><Coefficients equation=\"1\"><G>-10.5</G>"
+    "<H>1.5</H><I>5.7e-4</I><J>4.4e-5</J><CPcor>-9.57e-8</CPcor><CTcor>3.25e-6</CTcor>"
+    "</Coefficients></ConductivitySensor></Sensor>\n"
+    "<Sensor index=\"2\"><PressureSensor SensorID=\"45\"><C1>-43000</C1><C2>-0.023</C2>"
+    "<C3>0.012</C3><D1>0.037</D1><D2>0</D2><T1>30.4</T1><T2>-3.4e-4</T2><T3>4.4e-6</T3>"
+    "<T4>2.1e-9</T4><T5>0</T5><AD590M>0.0129</AD590M><AD590B>-8.6</AD590B>"
+    "</PressureSensor></Sensor>\n"
+    "<Sensor index=\"3\"><TemperatureSensor><G>4.41e-3</G><H>6.45e-4</H><I>2.24e-5</I>"
+    "<J>1.9e-6</J><F0>1000</F0></TemperatureSensor></Sensor>\n"
+    "<Sensor index=\"4\"><ConductivitySensor><Coefficients equation=\"1\"><G>-9.2</G>"
+    "<H>1.23</H><I>-2.6e-3</I><J>2.4e-4</J><CPcor>-9.57e-8</CPcor><CTcor>3.25e-6</CTcor>"
+    "</Coefficients></ConductivitySensor></Sensor>\n"
+    "<Sensor index=\"5\"><OxygenSensor/></Sensor>\n"
+    "<Sensor index=\"6\"><AltimeterSensor><ScaleFactor>15</ScaleFactor><Offset>0</Offset>"
+    "</AltimeterSensor></Sensor>\n"
+    "<Sensor index=\"7\"><TransChelseaSeatechWetlabCStarSensor><M>21.4</M><B>-0.08</B>"
+    "<PathLength>0.25</PathLength></TransChelseaSeatechWetlabCStarSensor></Sensor>\n"
+    "<Sensor index=\"8\"><PAR_BiosphericalLicorChelseaSensor><M>1</M><B>0</B>"
+    "<CalibrationConstant>8333333333</CalibrationConstant><Multiplier>1</Multiplier>"
+    "<Offset>0</Offset></PAR_BiosphericalLicorChelseaSensor></Sensor>\n"
+    "<Sensor index=\"9\"><FluoroWetlabCDOM_Sensor><ScaleFactor>25</ScaleFactor>"
+    "<Vblank>0.07</Vblank></FluoroWetlabCDOM_Sensor></Sensor>\n"
+    "<Sensor index=\"10\"><NotInUse/></Sensor>\n<Sensor index=\"11\"><NotInUse/></Sensor>\n"
+    "<Sensor index=\"12\"><NotInUse/></Sensor>\n<Sensor index=\"13\"><NotInUse/></Sensor>\n"
+    "<Sensor index=\"14\"><SPAR_Sensor/></Sensor>\n"
+    "</SensorArray>\n</Instrument>\n</SBE_InstrumentConfiguration>\n";
+
+// A file of this process holding `text`, for --xmlcon.
+std::string scratch_file(std::string_view text) {
+  static const std::string path =
+      "/tmp/seawater_fuzz_hex_" + std::to_string(static_cast<long>(::getpid())) + ".xmlcon";
+  std::FILE *f = std::fopen(path.c_str(), "wb");
+  require(f != nullptr);
+  require(std::fwrite(text.data(), 1, text.size(), f) == text.size());
+  require(std::fclose(f) == 0);
+  return path;
+}
+#endif
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -150,6 +204,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (b & 64) options.skip = 2;
     if (b & 128) options.max_samples = 3;
   }
+#if defined(SEAWATER_FUZZ_HEX)
+  // An SBE 911plus needs its configuration: bytes that start with '<' are
+  // one, up to a form feed, and the .hex follows; a 911plus .hex alone
+  // takes a configuration of our own.
+  std::string_view hex(bytes, size);
+  if (!hex.empty() && hex.front() == '<') {
+    const std::size_t ff = hex.find('\f');
+    const std::string_view xml = hex.substr(0, ff);
+    hex = ff == std::string_view::npos ? std::string_view{} : hex.substr(ff + 1);
+    options.xmlcon = scratch_file(xml);
+  } else if (hex.find("SBE 9 Data File") != std::string_view::npos) {
+    options.xmlcon = scratch_file(kXmlcon911);
+  }
+  bytes = hex.data();
+  size = hex.size();
+#endif
   std::FILE *in =
       size > 0 ? fmemopen(const_cast<char *>(bytes), size, "rb") : std::fopen("/dev/null", "rb");
   require(in != nullptr);
