@@ -82,7 +82,7 @@ class HexReader final : public Source {
     scan.cell.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
       const double v = values_[selected_[i]];
-      const bool bad = std::isnan(v) || (bad_ && v == *bad_);
+      const bool bad = bad_ && v == *bad_;
       scan.v[i] = bad ? std::numeric_limits<double>::quiet_NaN() : v;
       scan.cell[i] = bad ? Cell::missing : Cell::number;
     }
