@@ -89,7 +89,10 @@ class Coefficients {
   // list): an instrument that knows its sensors by their channel.
   std::vector<double> get(const Sensor &sensor, const SensorKind &kind,
                           const std::vector<Wanted> &wanted) {
-    if (error_) return std::vector<double>(wanted.size(), kNaN);
+    if (error_) {
+      std::vector<double> none(wanted.size(), kNaN);
+      return none;
+    }
     return values(&sensor, kind, wanted);
   }
 

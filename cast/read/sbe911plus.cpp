@@ -8,6 +8,7 @@
 // (latitude 6, longitude 6, their signs 2), the Digiquartz's temperature
 // compensation word (3), 4 status bits (1) and a modulo count (2).
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <iterator>
 #include <numeric>
@@ -158,51 +159,27 @@ enum class AuxKind : unsigned char { altimeter, cdom, transmissometer, par };
 struct AuxType {
   const char *type;
   const char *what;  // for messages
-  AuxKind kind;
   const char *name, *unit, *description;
-  Print print;
-  int decimals;
   std::array<const char *, 5> coefficients;  // in the order its equation takes them
+  int decimals;
+  Print print;
+  AuxKind kind;
 };
 
+// clang-format off
 const AuxType kAuxTypes[] = {
-    {"AltimeterSensor",
-     "altimeter",
-     AuxKind::altimeter,
-     "altM",
-     "m",
-     "Altimeter",
-     Print::fixed,
-     2,
-     {"ScaleFactor", "Offset"}},
-    {"FluoroWetlabCDOM_Sensor",
-     "CDOM fluorometer",
-     AuxKind::cdom,
-     "wetCDOM",
-     "mg/m^3",
-     "Fluorescence, WET Labs CDOM",
-     Print::fixed,
-     4,
-     {"ScaleFactor", "Vblank"}},
-    {"TransChelseaSeatechWetlabCStarSensor",
-     "transmissometer",
-     AuxKind::transmissometer,
-     "bat",
-     "1/m",
-     "Beam Attenuation, Chelsea/Seatech",
-     Print::fixed,
-     4,
-     {"M", "B", "PathLength"}},
-    {"PAR_BiosphericalLicorChelseaSensor",
-     "PAR sensor",
-     AuxKind::par,
-     "par",
-     "",
+    {"AltimeterSensor", "altimeter", "altM", "m", "Altimeter",
+     {"ScaleFactor", "Offset"}, 2, Print::fixed, AuxKind::altimeter},
+    {"FluoroWetlabCDOM_Sensor", "CDOM fluorometer", "wetCDOM", "mg/m^3",
+     "Fluorescence, WET Labs CDOM", {"ScaleFactor", "Vblank"}, 4, Print::fixed, AuxKind::cdom},
+    {"TransChelseaSeatechWetlabCStarSensor", "transmissometer", "bat", "1/m",
+     "Beam Attenuation, Chelsea/Seatech", {"M", "B", "PathLength"}, 4, Print::fixed,
+     AuxKind::transmissometer},
+    {"PAR_BiosphericalLicorChelseaSensor", "PAR sensor", "par", "",
      "PAR/Irradiance, Biospherical/Licor",
-     Print::exponent,
-     4,
-     {"M", "B", "CalibrationConstant", "Multiplier", "Offset"}},
+     {"M", "B", "CalibrationConstant", "Multiplier", "Offset"}, 4, Print::exponent, AuxKind::par},
 };
+// clang-format on
 
 // ---- The conversion ----
 
@@ -400,15 +377,18 @@ void nmea_start(const HexHeader &h, ConversionHeader &out) {
   static constexpr const char *kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
                                             "jul", "aug", "sep", "oct", "nov", "dec"};
   if (words.size() != 4) return;
-  const auto month = std::find(std::begin(kMonths), std::end(kMonths), lower(words[0]));
+  const auto *const month = std::find(std::begin(kMonths), std::end(kMonths), lower(words[0]));
+  // A whole number of the whole text, within [lo, hi].
+  const auto whole = [](std::string_view t, int lo, int hi, int &out) {
+    const auto r = std::from_chars(t.data(), t.data() + t.size(), out);
+    return r.ec == std::errc{} && r.ptr == t.data() + t.size() && out >= lo && out <= hi;
+  };
+  const std::string_view clock = words[3];
   int day = 0, year = 0, hh = 0, mm = 0, ss = 0;
-  char tail = 0;
-  const std::string rest =
-      std::string(words[1]) + " " + std::string(words[2]) + " " + std::string(words[3]);
-  if (month == std::end(kMonths) ||
-      std::sscanf(rest.c_str(), "%d %d %d:%d:%d%c", &day, &year, &hh, &mm, &ss, &tail) != 5 ||
-      day < 1 || day > 31 || year < 1900 || year > 9999 || hh > 23 || mm > 59 || ss > 60 ||
-      hh < 0 || mm < 0 || ss < 0)
+  if (month == std::end(kMonths) || !whole(words[1], 1, 31, day) ||
+      !whole(words[2], 1900, 9999, year) || clock.size() != 8 || clock[2] != ':' ||
+      clock[5] != ':' || !whole(clock.substr(0, 2), 0, 23, hh) ||
+      !whole(clock.substr(3, 2), 0, 59, mm) || !whole(clock.substr(6, 2), 0, 60, ss))
     return;
   char iso[64];
   std::snprintf(iso, sizeof iso, "%04d-%02d-%02dT%02d:%02d:%02d", year,
@@ -458,11 +438,11 @@ std::unique_ptr<HexConversion> make_911plus(const HexHeader &h, Calibration &cal
     return nullptr;
   }
   if (cal.instrument_type != "8") {
-    error =
-        Error{0, "",
-              "the configuration is for \"" + printable(cal.instrument) + "\" (Instrument Type=\"" +
-                  printable(cal.instrument_type) + "\"), not an SBE 911plus (Type=\"8\")",
-              cal.file};
+    error = Error{0, "",
+                  "the configuration is for \"" + printable(cal.instrument) +
+                      R"(" (Instrument Type=")" + printable(cal.instrument_type) +
+                      R"("), not an SBE 911plus (Type="8"))",
+                  cal.file};
     return nullptr;
   }
   std::array<long, kSettingCount> set{};
@@ -518,7 +498,7 @@ std::unique_ptr<HexConversion> make_911plus(const HexHeader &h, Calibration &cal
   // The header's own count of bytes says whether this is its configuration.
   if (const HexHeader::Entry *e = h.find("number of bytes per scan")) {
     double bytes = 0.0;
-    if (parse_number(e->value, bytes) || bytes != digits / 2) {
+    if (parse_number(e->value, bytes) || bytes * 2 != digits) {
       std::string shape;
       for (const std::size_t k :
            {kFrequenciesSuppressed, kVoltWordsSuppressed, kSparAdded, kPositionAdded})
@@ -668,18 +648,18 @@ std::unique_ptr<HexConversion> make_911plus(const HexHeader &h, Calibration &cal
     if (not_in_use(s)) continue;
     const std::string where = "v" + std::to_string(v) + " (" + printable(s.type) +
                               ", A/D voltage " + std::to_string(v) + ")";
-    const auto type = std::find_if(std::begin(kAuxTypes), std::end(kAuxTypes),
-                                   [&](const AuxType &a) { return s.type == a.type; });
+    const AuxType *const type = std::find_if(std::begin(kAuxTypes), std::end(kAuxTypes),
+                                             [&](const AuxType &a) { return s.type == a.type; });
     if (type == std::end(kAuxTypes)) {
       unknown.push_back(where);
       continue;
     }
     // The vendor's name for a second sensor of a kind is not known here.
-    if (std::find(used.begin(), used.end(), &*type) != used.end()) {
+    if (std::find(used.begin(), used.end(), type) != used.end()) {
       seconds.push_back(where);
       continue;
     }
-    used.push_back(&*type);
+    used.push_back(type);
     const auto c =
         k.get(s, SensorKind{type->what, type->type, nullptr}, needed(type->coefficients));
     if (error) return nullptr;
@@ -718,7 +698,7 @@ std::unique_ptr<HexConversion> make_911plus(const HexHeader &h, Calibration &cal
 
   // The deck unit averages ScansToAverage scans into one; the pressure's
   // mean keeps its 30 s.
-  const double average = static_cast<double>(set[kScansToAverage]);
+  const auto average = static_cast<double>(set[kScansToAverage]);
   conv->rate_ = kScanRate / average;
   conv->ring_.assign(kMeanScans / static_cast<std::uint32_t>(set[kScansToAverage]), 0);
   char interval[32];

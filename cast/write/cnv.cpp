@@ -70,7 +70,7 @@ std::string fitted(double v, int width) {
 // out[0, kText); returns its length.
 std::size_t put(char *out, const ColumnInfo &c, double v, bool span, const std::string &bad) {
   if (std::isnan(v)) {
-    std::memcpy(out, bad.data(), bad.size());
+    std::copy(bad.begin(), bad.end(), out);
     return bad.size();
   }
   if (c.print == Print::integer)
@@ -82,7 +82,7 @@ std::size_t put(char *out, const ColumnInfo &c, double v, bool span, const std::
   // and an exponent.
   if (c.decimals < 0 && c.print != Print::exponent) {
     const std::string t = fitted(v, c.width - 1);
-    std::memcpy(out, t.data(), t.size());
+    std::copy(t.begin(), t.end(), out);
     return t.size();
   }
   if (c.print == Print::exponent) {
@@ -220,13 +220,13 @@ class CnvWriter final : public Writer {
         buffer_->commit(static_cast<std::size_t>(c.width));
         continue;
       }
-      char text[kText];
-      const std::size_t n = put(text, c, v, false, bad_text_);
+      char field[kText];
+      const std::size_t n = put(field, c, v, false, bad_text_);
       const auto width = static_cast<std::size_t>(std::max(c.width, 0));
       const std::size_t pad = n < width ? width - n : 0;
       char *out = buffer_->reserve(pad + n);
       std::memset(out, ' ', pad);
-      std::memcpy(out + pad, text, n);
+      std::memcpy(out + pad, field, n);
       buffer_->commit(pad + n);
     }
     summary_.count();
@@ -295,12 +295,13 @@ class CnvWriter final : public Writer {
       errno_ = buffer_->error() != 0 ? buffer_->error() : (errno != 0 ? errno : EIO);
       return;
     }
-    const long end = std::ftell(out_);
-    const std::string text = header_text(ctx, summary_);
+    const long written = std::ftell(out_);
+    const std::string header = header_text(ctx, summary_);
     const int fd = ::fileno(out_);
-    const auto size = static_cast<long>(text.size());
-    if (end < room_ || (size != room_ && !move_bytes(fd, path_, room_, size, end - room_)) ||
-        !whole_pwrite(fd, text.data(), text.size(), 0) || std::fseek(out_, 0, SEEK_END) != 0)
+    const auto size = static_cast<long>(header.size());
+    if (written < room_ ||
+        (size != room_ && !move_bytes(fd, path_, room_, size, written - room_)) ||
+        !whole_pwrite(fd, header.data(), header.size(), 0) || std::fseek(out_, 0, SEEK_END) != 0)
       errno_ = errno != 0 ? errno : EIO;
   }
 
