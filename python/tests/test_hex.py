@@ -101,6 +101,18 @@ def test_read_hex_of_the_911plus_is_read_cnv_of_its_conversion(tmp_path, tool):
     for name in written.variables:
         np.testing.assert_array_equal(ours[name].values, written[name].values, err_msg=name)
         assert ours[name].attrs == written[name].attrs, name
+    # The header lines: the reader's before the run (no counts, spans or
+    # dates yet), the file's after it; the .hex header's and the sensor
+    # list agree.
+    headers = [a.pop("cnv_header") for a in (ours.attrs, written.attrs)]
+    assert headers[0][:26] == headers[1][:26]
+    assert headers[0][0] == "* Sea-Bird SBE 9 Data File:"
+
+    def sensors(h):
+        return h[h.index('# <Sensors count="15" >'):h.index("# </Sensors>") + 1]
+
+    assert sensors(headers[0]) == sensors(headers[1])
+    assert len(sensors(headers[0])) == 252
     for a in (ours.attrs, written.attrs):
         a.pop("source")
         a.pop("history")
@@ -115,9 +127,14 @@ def test_read_hex_of_the_911plus_is_read_cnv_of_its_conversion(tmp_path, tool):
     # The secondary sensor is a pair only where its conductivity is there:
     # in ours, whose t190C then says its scale.
     assert ours["t190C"].attrs.pop("temperature_scale") == "ITS-90"
+    # Each column's place (cnv_column) is its own in each file (ours: that
+    # of the file convert writes, checked above).
     for name in shared:
         np.testing.assert_array_equal(ours[name].values, theirs[name].values, err_msg=name)
-        assert ours[name].attrs == theirs[name].attrs, name
+        mine, vendors = dict(ours[name].attrs), dict(theirs[name].attrs)
+        mine.pop("cnv_column")
+        vendors.pop("cnv_column")
+        assert mine == vendors, name
     assert ours.attrs["start_time"] == "2012-07-11T14:25:43"
     assert ours.attrs["interval"] == theirs.attrs["interval"] == "seconds: 0.0416667"
     # PAR prints as an exponent: 2.7658e+03 on the first scan.
