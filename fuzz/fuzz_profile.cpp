@@ -143,10 +143,15 @@ constexpr std::string_view kXmlcon911 =
     "<Sensor index=\"14\"><SPAR_Sensor/></Sensor>\n"
     "</SensorArray>\n</Instrument>\n</SBE_InstrumentConfiguration>\n";
 
-// A file of this process holding `text`, for --xmlcon.
+// A file of this process holding `text`, for --xmlcon; removed at exit.
 std::string scratch_file(std::string_view text) {
-  static const std::string path =
-      "/tmp/seawater_fuzz_hex_" + std::to_string(static_cast<long>(::getpid())) + ".xmlcon";
+  struct Scratch {
+    std::string path =
+        "/tmp/seawater_fuzz_hex_" + std::to_string(static_cast<long>(::getpid())) + ".xmlcon";
+    ~Scratch() { std::remove(path.c_str()); }
+  };
+  static const Scratch scratch;
+  const std::string &path = scratch.path;
   std::FILE *f = std::fopen(path.c_str(), "wb");
   require(f != nullptr);
   require(std::fwrite(text.data(), 1, text.size(), f) == text.size());
