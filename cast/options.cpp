@@ -352,7 +352,8 @@ const std::vector<Option> &options() {
       {"xmlcon",
        "FILE",
        ".hex: the calibration, from the vendor's .xmlcon or a .cnv converted from the same "
-       "instrument (its sensor list); default: the .hex header's coefficients",
+       "instrument (its sensor list; an SBE 911plus needs its .xmlcon); default: the .hex "
+       "header's coefficients",
        Kind::text,
        kCasts | kConvert,
        {},
