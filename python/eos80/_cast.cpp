@@ -768,7 +768,7 @@ PyObject *inputs(PyObject * /*module*/, PyObject *args) {
   PyObject *c = index(in.conductivity, cast::Role::conductivity);
   PyObject *s = index(in.salinity, cast::Role::salinity);
   PyObject *lat = index(in.latitude, cast::Role::latitude);
-  const char *scale = in.scale == cast::Scale::its90 ? "ITS-90" : "IPTS-68";
+  const char *scale = cast::scale_name(in.scale);
   return Py_BuildValue("{sNsNsNsNsNsNsNsNsNss}", "names", strings(names), "standard_names",
                        strings(standard), "renames", strings(schema.renames()), "pressure", p,
                        "temperature", t, "conductivity", c, "salinity", s, "latitude", lat, "error",
