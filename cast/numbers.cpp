@@ -265,8 +265,11 @@ char *format_exponent(char *first, char *last, double v, int digits) {
   const double a = std::fabs(v);
   if (digits >= 0 && digits <= 8 && a >= 1e-15 && a < 1e20 && last - first >= 32) {
     int e = static_cast<int>(std::floor(std::log10(a)));
+    // Past the exact powers (|v| near 1e-15 with 8 digits) it is -1, which
+    // no test below passes, and to_chars decides.
     const auto scaled = [&](int exponent) {
       const int k = digits - exponent;
+      if (k > 22 || k < -22) return -1.0;
       return k >= 0 ? a * kPow10[k] : a / kPow10[-k];
     };
     double x = scaled(e);
