@@ -1,5 +1,5 @@
 // The cast layer apart from files: the quantities along a cast, header
-// coordinates and text (bins: bins_test.cpp).
+// coordinates and text, the options' choices (bins: bins_test.cpp).
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +13,7 @@
 #include "check.hpp"
 #include "error.hpp"
 #include "numbers.hpp"
+#include "options.hpp"
 #include "read/csv.hpp"
 #include "read/lines.hpp"
 #include "read/seabird.hpp"
@@ -340,6 +341,26 @@ TEST(Text, PrintableEscapesOnlyWhatMustBe) {
   EXPECT_EQ(printable("a b~c"), "a b~c");
   EXPECT_EQ(printable("\x01\x1f\x7f\"\\\xff"), "\\x01\\x1f\\x7f\\x22\\x5c\\xff");
   EXPECT_EQ(printable(std::string(45, 'x')), std::string(40, 'x') + "...");
+}
+
+// --output-format's choices are the output formats, each once and shown,
+// each setting the format of its name: csv, cnv and netcdf (a build without
+// NetCDF still takes the name, and says it cannot write it).
+TEST(Options, OutputFormatChoicesAreTheOutputFormats) {
+  const seawater::cast::Option *o = seawater::cast::find_option("output-format");
+  ASSERT_NE(o, nullptr);
+  std::vector<std::string> names;
+  for (const seawater::cast::Choice &c : o->choices) {
+    EXPECT_TRUE(c.shown) << c.name;
+    names.emplace_back(c.name);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"csv", "cnv", "netcdf"}));
+  EXPECT_EQ(seawater::cast::choice_list(*o), "csv, cnv or netcdf");
+  for (const std::string &name : names) {
+    seawater::cast::Settings s;
+    EXPECT_FALSE(seawater::cast::set_option(s, "output-format", name)) << name;
+    EXPECT_EQ(s.output_format, name);
+  }
 }
 
 }  // namespace

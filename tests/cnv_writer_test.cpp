@@ -86,4 +86,30 @@ TEST_F(Tool, CsvToCnvHasAHeaderOfItsOwn) {
             "         10 -9.990e-29     35.125\n");
 }
 
+// Those numbers take their field less the space before them: a shortest
+// text of 10 characters as it is (123456.789), one of 11 with the decimals
+// that fit in 10 (1234567.891 is 1234567.89, -1234.56789 is -1234.5679),
+// in the rows and in the spans alike.
+TEST_F(Tool, CsvNumbersFitTheirFieldWithASpaceBefore) {
+  file("in.csv",
+       "pressure,temperature,salinity\n123456.789,-1234.56789,35\n1234567.891,10.5,35.0625\n");
+  const Outcome r = run("process in.csv --output out.cnv");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(slurp(dir_ / "out.cnv"),
+            "# nquan = 3\n"
+            "# nvalues = 2\n"
+            "# units = specified\n"
+            "# name 0 = pressure: pressure\n"
+            "# name 1 = temperature: temperature\n"
+            "# name 2 = salinity: salinity\n"
+            "# span 0 = 123456.789, 1234567.89\n"
+            "# span 1 = -1234.5679,       10.5\n"
+            "# span 2 =         35,    35.0625\n"
+            "# bad_flag = -9.990e-29\n"
+            "# file_type = ascii\n"
+            "*END*\n"
+            " 123456.789 -1234.5679         35\n"
+            " 1234567.89       10.5    35.0625\n");
+}
+
 }  // namespace

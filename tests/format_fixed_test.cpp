@@ -78,6 +78,14 @@ TEST(FormatFixed, AgreesWithPrintfOfTheExactValue) {
   EXPECT_EQ(ours(1e9, 2), "1000000000.00");
   EXPECT_EQ(ours(-3.5e15, 1), "-3500000000000000.0");
   EXPECT_EQ(ours(1.25, 12), "1.250000000000");
+  // And its exact ties away from zero too (printf alone rounds them to
+  // even): a time in seconds since 1970 with half a second, 2^-11 =
+  // 0.00048828125 at ten decimals, 1 + 2^-13 = 1.0001220703125 at twelve.
+  EXPECT_EQ(ours(1000000000.5, 0), "1000000001");
+  EXPECT_EQ(ours(-1700000000.5, 0), "-1700000001");
+  EXPECT_EQ(ours(1700000002.25, 1), "1700000002.3");
+  EXPECT_EQ(ours(std::ldexp(1.0, -11), 10), "0.0004882813");
+  EXPECT_EQ(ours(1.0 + std::ldexp(1.0, -13), 12), "1.000122070313");
 }
 
 // The in-place form the .cnv writer uses: the same text ending where it is

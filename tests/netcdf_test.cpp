@@ -120,6 +120,13 @@ TEST_F(Tool, NetcdfHeaderAsNcdumpPrintsIt) {
     EXPECT_NE(dump.out.find(line), std::string::npos) << line << "\nin\n" << dump.out;
   // The vendor's bad value is never data.
   EXPECT_EQ(dump.out.find("9.99e-29"), std::string::npos);
+  // The fill is netCDF's default for doubles to the last digit
+  // (NC_FILL_DOUBLE, 9.9692099683868690e+36), which readers mask even where
+  // they ignore _FillValue.
+  const Outcome digits = shell("ncdump -h -p 9,17 st01.nc");
+  ASSERT_EQ(digits.status, 0) << digits.err;
+  EXPECT_NE(digits.out.find("\t\tt090C:_FillValue = 9.969209968386869e+36 ;\n"), std::string::npos)
+      << digits.out;
 }
 
 // process with no step runs no stage that reads the inputs: the file still
@@ -228,7 +235,9 @@ TEST_F(Tool, NetcdfNeedsARegularFile) {
 }
 
 // A write that fails (here the file size limit, as a full disk would)
-// leaves no file, no temporary, and an old file as it was.
+// leaves no file, no temporary, and an old file as it was. In a cruise file
+// the run stops at the cast whose rows could not be written: the cast after
+// it (whose error would be said) is never read.
 TEST_F(Tool, NetcdfFailedWriteLeavesNoFile) {
   std::string cast = "pressure,temperature,salinity\n";
   for (int i = 0; i < 20000; ++i) cast += std::to_string(i % 5000) + ",10,35\n";
@@ -243,6 +252,11 @@ TEST_F(Tool, NetcdfFailedWriteLeavesNoFile) {
     EXPECT_EQ(r.err, "seawater: " + std::string(out) + ": cannot write: File too large; " + out +
                          " not written\n");
   }
+  file("bad.csv", "pressure,temperature,salinity\n0,x,35\n");
+  const Outcome cruise =
+      shell("(trap '' XFSZ; ulimit -f 64; @tool@ profile big.csv bad.csv --output new.nc)");
+  EXPECT_EQ(cruise.status, 1) << cruise.err;
+  EXPECT_EQ(cruise.err, "seawater: new.nc: cannot write: File too large; new.nc not written\n");
   EXPECT_FALSE(fs::exists(dir_ / "new.nc"));
   EXPECT_EQ(slurp(dir_ / "old.nc"), old);
   for (const auto &entry : fs::directory_iterator(dir_))

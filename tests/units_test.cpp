@@ -2,12 +2,15 @@
 // faces that convert a labelled array: each spelling to its conversion, by
 // the documented factors (1 S/m = 10 mS/cm, 1 uS/cm = 0.001 mS/cm, 1 psi =
 // 0.6894757 dbar, T68 = 1.00024 T90, degC = (degF - 32) / 1.8), and every
-// text it cannot read refused with the units it can.
+// text it cannot read refused with the units it can; the UDUNITS spelling
+// of each input column's unit, as it was read.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
+#include "options.hpp"
+#include "read/source.hpp"
 #include "steps/inputs.hpp"
 
 namespace {
@@ -134,6 +137,66 @@ TEST(Units, TemperatureTextsSayWhatTheySay) {
   u = read_temperature_unit("");
   EXPECT_TRUE(u.understood);
   EXPECT_FALSE(u.scale || u.fahrenheit);
+}
+
+// What an input column is in, in UDUNITS spelling (for NetCDF): the unit
+// it was read in, whether its file said it or the options did. A CSV says
+// no unit of its own but the conductivity's (--conductivity-unit); pressure
+// is dbar and temperature degC there. A .cnv short name without brackets
+// says its own: prDE psi, t090F degF, c0S/m S/m.
+TEST(Units, AnInputColumnsUnitAsItWasRead) {
+  using seawater::cast::Column;
+  using seawater::cast::Header;
+  struct Case {
+    const char *format;
+    std::vector<const char *> names, units;
+    const char *conductivity_unit;  // the option; null for none
+    std::vector<const char *> cf;   // each column's
+  };
+  const Case cases[] = {
+      {"csv",
+       {"pressure", "temperature", "conductivity", "latitude", "oxygen"},
+       {"", "", "", "", ""},
+       nullptr,
+       {"dbar", "degree_Celsius", "mS cm-1", "degrees_north", ""}},
+      {"csv",
+       {"Temperature", "Conductivity", "Pressure"},
+       {"", "", ""},
+       "S/m",
+       {"degree_Celsius", "S m-1", "dbar"}},
+      {"csv", {"pressure", "temperature", "salinity"}, {"", "", ""}, "uS/cm", {"dbar", "degree_Celsius", "1"}},
+      {"cnv", {"prDE", "t090F", "c0S/m"}, {"", "", ""}, nullptr, {"psi", "degree_Fahrenheit", "S m-1"}},
+      {"cnv",
+       {"prDM", "t068C", "c0mS/cm", "latitude"},
+       {"", "IPTS-68, deg C", "", "deg"},
+       nullptr,
+       {"dbar", "degree_Celsius", "mS cm-1", "degrees_north"}},
+      {"cnv",
+       {"prdM", "tv290C", "cond0uS/cm", "sbeox0ML/L"},
+       {"psi", "ITS-90, deg F", "", "ml/l"},
+       nullptr,
+       {"psi", "degree_Fahrenheit", "uS cm-1", "ml l-1"}},
+  };
+  for (const Case &c : cases) {
+    Header h;
+    h.format = c.format;
+    for (std::size_t k = 0; k < c.names.size(); ++k) {
+      Column col;
+      col.name = c.names[k];
+      col.unit = c.units[k];
+      h.columns.push_back(col);
+    }
+    SCOPED_TRACE(std::string(c.format) + " " + h.columns[0].name);
+    seawater::cast::Settings settings;
+    if (c.conductivity_unit != nullptr) {
+      ASSERT_FALSE(seawater::cast::set_option(settings, "conductivity-unit", c.conductivity_unit));
+    }
+    seawater::cast::Inputs inputs;
+    const auto bad = seawater::cast::find_inputs(h, settings, inputs);
+    ASSERT_FALSE(bad) << bad->message;
+    for (std::size_t k = 0; k < c.names.size(); ++k)
+      EXPECT_EQ(seawater::cast::input_cf_unit(h, inputs, k), c.cf[k]) << c.names[k];
+  }
 }
 
 }  // namespace

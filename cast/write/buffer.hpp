@@ -1,6 +1,7 @@
 // Buffered output in fixed memory: text and numbers are formatted straight
-// into the buffer, and a piece longer than the buffer goes out on its own.
-// The first failure is kept, with its errno.
+// into the buffer, and a piece longer than the buffer goes out on its own
+// (a reservation longer than it makes it that long). The first failure is
+// kept, with its errno.
 #ifndef SEAWATER_CAST_WRITE_BUFFER_HPP
 #define SEAWATER_CAST_WRITE_BUFFER_HPP
 
@@ -20,9 +21,9 @@ class OutBuffer {
   explicit OutBuffer(std::FILE *out) : out_(out), buf_(kSize) {}
 
   void append(std::string_view text) {
-    if (text.size() > kSize - used_) {
+    if (text.size() > buf_.size() - used_) {
       flush();
-      if (text.size() > kSize) {
+      if (text.size() > buf_.size()) {
         write(text.data(), text.size());
         return;
       }
@@ -31,21 +32,24 @@ class OutBuffer {
     used_ += text.size();
   }
   void append(char c) {
-    if (used_ == kSize) flush();
+    if (used_ == buf_.size()) flush();
     buf_[used_++] = c;
   }
   // In the shortest form that reads back exactly (precision 0), or with
   // that many significant digits.
   void number(double v, int precision) {
-    if (kSize - used_ < kNumber) flush();
+    if (buf_.size() - used_ < kNumber) flush();
     char *first = buf_.data() + used_;
     used_ =
         static_cast<std::size_t>(format_number(first, first + kNumber, v, precision) - buf_.data());
   }
   // Room for `n` characters written straight into the buffer by the caller,
-  // who then calls commit with the count written.
+  // who then calls commit with the count written (at most n).
   char *reserve(std::size_t n) {
-    if (kSize - used_ < n) flush();
+    if (buf_.size() - used_ < n) {
+      flush();
+      if (n > buf_.size()) buf_.resize(n);
+    }
     return buf_.data() + used_;
   }
   void commit(std::size_t n) { used_ += n; }
