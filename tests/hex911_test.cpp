@@ -746,6 +746,49 @@ TEST(Hex911, WithoutPositionOrSurfacePar) {
   EXPECT_EQ(r.at(0, "pumps"), 1.0);
 }
 
+// The header's NMEA UTC time: the vendor's text with single blanks in the
+// start_time line, and as ISO 8601 where it is a date (a leap second
+// included); a day, an hour or a second out of range keeps the text as it
+// is; a blank time gives no start time at all.
+TEST(Hex911, StartTimeFromTheHeadersNmeaTime) {
+  struct Case {
+    const char *nmea, *line, *iso;  // line, iso: null for none
+  };
+  const Case cases[] = {
+      {"Jan 05 2021  09:30:00", "Jan 05 2021 09:30:00", "2021-01-05T09:30:00"},
+      {"dec 31 1999 23:59:60", "dec 31 1999 23:59:60", "1999-12-31T23:59:60"},
+      {"Mar 32 2020 00:00:00", "Mar 32 2020 00:00:00", "Mar 32 2020 00:00:00"},
+      {"Mar 00 2020 00:00:00", "Mar 00 2020 00:00:00", "Mar 00 2020 00:00:00"},
+      {"Mar 01 2020 24:00:00", "Mar 01 2020 24:00:00", "Mar 01 2020 24:00:00"},
+      {"Mar 01 2020 12:60:00", "Mar 01 2020 12:60:00", "Mar 01 2020 12:60:00"},
+      {"Mar 01 2020 12:00:61", "Mar 01 2020 12:00:61", "Mar 01 2020 12:00:61"},
+      {"Mar 01 2020 12h00m00", "Mar 01 2020 12h00m00", "Mar 01 2020 12h00m00"},
+      {"   ", nullptr, nullptr},
+  };
+  Scratch dir;
+  const fs::path xml = dir.file("cast.xmlcon", xmlcon911());
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.nmea);
+    std::string hex = cast_of({Words{}});
+    const std::string from = "Jan 05 2021  09:30:00";
+    hex.replace(hex.find(from), from.size(), c.nmea);
+    const Read r = read(dir.file("cast.hex", hex), xml.string());
+    ASSERT_FALSE(r.error) << r.message;
+    const auto &lines = r.header().lines;
+    const auto start = std::find_if(lines.begin(), lines.end(), [](const std::string &l) {
+      return l.rfind("# start_time", 0) == 0;
+    });
+    if (c.line == nullptr) {
+      EXPECT_EQ(start, lines.end()) << *start;
+      EXPECT_EQ(r.header().start_time, "");
+      continue;
+    }
+    ASSERT_NE(start, lines.end());
+    EXPECT_EQ(*start, std::string("# start_time = ") + c.line + " [NMEA time, header]");
+    EXPECT_EQ(r.header().start_time, c.iso);
+  }
+}
+
 // ---- What is refused ----
 
 struct Refusal {
