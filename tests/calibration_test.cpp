@@ -38,17 +38,17 @@ namespace {
 // The <Name> among the instrument's other settings, with blanks around it
 // and a comment between them.
 const char *kXmlcon =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"                         // 1
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"                            // 1
     "<SBE_InstrumentConfiguration SB_ConfigCTD_FileVersion=\"7.26.7.0\" >\n"  // 2
-    "  <Instrument Type=\"37\" >\n"                                          // 3
-    "    <ScansToAverage>4</ScansToAverage>\n"                               // 4
-    "    <Name> SBE 19plus V2 Seacat CTD </Name>\n"                          // 5
-    "    <!-- 0 == no PAR -->\n"                                             // 6
-    "    <SurfaceParVoltageAdded>0</SurfaceParVoltageAdded>\n"               // 7
-    "    <SensorArray Size=\"1\" >\n"                                        // 8
-    "      <Sensor index=\"0\" SensorID=\"58\" >\n"                          // 9
-    "        <TemperatureSensor SensorID=\"58\" >\n"                         // 10
-    "          <A0>1.28000000e-003</A0>\n"                                   // 11
+    "  <Instrument Type=\"37\" >\n"                                           // 3
+    "    <ScansToAverage>4</ScansToAverage>\n"                                // 4
+    "    <Name> SBE 19plus V2 Seacat CTD </Name>\n"                           // 5
+    "    <!-- 0 == no PAR -->\n"                                              // 6
+    "    <SurfaceParVoltageAdded>0</SurfaceParVoltageAdded>\n"                // 7
+    "    <SensorArray Size=\"1\" >\n"                                         // 8
+    "      <Sensor index=\"0\" SensorID=\"58\" >\n"                           // 9
+    "        <TemperatureSensor SensorID=\"58\" >\n"                          // 10
+    "          <A0>1.28000000e-003</A0>\n"                                    // 11
     "        </TemperatureSensor>\n"
     "      </Sensor>\n"
     "    </SensorArray>\n"
