@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "test_files.hpp"
 #include "tool_runner.hpp"
 
 namespace {
@@ -63,32 +64,6 @@ const std::vector<Case> kCases = {
     {"downcast", "--cast down --include-flagged", {}},
     {"upcast", "--cast up --include-flagged", {}},
 };
-
-struct Cnv {
-  std::vector<std::string> header;  // to *END*
-  std::vector<std::string> rows;
-  std::vector<std::string> names;  // short names of the columns
-};
-
-Cnv read_cnv(const std::string &text) {
-  Cnv c;
-  std::istringstream in(text);
-  bool body = false;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (body) {
-      c.rows.push_back(line);
-      continue;
-    }
-    c.header.push_back(line);
-    if (line.rfind("*END*", 0) == 0) body = true;
-    if (line.rfind("# name ", 0) == 0) {
-      const std::size_t eq = line.find("= "), colon = line.find(':', eq);
-      c.names.push_back(line.substr(eq + 2, colon - eq - 2));
-    }
-  }
-  return c;
-}
 
 std::vector<std::string> tokens(const std::string &line) {
   std::istringstream in(line);
@@ -148,7 +123,7 @@ TEST_F(Tool, VendorBinAverageAndSplitFilesReproduced) {
     SCOPED_TRACE(name);
     const fs::path path = vendor_file(name);
     REQUIRE_VENDOR_FILE(path);
-    const Cnv want = read_cnv(slurp(path));
+    const test_files::CnvText want = test_files::split_cnv(slurp(path));
 
     // CSV at full precision: the values within half a unit.
     const Outcome csv =
@@ -198,7 +173,7 @@ TEST_F(Tool, VendorBinAverageAndSplitFilesReproduced) {
     // The .cnv, whole.
     const Outcome cnv = run("process " + tool_runner::quote(input.string()) + " " + c.args);
     ASSERT_EQ(cnv.status, 0) << cnv.err;
-    const Cnv got = read_cnv(cnv.out);
+    const test_files::CnvText got = test_files::split_cnv(cnv.out);
     ASSERT_EQ(got.header.size(), want.header.size());
     for (std::size_t i = 0; i < want.header.size(); ++i) {
       const std::string &w = want.header[i];

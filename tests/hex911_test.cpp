@@ -21,18 +21,14 @@
 #include "numbers.hpp"
 #include "options.hpp"
 #include "read/source.hpp"
+#include "test_files.hpp"
 
 namespace {
 
 namespace cast = seawater::cast;
 namespace fs = std::filesystem;
-
-fs::path vendor(const std::string &name) { return fs::path(SEAWATER_VENDOR_DIR) / name; }
-
-#define REQUIRE_VENDOR(path)                                                               \
-  do {                                                                                     \
-    if (!fs::exists(path)) GTEST_SKIP() << "the vendor's file " << (path) << " is absent"; \
-  } while (false)
+using test_files::Scratch;
+using test_files::vendor;
 
 // A gzip-compressed file's text, read in place.
 std::string gunzip(const fs::path &p) {
@@ -44,26 +40,6 @@ std::string gunzip(const fs::path &p) {
   gzclose(in);
   return out;
 }
-
-class Scratch {
- public:
-  Scratch() {
-    dir_ = fs::temp_directory_path() /
-           ("seawater_hex911_test_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  ~Scratch() { fs::remove_all(dir_); }
-  Scratch(const Scratch &) = delete;
-  Scratch &operator=(const Scratch &) = delete;
-  fs::path file(const std::string &name, const std::string &text) const {
-    std::ofstream(dir_ / name, std::ios::binary) << text;
-    return dir_ / name;
-  }
-
- private:
-  fs::path dir_;
-};
 
 struct Read {
   std::unique_ptr<cast::Source> source;
@@ -107,39 +83,6 @@ Read read(const fs::path &path, const std::string &xmlcon) {
   return r;
 }
 
-// A .cnv's header lines and its rows, each as the text of its fields.
-struct Cnv {
-  std::vector<std::string> header;
-  std::vector<std::string> names;
-  std::vector<std::vector<std::string>> rows;
-};
-
-Cnv parse_cnv(const std::string &text) {
-  Cnv c;
-  std::istringstream in(text);
-  bool data = false;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (data) {
-      std::vector<std::string> f;
-      for (std::size_t k = 0; k + 11 <= line.size(); k += 11) {
-        std::string t = line.substr(k, 11);
-        t.erase(0, t.find_first_not_of(' '));
-        f.push_back(t);
-      }
-      c.rows.push_back(f);
-      continue;
-    }
-    c.header.push_back(line);
-    if (line.rfind("# name ", 0) == 0) {
-      const std::size_t eq = line.find(" = ");
-      c.names.push_back(line.substr(eq + 3, line.find(':', eq) - eq - 3));
-    }
-    if (line.rfind("*END*", 0) == 0) data = true;
-  }
-  return c;
-}
-
 // A value as a .cnv prints it in this column's form.
 std::string printed(const cast::Column &c, double v) {
   char buf[400];
@@ -164,9 +107,11 @@ TEST(Hex911Vendor, EveryValueOfTheVendorsColumnsAsPrinted) {
   REQUIRE_VENDOR(cnv);
   const Read r = read(hex, xml.string());
   ASSERT_FALSE(r.error) << r.message;
-  const Cnv theirs = parse_cnv(gunzip(cnv));
+  const test_files::CnvText theirs = test_files::split_cnv(gunzip(cnv));
   ASSERT_EQ(theirs.rows.size(), 11646u);
   ASSERT_EQ(r.rows.size(), theirs.rows.size());
+  std::vector<std::vector<std::string>> cells;
+  for (const std::string &row : theirs.rows) cells.push_back(test_files::fields(row));
   const std::vector<std::string> ours = r.names();
   std::vector<std::string> missing;
   std::size_t compared = 0;
@@ -182,9 +127,9 @@ TEST(Hex911Vendor, EveryValueOfTheVendorsColumnsAsPrinted) {
     long differ = 0;
     for (std::size_t i = 0; i < r.rows.size(); ++i) {
       const std::string text = printed(c, r.rows[i][static_cast<std::size_t>(at - ours.begin())]);
-      if (text != theirs.rows[i][k] && differ++ < 3)
-        ADD_FAILURE() << name << " row " << i + 1 << ": " << text << ", the vendor's "
-                      << theirs.rows[i][k];
+      const std::string &vendors = cells[i].at(k);
+      if (text != vendors && differ++ < 3)
+        ADD_FAILURE() << name << " row " << i + 1 << ": " << text << ", the vendor's " << vendors;
     }
     EXPECT_EQ(differ, 0) << name;
   }
@@ -211,7 +156,7 @@ TEST(Hex911Vendor, SensorListIntervalAndStartTimeAsTheVendors) {
   REQUIRE_VENDOR(cnv);
   const Read r = read(hex, xml.string());
   ASSERT_FALSE(r.error) << r.message;
-  const Cnv theirs = parse_cnv(gunzip(cnv));
+  const test_files::CnvText theirs = test_files::split_cnv(gunzip(cnv));
   const auto list = [](const std::vector<std::string> &lines) {
     const auto a = std::find(lines.begin(), lines.end(), "# <Sensors count=\"15\" >");
     const auto b = std::find(lines.begin(), lines.end(), "# </Sensors>");

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "test_files.hpp"
 #include "tool_runner.hpp"
 
 namespace {
@@ -20,33 +21,6 @@ using tool_runner::quote;
 using tool_runner::slurp;
 using tool_runner::Tool;
 using tool_runner::vendor_file;
-
-struct Cnv {
-  std::vector<std::string> header, names;
-  std::vector<std::vector<std::string>> rows;
-};
-
-Cnv parse(const std::string &text) {
-  Cnv c;
-  std::istringstream in(text);
-  bool data = false;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (data) {
-      std::vector<std::string> f;
-      for (std::size_t k = 0; k + 11 <= line.size(); k += 11) f.push_back(line.substr(k, 11));
-      c.rows.push_back(f);
-      continue;
-    }
-    c.header.push_back(line);
-    if (line.rfind("# name ", 0) == 0) {
-      const std::size_t eq = line.find(" = ");
-      c.names.push_back(line.substr(eq + 3, line.find(':', eq) - eq - 3));
-    }
-    data = line == "*END*";
-  }
-  return c;
-}
 
 // Every field of the vendor's columns that convert writes, byte for byte
 // (width and all), and the header lines that do not depend on the columns
@@ -69,10 +43,13 @@ TEST_F(Tool, Convert911WritesTheVendorsNumbers) {
                        "A/D voltage 1): written as their voltages\nseawater: " +
                        hex.string() +
                        ": the surface PAR word (SPAR_Sensor) is not converted: no column\n");
-  const Cnv ours = parse(slurp(dir_ / "ours.cnv"));
-  const Cnv theirs = parse(slurp(dir_ / "theirs.cnv"));
+  const test_files::CnvText ours = test_files::split_cnv(slurp(dir_ / "ours.cnv"));
+  const test_files::CnvText theirs = test_files::split_cnv(slurp(dir_ / "theirs.cnv"));
   ASSERT_EQ(theirs.rows.size(), 11646u);
   ASSERT_EQ(ours.rows.size(), theirs.rows.size());
+  std::vector<std::vector<std::string>> our_cells, their_cells;
+  for (const std::string &row : ours.rows) our_cells.push_back(test_files::fields(row));
+  for (const std::string &row : theirs.rows) their_cells.push_back(test_files::fields(row));
   long fields = 0;
   for (std::size_t k = 0; k < theirs.names.size(); ++k) {
     const auto at = std::find(ours.names.begin(), ours.names.end(), theirs.names[k]);
@@ -80,9 +57,9 @@ TEST_F(Tool, Convert911WritesTheVendorsNumbers) {
     const auto j = static_cast<std::size_t>(at - ours.names.begin());
     long differ = 0;
     for (std::size_t i = 0; i < ours.rows.size(); ++i, ++fields)
-      if (ours.rows[i][j] != theirs.rows[i][k] && differ++ < 3)
-        ADD_FAILURE() << theirs.names[k] << " row " << i + 1 << ": \"" << ours.rows[i][j]
-                      << "\", the vendor's \"" << theirs.rows[i][k] << "\"";
+      if (our_cells[i].at(j) != their_cells[i].at(k) && differ++ < 3)
+        ADD_FAILURE() << theirs.names[k] << " row " << i + 1 << ": \"" << our_cells[i][j]
+                      << "\", the vendor's \"" << their_cells[i][k] << "\"";
     EXPECT_EQ(differ, 0) << theirs.names[k];
   }
   EXPECT_EQ(fields, 20 * 11646);

@@ -20,18 +20,14 @@
 #include "options.hpp"
 #include "read/source.hpp"
 #include "seawater.h"
+#include "test_files.hpp"
 
 namespace {
 
 namespace cast = seawater::cast;
 namespace fs = std::filesystem;
-
-fs::path vendor(const std::string &name) { return fs::path(SEAWATER_VENDOR_DIR) / name; }
-
-#define REQUIRE_VENDOR(path)                                                               \
-  do {                                                                                     \
-    if (!fs::exists(path)) GTEST_SKIP() << "the vendor's file " << (path) << " is absent"; \
-  } while (false)
+using test_files::Scratch;
+using test_files::vendor;
 
 std::string slurp(const fs::path &p) {
   std::ifstream in(p, std::ios::binary);
@@ -39,27 +35,6 @@ std::string slurp(const fs::path &p) {
   ss << in.rdbuf();
   return ss.str();
 }
-
-// A scratch directory for a test's files.
-class Scratch {
- public:
-  Scratch() {
-    dir_ = fs::temp_directory_path() /
-           ("seawater_hex_test_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  ~Scratch() { fs::remove_all(dir_); }
-  Scratch(const Scratch &) = delete;
-  Scratch &operator=(const Scratch &) = delete;
-  fs::path file(const std::string &name, const std::string &text) const {
-    std::ofstream(dir_ / name, std::ios::binary) << text;
-    return dir_ / name;
-  }
-
- private:
-  fs::path dir_;
-};
 
 // What a reader made of a file: its header, every scan's values, and the
 // error that stopped it.
@@ -105,20 +80,8 @@ Read read(const fs::path &path, const std::string &xmlcon = "", const char *form
 // The data rows of a .cnv, as the text of each field.
 std::vector<std::vector<std::string>> cnv_fields(const std::string &text) {
   std::vector<std::vector<std::string>> rows;
-  std::istringstream in(text);
-  bool data = false;
-  for (std::string line; std::getline(in, line);) {
-    if (data) {
-      std::vector<std::string> f;
-      for (std::size_t k = 0; k + 11 <= line.size(); k += 11) {
-        std::string t = line.substr(k, 11);
-        t.erase(0, t.find_first_not_of(' '));
-        f.push_back(t);
-      }
-      rows.push_back(f);
-    }
-    if (line.rfind("*END*", 0) == 0) data = true;
-  }
+  for (const std::string &row : test_files::split_cnv(text).rows)
+    rows.push_back(test_files::fields(row));
   return rows;
 }
 
