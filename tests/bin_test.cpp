@@ -317,6 +317,73 @@ TEST_F(Tool, SplitWithoutBins) {
   }
 }
 
+// A run that derives nothing bins and splits by pressure alone, as the
+// vendor's modules do: a file of pressure and oxygen (CSV), or of prDM, a
+// fluorometer's volts and the flag (.cnv), needs no temperature or
+// conductivity; without a pressure it is refused, and profile, which
+// derives, still needs all three.
+TEST_F(Tool, BinsAndLegsNeedOnlyAPressureWhenNothingIsDerived) {
+  // 1-dbar bins (0.5, 1.5], (1.5, 2.5], (2.5, 3.5]; the deepest, 3.0, is
+  // scan 4, and the downcast takes one scan past it (2.2, into bin 2).
+  file("ox.csv", "pressure,oxygen\n0.8,5.0\n1.2,5.25\n2.1,6.0\n3.0,7.0\n2.2,9.0\n");
+  Outcome r = run("process ox.csv --bin 1 --output ox_bins.csv");
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto rows = parse_csv(slurp(dir_ / "ox_bins.csv"));
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"bin_pressure", "pressure", "oxygen", "nbin"}));
+  const double want[][3] = {{1.0, 1.0, 5.125}, {2.0, 2.15, 7.5}, {3.0, 3.0, 7.0}};
+  for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t k = 0; k < 3; ++k)
+      EXPECT_DOUBLE_EQ(number(rows[i + 1][k]), want[i][k]) << i << " " << k;
+  r = run("process ox.csv --cast up --output ox_up.csv");
+  ASSERT_EQ(r.status, 0) << r.err;
+  rows = parse_csv(slurp(dir_ / "ox_up.csv"));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1], (std::vector<std::string>{"2.2", "9.0"}));
+
+  file("fl.cnv",
+       "* Sea-Bird SBE 9 Data File:\n"
+       "# nquan = 3\n"
+       "# name 0 = prDM: Pressure, Digiquartz [db]\n"
+       "# name 1 = flECO-AFL: Fluorescence, WET Labs ECO-AFL/FL [mg/m^3]\n"
+       "# name 2 = flag: flag\n"
+       "# interval = seconds: 0.0416667\n"
+       "# bad_flag = -9.990e-29\n"
+       "# file_type = ascii\n"
+       "*END*\n"
+       "      0.900     0.1000  0.000e+00\n"
+       "      1.300     0.3000  0.000e+00\n"
+       "      1.700     0.6000  0.000e+00\n");
+  r = run("process fl.cnv --bin 1 --output fl_bins.csv");
+  ASSERT_EQ(r.status, 0) << r.err;
+  rows = parse_csv(slurp(dir_ / "fl_bins.csv"));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_DOUBLE_EQ(number(rows[1][column(rows[0], "prDM")]), 1.1);
+  EXPECT_DOUBLE_EQ(number(rows[1][column(rows[0], "flECO-AFL")]), 0.2);
+  EXPECT_DOUBLE_EQ(number(rows[2][column(rows[0], "flECO-AFL")]), 0.6);
+
+  r = run("process --bin 1", "oxygen,depth_of_sensor\n5,1\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "seawater: <stdin>: line 1: header needs a pressure column; found: \"oxygen\", "
+            "\"depth_of_sensor\"\n");
+  file("none.cnv",
+       "* Sea-Bird SBE 9 Data File:\n# nquan = 1\n# name 0 = flECO-AFL: Fluorescence [mg/m^3]\n"
+       "# file_type = ascii\n*END*\n     0.1000\n");
+  r = run("process none.cnv --cast down");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("none.cnv: line 5: no pressure column (prDM, prdM, prSM, prM, prDE or "
+                       "prdE); found: \"flECO-AFL\" [mg/m^3]"),
+            std::string::npos)
+      << r.err;
+  r = run("profile ox.csv --latitude 0");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("header needs the columns pressure, temperature and one of conductivity "
+                       "or salinity"),
+            std::string::npos)
+      << r.err;
+}
+
 TEST_F(Tool, ATieAtTheDeepestPressureTurnsAtItsFirstScan) {
   // Scans 2 and 3 are both at 3 dbar: imax is scan 2.
   file("tie.csv",

@@ -29,7 +29,8 @@ std::string found(const Header &header) {
   return "; found: " + (out.empty() ? std::string("nothing") : out);
 }
 
-std::optional<Error> csv_inputs(const Header &header, const Settings &options, Inputs &inputs) {
+std::optional<Error> csv_inputs(const Header &header, const Settings &options, bool pressure_alone,
+                                Inputs &inputs) {
   const auto &columns = header.columns;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     const std::string name = lower_trimmed(columns[i].name);
@@ -47,8 +48,13 @@ std::optional<Error> csv_inputs(const Header &header, const Settings &options, I
     *slot = i;
   }
   const bool both = inputs.conductivity != no_column && inputs.salinity != no_column;
-  if (inputs.pressure == no_column || inputs.temperature == no_column || both ||
-      (inputs.conductivity == no_column && inputs.salinity == no_column))
+  if (pressure_alone) {
+    if (inputs.pressure == no_column)
+      return Error{0, "", "header needs a pressure column" + found(header)};
+    // Salinity only stands in for a missing conductivity.
+    if (both) inputs.salinity = no_column;
+  } else if (inputs.pressure == no_column || inputs.temperature == no_column || both ||
+             (inputs.conductivity == no_column && inputs.salinity == no_column))
     return Error{0, "",
                  std::string(both ? "both conductivity and salinity given; need exactly one of "
                                     "them"
@@ -108,7 +114,8 @@ std::optional<Error> unit_error(const Column &c, const char *what) {
   return Error{0, c.name, "unit \"" + printable(c.unit) + "\" is not " + what};
 }
 
-std::optional<Error> cnv_inputs(const Header &header, const Settings &options, Inputs &inputs) {
+std::optional<Error> cnv_inputs(const Header &header, const Settings &options, bool pressure_alone,
+                                Inputs &inputs) {
   const auto &columns = header.columns;
   const bool secondary = options.sensor == 2;
   std::smatch m;
@@ -130,8 +137,10 @@ std::optional<Error> cnv_inputs(const Header &header, const Settings &options, I
   }
   // Salinity only stands in for a missing conductivity.
   if (inputs.conductivity != no_column) inputs.salinity = no_column;
-  if (inputs.pressure == no_column || inputs.temperature == no_column ||
-      (inputs.conductivity == no_column && inputs.salinity == no_column))
+  if (pressure_alone && inputs.pressure == no_column)
+    return Error{0, "", "no pressure column (prDM, prdM, prSM, prM, prDE or prdE)" + found(header)};
+  if (!pressure_alone && (inputs.pressure == no_column || inputs.temperature == no_column ||
+                          (inputs.conductivity == no_column && inputs.salinity == no_column)))
     return Error{0, "",
                  std::string("no pressure, temperature and conductivity or salinity of the ") +
                      (secondary ? "secondary" : "primary") + " sensor" + found(header)};
@@ -146,16 +155,18 @@ std::optional<Error> cnv_inputs(const Header &header, const Settings &options, I
     return unit_error(p, "db or psi");
   }
 
-  const Column &t = columns[inputs.temperature];
-  std::regex_match(t.name, m, temperature_names());
-  inputs.fahrenheit = m[4] == "F";
-  inputs.scale = m[3] == "90" ? Scale::its90 : Scale::ipts68;
-  // "ITS-90, deg C", "IPTS-68, deg C" (sometimes written "ITS-68"); what
-  // the brackets leave out, the short name says.
-  const TemperatureUnit tu = read_temperature_unit(t.unit);
-  if (tu.conflicting) return unit_error(t, "one scale and one unit");
-  if (tu.scale) inputs.scale = *tu.scale;
-  if (tu.fahrenheit) inputs.fahrenheit = *tu.fahrenheit;
+  if (inputs.temperature != no_column) {
+    const Column &t = columns[inputs.temperature];
+    std::regex_match(t.name, m, temperature_names());
+    inputs.fahrenheit = m[4] == "F";
+    inputs.scale = m[3] == "90" ? Scale::its90 : Scale::ipts68;
+    // "ITS-90, deg C", "IPTS-68, deg C" (sometimes written "ITS-68"); what
+    // the brackets leave out, the short name says.
+    const TemperatureUnit tu = read_temperature_unit(t.unit);
+    if (tu.conflicting) return unit_error(t, "one scale and one unit");
+    if (tu.scale) inputs.scale = *tu.scale;
+    if (tu.fahrenheit) inputs.fahrenheit = *tu.fahrenheit;
+  }
 
   if (inputs.conductivity != no_column) {
     const Column &c = columns[inputs.conductivity];
@@ -424,10 +435,11 @@ std::string cnv_cf_unit(const Column &column) {
   return "";
 }
 
-std::optional<Error> find_inputs(const Header &header, const Settings &settings, Inputs &inputs) {
+std::optional<Error> find_inputs(const Header &header, const Settings &settings, Inputs &inputs,
+                                 bool pressure_alone) {
   inputs = Inputs{};
-  return header.format == "csv" ? csv_inputs(header, settings, inputs)
-                                : cnv_inputs(header, settings, inputs);
+  return header.format == "csv" ? csv_inputs(header, settings, pressure_alone, inputs)
+                                : cnv_inputs(header, settings, pressure_alone, inputs);
 }
 
 std::string describe_inputs(const Header &header, const Inputs &inputs) {
@@ -466,7 +478,7 @@ const char *standard_name(Role role) {
 
 void UnitsStage::configure(Context &ctx) {
   Inputs &in = c_->inputs;
-  if (auto e = find_inputs(ctx.header, ctx.settings, in)) {
+  if (auto e = find_inputs(ctx.header, ctx.settings, in, !ctx.settings.derive())) {
     if (e->line == 0) e->line = ctx.header.line;
     ctx.fail(std::move(*e));
     return;
@@ -476,20 +488,28 @@ void UnitsStage::configure(Context &ctx) {
         "--conductivity-unit and --temperature-scale are for CSV: the .cnv header gives "
         "the units");
   const std::size_t x = in.has_conductivity() ? in.conductivity : in.salinity;
-  std::vector<std::size_t> required{in.pressure, in.temperature, x};
+  // Without a temperature and a conductivity or salinity (a run that
+  // derives nothing), neither is converted.
+  const bool water = in.temperature != no_column && x != no_column;
+  std::vector<std::size_t> required{in.pressure};
+  if (water) required.insert(required.end(), {in.temperature, x});
   if (in.latitude != no_column) required.push_back(in.latitude);
   ctx.source->require(required);
   ctx.schema[in.pressure].role = Role::pressure;
-  ctx.schema[in.temperature].role = Role::temperature;
-  ctx.schema[x].role = in.has_conductivity() ? Role::conductivity : Role::salinity;
+  if (water) {
+    ctx.schema[in.temperature].role = Role::temperature;
+    ctx.schema[x].role = in.has_conductivity() ? Role::conductivity : Role::salinity;
+  }
   if (in.latitude != no_column) ctx.schema[in.latitude].role = Role::latitude;
   for (const std::size_t i : required)
     ctx.schema[i].standard_name = standard_name(ctx.schema[i].role);
   for (std::size_t i = 0; i < ctx.header.columns.size(); ++i)
     ctx.schema[i].cf_unit = input_cf_unit(ctx.header, in, i);
   c_->P = ctx.schema.add_internal("P dbar");
-  c_->T = ctx.schema.add_internal("T68");
-  c_->X = ctx.schema.add_internal(in.has_conductivity() ? "C mS/cm" : "S");
+  if (water) {
+    c_->T = ctx.schema.add_internal("T68");
+    c_->X = ctx.schema.add_internal(in.has_conductivity() ? "C mS/cm" : "S");
+  }
   if (in.latitude != no_column) c_->lat = ctx.schema.add_internal("latitude");
 }
 
@@ -508,8 +528,10 @@ void UnitsStage::push(Scan *scan, Context &ctx, Next &next) {
     v[c_->lat] = lat;
   }
   v[c_->P] = in.pressure_dbar(v[in.pressure]);
-  v[c_->T] = in.temperature_68(v[in.temperature]);
-  v[c_->X] = in.has_conductivity() ? in.conductivity_mS_cm(v[in.conductivity]) : v[in.salinity];
+  if (c_->T != no_column) {
+    v[c_->T] = in.temperature_68(v[in.temperature]);
+    v[c_->X] = in.has_conductivity() ? in.conductivity_mS_cm(v[in.conductivity]) : v[in.salinity];
+  }
   next(scan);
 }
 

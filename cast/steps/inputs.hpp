@@ -99,7 +99,12 @@ std::optional<std::string> find_conversion(Quantity q, std::string_view units,
 // for .cnv by the Sea-Bird short names, with the units in brackets. What a
 // file cannot say for itself (the sensor pair, a CSV file's conductivity
 // unit and temperature scale) comes from the settings.
-std::optional<Error> find_inputs(const Header &header, const Settings &settings, Inputs &inputs);
+//
+// With `pressure_alone` (a run that derives nothing: its bins and legs go
+// by pressure alone), only the pressure must be there; the others are found
+// if they are.
+std::optional<Error> find_inputs(const Header &header, const Settings &settings, Inputs &inputs,
+                                 bool pressure_alone = false);
 
 // The CF standard name of an input column's role; empty for none.
 const char *standard_name(Role role);
@@ -125,8 +130,8 @@ std::string describe_inputs(const Header &header, const Inputs &inputs);
 struct InputColumns {
   Inputs inputs;
   std::size_t P = no_column;    // sea pressure, dbar
-  std::size_t T = no_column;    // degC, IPTS-68
-  std::size_t X = no_column;    // conductivity in mS/cm, or practical salinity
+  std::size_t T = no_column;    // degC, IPTS-68 (none when nothing is derived and no column)
+  std::size_t X = no_column;    // conductivity in mS/cm, or practical salinity (the same)
   std::size_t lat = no_column;  // degrees, when the file has a latitude column
 };
 
