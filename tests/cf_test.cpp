@@ -44,6 +44,14 @@ TEST(CfUnit, CnvUnitTextInUdunitsSpelling) {
       {"t090C", "ITS-90, deg C", "degree_Celsius"},
       {"t068C", "IPTS-68, deg C", "degree_Celsius"},
       {"t090F", "ITS-90, deg F", "degree_Fahrenheit"},
+      {"t090C",
+       "ITS-90, \xC2\xB0"
+       "C",
+       "degree_Celsius"},  // the degree sign in UTF-8
+      {"t090F",
+       "\xC2\xB0"
+       "F",
+       "degree_Fahrenheit"},
       {"prDM", "db", "dbar"},
       {"prDE", "psi", "psi"},
       {"c0S/m", "S/m", "S m-1"},

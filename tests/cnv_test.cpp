@@ -448,6 +448,11 @@ TEST_F(Tool, BadCnvFilesGivePositionedMessages) {
        "# name 1 = t090C: Temperature [ITS-90, deg C]\n# name 2 = c0S/m: Conductivity [S/m]\n"
        "*END*\n",
        "", "cast.cnv: line 5, column prDM: unit \"bar\" is not db or psi", ""},
+      {"unknown conductivity unit",
+       "* Sea-Bird SBE 9 Data File:\n# name 0 = prDM: Pressure [db]\n"
+       "# name 1 = t090C: Temperature [ITS-90, deg C]\n# name 2 = c0S/m: Conductivity [mho/ft]\n"
+       "*END*\n",
+       "", "cast.cnv: line 5, column c0S/m: unit \"mho/ft\" is not S/m, mS/cm or uS/cm", ""},
       {"two units",
        "* Sea-Bird SBE 9 Data File:\n# name 0 = prDM: Pressure [db]\n"
        "# name 1 = t090C: Temperature [ITS-90, deg C, deg F]\n"

@@ -51,8 +51,6 @@ std::optional<Error> csv_inputs(const Header &header, const Settings &options, b
   if (pressure_alone) {
     if (inputs.pressure == no_column)
       return Error{0, "", "header needs a pressure column" + found(header)};
-    // Salinity only stands in for a missing conductivity.
-    if (both) inputs.salinity = no_column;
   } else if (inputs.pressure == no_column || inputs.temperature == no_column || both ||
              (inputs.conductivity == no_column && inputs.salinity == no_column))
     return Error{0, "",
