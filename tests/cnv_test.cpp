@@ -134,6 +134,28 @@ TEST_F(Tool, CnvUnitsScalesAndSensorsAreConverted) {
   }
 }
 
+// A file of salinities: each sensor pair's own, sal00 with t090C and sal11
+// with t190C (--sensor 2).
+TEST_F(Tool, CnvSalinityOfEachSensor) {
+  file("cast.cnv",
+       "* Sea-Bird SBE 9 Data File:\n"
+       "# name 0 = prDM: Pressure, Digiquartz [db]\n"
+       "# name 1 = t090C: Temperature [ITS-90, deg C]\n"
+       "# name 2 = sal00: Salinity, Practical [PSU]\n"
+       "# name 3 = t190C: Temperature, 2 [ITS-90, deg C]\n"
+       "# name 4 = sal11: Salinity, Practical, 2 [PSU]\n"
+       "*END*\n"
+       "    100.000    18.0000    35.0000    12.0000    34.0000\n");
+  for (const int sensor : {1, 2}) {
+    const Outcome r = run("profile cast.cnv --latitude 0 --sensor " + std::to_string(sensor));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto rows = parse_csv(r.out);
+    ASSERT_EQ(rows.size(), 2u);
+    const double S = sensor == 1 ? 35.0 : 34.0, T68 = (sensor == 1 ? 18.0 : 12.0) * 1.00024;
+    EXPECT_EQ(number(rows[1][column(rows[0], "density")]), density(S, T68, 100.0)) << sensor;
+  }
+}
+
 TEST_F(Tool, CnvCarriesItsColumnsAndReportsThemOnTheInputScale) {
   file("cast.cnv", std::string(kSbe9Header) + kSbe9Rows);
   const Outcome r = run("profile cast.cnv");
