@@ -145,6 +145,15 @@ TEST_F(Tool, NetcdfOfACopyKnowsItsInputs) {
         "\t\tt090C:temperature_scale = \"ITS-90\" ;\n", "\t\tdz_dtM:units = \"m s-1\" ;\n"})
     EXPECT_NE(dump.out.find(line), std::string::npos) << line << "\nin\n" << dump.out;
   EXPECT_EQ(dump.out.find("salinity"), std::string::npos);
+  // A file of pressure and oxygen alone: the pressure is still the
+  // coordinate, in its unit.
+  file("ox.csv", "pressure,oxygen\n1,5\n2,6\n");
+  ASSERT_EQ(run("process ox.csv --output ox.nc").status, 0);
+  const Outcome ox = shell("ncdump -h ox.nc");
+  ASSERT_EQ(ox.status, 0) << ox.err;
+  for (const char *line : {"\tpressure = UNLIMITED ; // (2 currently)\n",
+                           "\t\tpressure:units = \"dbar\" ;\n", "\t\tpressure:axis = \"Z\" ;\n"})
+    EXPECT_NE(ox.out.find(line), std::string::npos) << line << "\nin\n" << ox.out;
 }
 
 TEST_F(Tool, NetcdfBinsRunAlongTheBinCentres) {

@@ -221,7 +221,9 @@ CfPlan cf_plan(const Schema &schema, const std::vector<std::size_t> &written, co
                const CastInfo &info, const Settings &settings, const std::string &history) {
   CfPlan plan;
   Inputs inputs;
-  const bool found = !find_inputs(header, settings, inputs);
+  // Whatever of the inputs the file has: a file of pressure and oxygen
+  // still has its pressure coordinate.
+  const bool found = !find_inputs(header, settings, inputs, true);
   const char *scale = found && inputs.scale == Scale::its90 ? "ITS-90" : "IPTS-68";
   // The columns as written; a run with no stage that reads the inputs (a
   // process that only copies) still says what the inputs are.
