@@ -126,6 +126,22 @@ def _cnv_ordered(ds, names):
     return sorted(names, key=place)
 
 
+def _cast_columns(ds, what):
+    """The Dataset as one cast: its one dimension, the 1-D numeric variables
+    along it in .cnv order, and their values as columns of float64."""
+    dims = {d for v in ds.variables if ds[v].ndim == 1 for d in ds[v].dims}
+    if len(dims) != 1:
+        raise ValueError(f"{what}: the dataset must hold one cast along one dimension, "
+                         f"not {sorted(dims)}")
+    dim = dims.pop()
+    names = _cnv_ordered(ds, [v for v in ds.variables if ds[v].dims == (dim,)
+                              and np.issubdtype(ds[v].dtype, np.number)])
+    if not names:
+        raise ValueError(f"{what}: the dataset has no 1-D numeric variables")
+    values = np.column_stack([np.asarray(ds[v].values, dtype=np.float64) for v in names])
+    return dim, names, values
+
+
 def _cnv_column(ds, name, short=False):
     """A variable as a column of the C++ layer: (name, unit), with its .cnv
     name line and form when it has them; `short`: named by its .cnv short
@@ -344,15 +360,8 @@ def _run(ds, options, what):
     over the Dataset's columns: its dimension, the variables that are its
     columns, and the reduction's result."""
     fmt = "csv" if _csv_names(ds) else "cnv"
-    dims = {d for v in ds.variables if ds[v].ndim == 1 for d in ds[v].dims}
-    if len(dims) != 1:
-        raise ValueError(f"{what}: the dataset must hold one cast along one dimension, "
-                         f"not {sorted(dims)}")
-    dim = dims.pop()
-    candidates = _cnv_ordered(ds, [v for v in ds.variables if ds[v].dims == (dim,)
-                                   and np.issubdtype(ds[v].dtype, np.number)])
+    dim, candidates, values = _cast_columns(ds, what)
     columns = [_cnv_column(ds, v) for v in candidates]
-    values = np.column_stack([np.asarray(ds[v].values, dtype=np.float64) for v in candidates])
     header = {key: ds.attrs.get(key) for key in ("latitude", "interval", "bad_flag")}
     header["lines"] = ds.attrs.get("cnv_header")
     header["name"] = ds.attrs.get("source")

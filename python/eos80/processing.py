@@ -9,7 +9,7 @@ import os
 import numpy as np
 
 from . import _cast
-from .cast import _cnv_column, _cnv_ordered, _process
+from .cast import _cast_columns, _cnv_column, _process
 
 
 def _seconds(what, columns):
@@ -87,16 +87,7 @@ def write_cnv(ds, path):
     named and printed as its `cnv_name` and `cnv_format` attributes say
     (without them, in the shortest form that reads back exactly), NaN as
     the bad value. The file appears only when the whole write succeeds."""
-    dims = {d for v in ds.variables if ds[v].ndim == 1 for d in ds[v].dims}
-    if len(dims) != 1:
-        raise ValueError(f"write_cnv: the dataset must hold one cast along one dimension, "
-                         f"not {sorted(dims)}")
-    dim = dims.pop()
-    names = _cnv_ordered(ds, [v for v in ds.variables if ds[v].dims == (dim,)
-                              and np.issubdtype(ds[v].dtype, np.number)])
-    if not names:
-        raise ValueError("write_cnv: the dataset has no 1-D numeric variables")
+    _, names, values = _cast_columns(ds, "write_cnv")
     columns = [_cnv_column(ds, v, short=True) for v in names]
-    values = np.column_stack([np.asarray(ds[v].values, dtype=np.float64) for v in names])
     header = {"bad_flag": ds.attrs.get("bad_flag"), "lines": ds.attrs.get("cnv_header")}
     _cast.write_cnv(columns, values, header, os.fspath(path))

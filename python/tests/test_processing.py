@@ -212,6 +212,20 @@ def test_errors_name_what_is_wrong(cast):
         eos80.align(ds, {"c0S/m": 0.5})
 
 
+def test_a_dataset_that_is_not_one_cast_is_refused(cast, tmp_path):
+    ds = eos80.read_cnv(cast)
+    two = ds.assign(other=("elsewhere", np.zeros(3)))
+    with pytest.raises(ValueError, match=r"write_cnv: the dataset must hold one cast along one "
+                       r"dimension, not \['elsewhere', "):
+        eos80.write_cnv(two, tmp_path / "x.cnv")
+    with pytest.raises(ValueError, match=r"low_pass\(\{'prDM': 1.0\}\): the dataset must hold one cast"):
+        eos80.low_pass(two, {"prDM": 1})
+    text = ds[[]].assign(note=(list(ds.dims)[0], np.array(["a"] * ds.sizes[list(ds.dims)[0]])))
+    with pytest.raises(ValueError, match="write_cnv: the dataset has no 1-D numeric variables"):
+        eos80.write_cnv(text, tmp_path / "x.cnv")
+    assert not (tmp_path / "x.cnv").exists()
+
+
 def test_a_step_run_again_warns(cast, monkeypatch):
     once = run(monkeypatch, eos80.cell_thermal_mass, eos80.read_cnv(cast), 0.03, 7)
     with pytest.warns(UserWarning, match="the header records celltm already, and it runs again: "
