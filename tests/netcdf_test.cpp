@@ -261,6 +261,13 @@ TEST_F(Tool, NetcdfFailedWriteLeavesNoFile) {
     EXPECT_EQ(r.err, "seawater: " + std::string(out) + ": cannot write: File too large; " + out +
                          " not written\n");
   }
+  // A file so small that it fails while its definitions are written (a
+  // limit of 8 KiB): netCDF-C crashed when handed the failed file back.
+  const Outcome tiny =
+      shell("(trap '' XFSZ; ulimit -f 8; @tool@ profile small.csv --output tiny.nc)");
+  EXPECT_EQ(tiny.status, 1) << tiny.err;
+  EXPECT_EQ(tiny.err, "seawater: tiny.nc: cannot write: File too large; tiny.nc not written\n");
+  EXPECT_FALSE(fs::exists(dir_ / "tiny.nc"));
   file("bad.csv", "pressure,temperature,salinity\n0,x,35\n");
   const Outcome cruise =
       shell("(trap '' XFSZ; ulimit -f 64; @tool@ profile big.csv bad.csv --output new.nc)");

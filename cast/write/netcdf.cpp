@@ -1,5 +1,6 @@
 #include "netcdf.hpp"
 
+#include <H5Epublic.h>
 #include <H5public.h>
 #include <netcdf.h>
 #include <sys/stat.h>
@@ -70,6 +71,12 @@ class NcFile {
       // write failed (a full disk) it cannot close, and crashes there.
       static const bool no_exit_hook = H5dont_atexit() >= 0;
       (void)no_exit_hook;
+      // netCDF-C silences HDF5's printed error stacks in the thread that
+      // first opens a file; Debian's thread-safe HDF5 keeps that setting per
+      // thread, so each writing thread (--jobs) silences its own. The
+      // failure is reported as ours.
+      thread_local const bool quiet = H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr) >= 0;
+      (void)quiet;
       return nc_create(path.c_str(), NC_CLOBBER | NC_NETCDF4 | NC_CLASSIC_MODEL, &id_);
     });
     return open_;
@@ -138,9 +145,12 @@ class NcFile {
     call([&] { return nc_enddef(id_); });
   }
 
-  // Closes; the first error. Everything is flushed first: a flush that
-  // fails (a full disk) aborts instead, since HDF5 keeps a file whose close
-  // failed open and then fails again when the process exits.
+  // Closes; the first error. Everything is flushed first. A file whose
+  // write failed (a full disk, a file size limit) is let go, not closed:
+  // netCDF-C's nc_abort and nc_close flush HDF5's metadata again, and when
+  // that fails too, netCDF 4.9 lists the file's open objects through HDF5
+  // and crashes there. The temporary is removed by the caller; what is left
+  // is one descriptor and the library's memory of the file.
   int close() {
     if (open_) {
       const std::lock_guard<std::mutex> hold(library_lock());
@@ -148,9 +158,7 @@ class NcFile {
       errno = 0;
       int status = error_ == 0 ? nc_sync(id_) : NC_NOERR;
       if (status != NC_NOERR && error_ == 0) error_ = errno_of(status);
-      if (error_ != 0) {
-        nc_abort(id_);
-      } else {
+      if (error_ == 0) {
         errno = 0;
         status = nc_close(id_);
         if (status != NC_NOERR) error_ = errno_of(status);
