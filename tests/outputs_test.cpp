@@ -83,6 +83,29 @@ TEST_F(Tool, OutputOntoItsOwnInputIsRefused) {
     EXPECT_TRUE(fs::is_symlink(dir_ / "soft.csv")) << c.args;
     EXPECT_EQ(fs::hard_link_count(input), 2u) << c.args;
   }
+  // Standard input that is the output file, and a calibration file that is
+  // the output: both are read by this run.
+  const Outcome redirected = shell("@tool@ profile --latitude 0 -o hard.csv < cast.csv");
+  EXPECT_EQ(redirected.status, 2);
+  EXPECT_EQ(redirected.err, "seawater: <stdin>: --output hard.csv would replace the input\n");
+  EXPECT_EQ(slurp(input), kCast);
+  file("other.csv", kCast);
+  const Outcome calibration = run("profile other.csv --xmlcon soft.csv -o hard.csv");
+  EXPECT_EQ(calibration.status, 2);
+  EXPECT_EQ(calibration.err,
+            "seawater: other.csv: --output hard.csv would replace the calibration, --xmlcon "
+            "soft.csv\n");
+  EXPECT_EQ(slurp(input), kCast);
+  fs::create_directories(dir_ / "out");
+  fs::copy_file(input, dir_ / "out" / "cal.csv");
+  file("cal.csv", kCast);
+  const Outcome cruise = run("profile cal.csv --xmlcon out/cal.csv --output-dir out");
+  EXPECT_EQ(cruise.status, 2);
+  EXPECT_EQ(cruise.err,
+            "seawater: cal.csv: its output out/cal.csv would replace the calibration, --xmlcon "
+            "out/cal.csv\n");
+  EXPECT_EQ(slurp(dir_ / "out" / "cal.csv"), kCast);
+
   // A copy is another file, and is written.
   fs::copy_file(input, dir_ / "copy.csv");
   const Outcome r = run("profile cast.csv --output copy.csv --latitude 0");

@@ -49,11 +49,13 @@ struct CastRun {
 };
 
 // The same file, by device and inode, links followed.
+// Whether two paths name one file, "-" naming whatever standard input is
+// (a shell's `< cast.cnv`).
 bool same_file(const std::string &a, const std::string &b) {
   struct stat sa {
   }, sb{};
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
+  const bool a_ok = a == "-" ? ::fstat(STDIN_FILENO, &sa) == 0 : ::stat(a.c_str(), &sa) == 0;
+  return a_ok && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 // A copy of standard input that can be read again, or the message of why
@@ -92,8 +94,14 @@ CastRun reduce_cast(const std::string &input, const std::string &output,
   auto say = [&](const std::string &text) { run.messages.push_back(text); };
   const bool from_stdin = input == "-";
   const std::string name = from_stdin ? "<stdin>" : input;
-  if (!from_stdin && !output.empty() && same_file(input, output)) {
+  if (!output.empty() && same_file(input, output)) {
     say(name + ": --output " + output + " would replace the input");
+    run.status = kUsage;
+    return run;
+  }
+  if (!output.empty() && !settings.xmlcon.empty() && same_file(settings.xmlcon, output)) {
+    say(name + ": --output " + output + " would replace the calibration, --xmlcon " +
+        settings.xmlcon);
     run.status = kUsage;
     return run;
   }
@@ -219,6 +227,10 @@ int reduce_cruise(const std::vector<std::string> &inputs, const cast::Settings &
                           kUsage};
     if (!done[i] && same_file(inputs[i], outputs[i]))
       done[i] = CastRun{{inputs[i] + ": its output " + outputs[i] + " would replace it"}, kUsage};
+    if (!done[i] && !settings.xmlcon.empty() && same_file(settings.xmlcon, outputs[i]))
+      done[i] = CastRun{{inputs[i] + ": its output " + outputs[i] +
+                         " would replace the calibration, --xmlcon " + settings.xmlcon},
+                        kUsage};
   }
 
   std::mutex lock;
