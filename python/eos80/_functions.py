@@ -15,6 +15,8 @@ _DERIVED = {c[0]: c for c in _cast.derived_columns()}
 # Each function's arguments with their quantities, and the scale of a
 # temperature result: from the C++ catalog.
 _QUANTITIES = _cast.quantities()
+# The profile arguments of the along-profile functions: those of density.
+_PROFILE_QUANTITIES = _QUANTITIES["density"][0]
 
 
 def _is_xarray(obj):
@@ -82,7 +84,13 @@ def _chunks_along(array, axis):
 
 def _along_profile(gufunc, column, profiles, scalars, axis, dim):
     """Applies a gufunc along the profile: an axis of arrays, or for xarray
-    a dimension by name; a dask array must hold the profile in one chunk."""
+    a dimension by name; a dask array must hold the profile in one chunk.
+    The profiles are salinity, temperature and pressure: a DataArray among
+    them is brought to the formulas' units as the element-wise functions
+    bring theirs."""
+    where = gufunc.__name__
+    profiles = tuple(_in_formula_units(v, q, f"{where}: argument {a}")
+                     for v, (a, q) in zip(profiles, _PROFILE_QUANTITIES))
     if any(_is_xarray(v) for v in profiles + scalars):
         import xarray as xr
 
@@ -160,4 +168,6 @@ def buoyancyFrequency(S, T, P, latitude, axis=-1, dim=None):
     >>> print(f"{n2[1]:.4g}")
     0.0002131
     """
+    latitude = _in_formula_units(latitude, _QUANTITIES["depth"][0][1][1],
+                                 "buoyancyFrequency: argument latitude")
     return _along_profile(_ufuncs.buoyancyFrequency, "n2", (S, T, P), (latitude,), axis, dim)

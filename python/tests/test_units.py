@@ -110,6 +110,48 @@ def test_units_that_cannot_be_read_are_an_error(call, message):
         call()
 
 
+# The along-profile functions take their profiles as the element-wise ones
+# take their arguments: S, T and P here are a stable three-sample profile.
+S = np.array([35.0, 35.0, 35.0])
+ALONG = [
+    (lambda s, t, p: eos80.geopotentialAnomaly(s, t, p)),
+    (lambda s, t, p: eos80.buoyancyFrequency(s, t, p, 30.0)),
+]
+
+
+@pytest.mark.parametrize("along", ALONG)
+@pytest.mark.parametrize("argument, units, scale, given, formula", [
+    ("P", "psi", None, P / 0.6894757, P / 0.6894757 * 0.6894757),
+    ("T", "ITS-90, deg C", None, T[::-1], T[::-1] * 1.00024),
+    ("T", "degC", "ITS-90", T[::-1], T[::-1] * 1.00024),
+])
+def test_along_a_profile_units_are_converted(along, argument, units, scale, given, formula):
+    plain = {"S": S, "T": T[::-1], "P": P}
+    plain[argument] = formula
+    expected = along(plain["S"], plain["T"], plain["P"])
+    args = {"S": labelled(S), "T": labelled(T[::-1]), "P": labelled(P)}
+    args[argument] = labelled(given, units, scale)
+    got = along(args["S"], args["T"], args["P"])
+    assert same_bits(got, expected), (units, scale)
+    # and the conversion is seen: the same numbers taken as dbar and IPTS-68
+    # are another profile.
+    args[argument] = labelled(given)
+    assert not same_bits(along(args["S"], args["T"], args["P"]), expected)
+
+
+@pytest.mark.parametrize("call, message", [
+    (lambda: eos80.geopotentialAnomaly(S, labelled(T, "K"), P),
+     r'geopotentialAnomaly: argument T: units "K" are not degC or degF'),
+    (lambda: eos80.buoyancyFrequency(S, T, labelled(P, "bar"), 30.0),
+     r'buoyancyFrequency: argument P: units "bar" are not dbar'),
+    (lambda: eos80.buoyancyFrequency(S, T, P, xr.DataArray(30.0, attrs={"units": "radians"})),
+     r'buoyancyFrequency: argument latitude: units "radians" are not degrees north'),
+])
+def test_along_a_profile_units_that_cannot_be_read_are_an_error(call, message):
+    with pytest.raises(ValueError, match=message):
+        call()
+
+
 def test_without_units_the_documented_units():
     expected = eos80.salinity(C, T, P)
     assert same_bits(eos80.salinity(labelled(C), labelled(T), labelled(P)), expected)
