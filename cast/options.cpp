@@ -325,8 +325,8 @@ const std::vector<Option> &options() {
        'o'},
       {"output-dir",
        "DIR",
-       "write each cast to DIR/NAME.csv, or NAME.nc with --output-format netcdf (several "
-       "files at once)",
+       "write each cast to DIR/NAME.EXT, EXT the output format's (csv for profile, cnv for "
+       "process, nc for netcdf; several files at once)",
        Kind::text,
        kCasts | kFiles,
        {},
