@@ -355,17 +355,28 @@ def _binned(ds, r, candidates, attrs_of, dim=None):
     return xr.Dataset(variables, coords=coords, attrs=attrs)
 
 
-def _run(ds, options, what):
+def _run(ds, options, what, call=None):
     """`seawater process` with `options` (the command's options as keywords)
     over the Dataset's columns: its dimension, the variables that are its
-    columns, and the reduction's result."""
+    columns, and the reduction's result (`call`: the history's line of it)."""
     fmt = "csv" if _csv_names(ds) else "cnv"
     dim, candidates, values = _cast_columns(ds, what)
     columns = [_cnv_column(ds, v) for v in candidates]
+    if call:
+        # The long names as descriptions, for the NetCDF's long_name.
+        columns = [(c[0], c[1], str(ds[v].attrs.get("long_name", ""))) + tuple(c[3:])
+                   for c, v in zip(columns, candidates)]
     header = {key: ds.attrs.get(key) for key in ("latitude", "interval", "bad_flag")}
     header["lines"] = ds.attrs.get("cnv_header")
     header["name"] = ds.attrs.get("source")
-    r = _cast.reduce(columns, values, fmt, header, options, "process")
+    # What the command's NetCDF says of the cast, from the file's header.
+    history = ds.attrs.get("history")
+    header["history"] = str(history).splitlines() if history else None
+    header["longitude"] = ds.attrs.get("longitude")
+    for key in ("instrument", "instrument_file", "start_time"):
+        if ds.attrs.get(key) is not None:
+            header[key] = str(ds.attrs[key])
+    r = _cast.reduce(columns, values, fmt, header, options, "process", call or "")
     _warn(r["renames"])
     _warn(r["notes"])
     return dim, candidates, r
@@ -403,6 +414,26 @@ def _process(ds, options, what):
     if r["interval"]:
         out.attrs["interval"] = r["interval"]
     return out
+
+
+def as_netcdf(ds):
+    """A cast of scans (as read_cnv, read_hex, split and the processing
+    steps give it) as `seawater process ... --output x.nc` writes it:
+    to_netcdf() of the result writes the command's file. Its columns go
+    under NetCDF names (c0S/m is c0S_m, the name kept as original_name),
+    with UDUNITS units, the scalar coordinates latitude, longitude, time and
+    profile_name from the Dataset's attributes, CF global attributes and
+    the encodings; the history is the file's module lines, then one line of
+    the calls that made the Dataset. The bins of bin_average() are not taken
+    (the command's file of bins runs along their centres): profile(ds,
+    bin=...) gives that layout."""
+    calls = [str(p) for p in ds.attrs.get("processing", []) if not str(p).startswith("#")]
+    if any(c.startswith("bin_average(") for c in calls):
+        raise ValueError("as_netcdf: the dataset is binned; profile(ds, bin=...) gives the "
+                         "NetCDF layout of bins, or write it with seawater process --bin")
+    call = "eos80." + "; eos80.".join(calls + ["as_netcdf()"])
+    _, _, r = _run(ds, {}, "as_netcdf", call)
+    return _dataset(r["values"], r["netcdf"])
 
 
 def bin_average(ds, size, *, bin_type=None, cast=None, interpolate=False, surface_bin=None,
@@ -470,4 +501,3 @@ def split(ds, cast, *, include_flagged=False):
     return _process(ds, {"cast": cast, "include_flagged": True if include_flagged else None},
                     f"split(cast={cast!r}" + (", include_flagged=True" if include_flagged else "")
                     + ")")
-    return out

@@ -1,10 +1,12 @@
 """NetCDF out: the command's files read back with xarray (values, fill
 values, coordinates, units), a cruise in both CF representations, every
 unit parsed by UDUNITS, and eos80.profile(...).to_netcdf() giving the same
-variables and attributes as the command."""
+variables and attributes as the command, and so does eos80.as_netcdf(...)
+of a cast the processing functions made."""
 import io
 import shutil
 import subprocess
+from pathlib import Path
 
 import numpy as np
 import pytest
@@ -129,7 +131,7 @@ def test_values_are_the_csv_doubles(tool, casts, tmp_path, args):
                                    f" --output {nc}")
 
 
-def compare(command_file, python_file):
+def compare(command_file, python_file, call=" eos80.profile("):
     with xr.open_dataset(command_file, decode_cf=False) as c, \
             xr.open_dataset(python_file, decode_cf=False) as p:
         assert list(c.dims) == list(p.dims) and dict(c.sizes) == dict(p.sizes)
@@ -150,7 +152,7 @@ def compare(command_file, python_file):
         assert ca == pa
         assert ch[:-1] == ph[:-1]
         assert " seawater" in ch[-1] or "/seawater" in ch[-1]
-        assert " eos80.profile(" in ph[-1]
+        assert call in ph[-1], ph[-1]
         assert c.encoding["unlimited_dims"] == p.encoding["unlimited_dims"]
 
 
@@ -164,6 +166,37 @@ def test_python_writes_what_the_command_writes(tool, casts, tmp_path, args, opti
     run(tool, a, *args, "--output", command)
     eos80.profile(eos80.read_cnv(a), **options).to_netcdf(python, engine="netcdf4")
     compare(command, python)
+
+
+VENDOR = Path(__file__).resolve().parents[3] / "shared" / "casts" / "vendor"
+
+
+@pytest.mark.filterwarnings("ignore::UserWarning")
+@pytest.mark.parametrize("args, steps", [
+    ([], lambda ds: ds),
+    (["--cast", "down"], lambda ds: eos80.split(ds, "down")),
+    (["--filter", "prSM=0.15", "--loop-edit", "0.25", "--wild-edit", "2,20,100"],
+     lambda ds: eos80.wild_edit(eos80.loop_edit(eos80.low_pass(ds, {"prSM": 0.15}), 0.25),
+                                2, 20, 100)),
+])
+def test_a_processed_cast_writes_what_the_command_writes(tool, tmp_path, args, steps):
+    raw = VENDOR / "CAST0002_mod.cnv"
+    if not raw.exists():
+        pytest.skip(f"the vendor's file {raw} is absent")
+    command, python = tmp_path / "command.nc", tmp_path / "python.nc"
+    subprocess.run([tool, "process", raw, *args, "--output", command], check=True,
+                   capture_output=True)
+    eos80.as_netcdf(steps(eos80.read_cnv(raw))).to_netcdf(python, engine="netcdf4")
+    compare(command, python, call="as_netcdf()")
+
+
+def test_the_bins_of_bin_average_are_refused_by_as_netcdf(casts):
+    a, _ = casts
+    with pytest.warns(UserWarning):
+        binned = eos80.bin_average(eos80.read_cnv(a), 1.0, cast="both")
+    with pytest.raises(ValueError, match=r"as_netcdf: the dataset is binned; profile\(ds, "
+                                         r"bin=\.\.\.\)"):
+        eos80.as_netcdf(binned)
 
 
 def test_cruise_of_bins_is_orthogonal_on_the_union_of_bins(tool, casts, tmp_path):
