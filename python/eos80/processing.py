@@ -6,7 +6,6 @@ header lines the vendor's module writes, to the `processing` attribute.
 `write_cnv` writes a Dataset as the command writes its .cnv."""
 import os
 
-import numpy as np
 
 from . import _cast
 from .cast import _cast_columns, _cnv_column, _process

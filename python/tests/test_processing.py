@@ -1,7 +1,6 @@
 """The vendor's steps over scans from Python: low_pass, align,
 cell_thermal_mass and loop_edit are `seawater process` to the last bit, and
 write_cnv writes what the command writes."""
-import io
 import os
 import subprocess
 from pathlib import Path
