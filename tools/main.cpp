@@ -17,12 +17,13 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "catalog.hpp"
+#include "commands.hpp"
 #include "numbers.hpp"
 #include "options.hpp"
-#include "read/instruments.hpp"
 #include "reduce.hpp"
 #include "seawater.h"
 #include "text.hpp"
@@ -95,13 +96,12 @@ CastRun reduce_cast(const std::string &input, const std::string &output,
   const bool from_stdin = input == "-";
   const std::string name = from_stdin ? "<stdin>" : input;
   if (!output.empty() && same_file(input, output)) {
-    say(name + ": --output " + output + " would replace the input");
+    say(cast::output_refusal(name, output, false));
     run.status = kUsage;
     return run;
   }
   if (!output.empty() && !settings.xmlcon.empty() && same_file(settings.xmlcon, output)) {
-    say(name + ": --output " + output + " would replace the calibration, --xmlcon " +
-        settings.xmlcon);
+    say(cast::output_refusal(name, output, false, settings.xmlcon));
     run.status = kUsage;
     return run;
   }
@@ -226,11 +226,10 @@ int reduce_cruise(const std::vector<std::string> &inputs, const cast::Settings &
                            " already; rename one of them"},
                           kUsage};
     if (!done[i] && same_file(inputs[i], outputs[i]))
-      done[i] = CastRun{{inputs[i] + ": its output " + outputs[i] + " would replace it"}, kUsage};
+      done[i] = CastRun{{cast::output_refusal(inputs[i], outputs[i], true)}, kUsage};
     if (!done[i] && !settings.xmlcon.empty() && same_file(settings.xmlcon, outputs[i]))
-      done[i] = CastRun{{inputs[i] + ": its output " + outputs[i] +
-                         " would replace the calibration, --xmlcon " + settings.xmlcon},
-                        kUsage};
+      done[i] =
+          CastRun{{cast::output_refusal(inputs[i], outputs[i], true, settings.xmlcon)}, kUsage};
   }
 
   std::mutex lock;
@@ -274,11 +273,7 @@ int reduce_into_one(const std::vector<std::string> &inputs, const cast::Settings
     return input != "-" && same_file(input, output);
   });
   if (replaced != inputs.end()) {
-    message(*replaced + ": --output " + output + " would replace the input");
-    return kUsage;
-  }
-  if (std::count(inputs.begin(), inputs.end(), "-") > 1) {
-    message("standard input can be read once: name it (-) once");
+    message(cast::output_refusal(*replaced, output, false));
     return kUsage;
   }
   cast::OutputFile file(output);
@@ -306,19 +301,12 @@ int reduce_into_one(const std::vector<std::string> &inputs, const cast::Settings
 int run_profile(const std::vector<std::string> &files, const cast::Settings &settings) {
   std::vector<std::string> inputs = files;
   if (inputs.empty()) inputs.emplace_back("-");
-  if (!settings.output_dir.empty()) {
-    if (std::find(inputs.begin(), inputs.end(), "-") != inputs.end()) {
-      message("--output-dir needs named files; standard input goes to --output or standard output");
-      return kUsage;
-    }
-    return reduce_cruise(inputs, settings);
-  }
-  if (inputs.size() > 1) {
-    if (!settings.output.empty() && cast::output_format(settings).cruise != nullptr)
-      return reduce_into_one(inputs, settings);
-    message("several input files need --output-dir, or --output FILE.nc for one NetCDF file");
+  if (const auto refused = cast::check_inputs(settings, inputs)) {
+    message(*refused);
     return kUsage;
   }
+  if (!settings.output_dir.empty()) return reduce_cruise(inputs, settings);
+  if (inputs.size() > 1) return reduce_into_one(inputs, settings);
   const CastRun run = reduce_cast(inputs[0], settings.output, settings);
   for (const std::string &m : run.messages) message(m);
   return run.status;
@@ -385,8 +373,7 @@ int run_eval(const std::string &name, const std::vector<std::string> &args, int 
         std::find_if(all.begin(), all.end(),
                      [&](const seawater::catalog::Function &f) { return name == f.name; });
     if (fn == all.end()) {
-      message("eval: unknown function \"" + printable(name) +
-              "\"; 'seawater eval --list' lists them");
+      message(cast::eval_refusal(printable(name)));
       return kUsage;
     }
     if (values.size() != fn->arity) {
@@ -473,59 +460,36 @@ int parse_and_run(int argc, char **argv) {
   CLI::App app{"seawater " SEAWATER_VERSION_STRING
                ": seawater properties (EOS-80, PSS-78, UNESCO 1983) for CTD casts"};
   app.require_subcommand(1);
-  app.footer(
-      "'seawater profile --help' lists the output columns with their units and definitions;\n"
-      "'seawater eval --list' lists the functions.");
+  app.footer(cast::overall_help());
 
+  // One subcommand and its options from the cast layer's help.
+  auto subcommand = [&](cast::Command c, auto &files, TableOptions &options) {
+    const cast::CommandHelp help = cast::command_help(c);
+    CLI::App *sub = app.add_subcommand(help.name, help.summary);
+    // One file (convert) or any number.
+    if constexpr (std::is_same_v<std::decay_t<decltype(files)>, std::string>)
+      sub->add_option("file", files, help.files)->required();
+    else
+      sub->add_option("files", files, help.files);
+    options.add(*sub, c);
+    sub->footer(help.footer);
+    return sub;
+  };
   std::vector<std::string> files;
   TableOptions profile_options;
-  auto *prof =
-      app.add_subcommand("profile", "reduce casts (CSV or Sea-Bird .cnv) to derived properties");
-  prof->add_option("files", files,
-                   "casts to read (CSV or .cnv, told apart by their content); - or none for "
-                   "standard input");
-  profile_options.add(*prof, cast::kProfile);
-  prof->footer(
-      "CSV input: a header row, then one row a sample. Columns, by name in any order, any case:\n"
-      "  pressure (dbar), temperature (degC), and conductivity or salinity; latitude\n"
-      "  (degrees) optional. Other columns are carried through.\n"
-      ".cnv input: pressure, temperature and conductivity (or salinity) are found by their\n"
-      "  Sea-Bird short names, with the units in brackets; the latitude from the header.\n"
-      "Temperatures go into the formulas on IPTS-68 (T68 = 1.00024 T90); temperatures\n"
-      "  derived come out on the input's scale. Missing samples (nan, the bad value) give\n"
-      "  nan in the columns derived from them.\n"
-      "Output columns, after the input's (with --bin: bin_pressure first, nbin before the\n"
-      "flag or last):\n" +
-      cast::describe_columns());
-
+  auto *prof = subcommand(cast::kProfile, files, profile_options);
   std::vector<std::string> process_files;
   TableOptions process_options;
-  auto *proc = app.add_subcommand(
-      "process", "run the vendor's processing steps over casts (.cnv out by default)");
-  proc->add_option("files", process_files,
-                   "casts to read (.cnv, or CSV); - or none for standard input");
-  process_options.add(*proc, cast::kProcess);
-  proc->footer(
-      "The steps asked for run in the vendor's order; the file's columns are kept and\n"
-      "nothing is derived unless --derive. Output: the vendor's .cnv on standard output\n"
-      "or --output (CSV for a name ending in .csv).");
-
+  auto *proc = subcommand(cast::kProcess, process_files, process_options);
   std::string convert_file;
   TableOptions convert_options;
-  auto *conv = app.add_subcommand(
-      "convert", "convert a raw Sea-Bird .hex file to the .cnv of the vendor's Data Conversion");
-  conv->add_option("file", convert_file, "the .hex file; - for standard input")->required();
-  convert_options.add(*conv, cast::kConvert);
-  conv->footer(
-      "Instruments: " + cast::instrument_names() +
-      ".\nThe calibration is the .hex header's unless --xmlcon names the vendor's .xmlcon or a\n"
-      ".cnv converted from the same instrument (its # <Sensors> list; then also its columns).");
+  auto *conv = subcommand(cast::kConvert, convert_file, convert_options);
 
   std::string fn_name;
   std::vector<std::string> fn_args;
   TableOptions eval_options;
-  auto *eval =
-      app.add_subcommand("eval", "evaluate one function: seawater eval density 35 25 10000");
+  const cast::CommandHelp eval_help = cast::command_help(cast::kEval);
+  auto *eval = app.add_subcommand(eval_help.name, eval_help.summary);
   eval->add_option("function", fn_name, "function name");
   eval->add_option("args", fn_args, "arguments, in the function's order");
   eval_options.add(*eval, cast::kEval);
@@ -563,7 +527,7 @@ int parse_and_run(int argc, char **argv) {
   if (!eval_options.apply(settings)) return kUsage;
   if (settings.list) return print(list_functions());
   if (fn_name.empty()) {
-    message("eval needs a function name; 'seawater eval --list' lists them");
+    message(cast::eval_refusal(""));
     return kUsage;
   }
   return run_eval(fn_name, fn_args, settings.precision.value_or(10));

@@ -1,0 +1,90 @@
+#include "commands.hpp"
+
+#include <algorithm>
+
+#include "read/instruments.hpp"
+#include "reduce.hpp"
+#include "write/writer.hpp"
+
+namespace seawater::cast {
+
+CommandHelp command_help(Command command) {
+  switch (command) {
+    case kProfile:
+      return {"profile", "reduce casts (CSV, Sea-Bird .cnv or raw .hex) to derived properties",
+              "casts to read (CSV, .cnv or .hex, told apart by their content); - or none for "
+              "standard input",
+              "CSV input: a header row, then one row a sample. Columns, by name in any order, any "
+              "case:\n"
+              "  pressure (dbar), temperature (degC), and conductivity or salinity; latitude\n"
+              "  (degrees) optional. Other columns are carried through.\n"
+              ".cnv input: pressure, temperature and conductivity (or salinity) are found by "
+              "their\n"
+              "  Sea-Bird short names, with the units in brackets; the latitude from the header.\n"
+              ".hex input: converted as seawater convert converts it (see its help).\n"
+              "Temperatures go into the formulas on IPTS-68 (T68 = 1.00024 T90); temperatures\n"
+              "  derived come out on the input's scale. Missing samples (nan, the bad value) give\n"
+              "  nan in the columns derived from them.\n"
+              "Output columns, after the input's (with --bin: bin_pressure first, nbin before the\n"
+              "flag or last):\n" +
+                  describe_columns()};
+    case kProcess:
+      return {"process", "run the vendor's processing steps over casts (.cnv out by default)",
+              "casts to read (.cnv, .hex or CSV); - or none for standard input",
+              "The steps asked for run in the vendor's order; the file's columns are kept and\n"
+              "nothing is derived unless --derive. Output: the vendor's .cnv on standard output\n"
+              "or --output (CSV for a name ending in .csv, NetCDF for .nc)."};
+    case kConvert:
+      return {"convert",
+              "convert a raw Sea-Bird .hex file to the .cnv of the vendor's Data Conversion",
+              "the .hex file; - for standard input",
+              "Instruments: " + instrument_names() +
+                  ".\nThe calibration is the .hex header's unless --xmlcon names the vendor's "
+                  ".xmlcon or a\n.cnv converted from the same instrument (its # <Sensors> list; "
+                  "then also its columns)."};
+    default:
+      return {"eval", "evaluate one function: seawater eval density 35 25 10000", "", ""};
+  }
+}
+
+std::string overall_help() {
+  return "'seawater profile --help' lists the output columns with their units and "
+         "definitions;\n'seawater eval --list' lists the functions.";
+}
+
+std::string eval_refusal(std::string_view unknown_function) {
+  if (unknown_function.empty())
+    return "eval needs a function name; 'seawater eval --list' lists them";
+  return "eval: unknown function \"" + std::string(unknown_function) +
+         "\"; 'seawater eval --list' lists them";
+}
+
+std::optional<std::string> check_inputs(const Settings &settings,
+                                        const std::vector<std::string> &inputs) {
+  const bool from_stdin = std::find(inputs.begin(), inputs.end(), "-") != inputs.end();
+  if (!settings.output_dir.empty()) {
+    if (from_stdin)
+      return "--output-dir needs named files; standard input goes to --output or standard "
+             "output";
+    return std::nullopt;
+  }
+  if (inputs.size() > 1) {
+    if (!settings.output.empty() && output_format_of(settings).cruise != nullptr) {
+      if (std::count(inputs.begin(), inputs.end(), "-") > 1)
+        return "standard input can be read once: name it (-) once";
+      return std::nullopt;
+    }
+    return "several input files need --output-dir, or --output FILE.nc for one NetCDF file";
+  }
+  return std::nullopt;
+}
+
+std::string output_refusal(std::string_view input, std::string_view output, bool into_dir,
+                           std::string_view calibration) {
+  std::string out = std::string(input) + (into_dir ? ": its output " : ": --output ") +
+                    std::string(output) + " would replace ";
+  if (!calibration.empty()) return out + "the calibration, --xmlcon " + std::string(calibration);
+  return out + (into_dir ? "it" : "the input");
+}
+
+}  // namespace seawater::cast
