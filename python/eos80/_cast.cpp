@@ -124,8 +124,11 @@ bool text_of(PyObject *value, std::string &out) {
   }
   PyObject *s = PyObject_Str(value);
   if (s == nullptr) return false;
-  const char *t = PyUnicode_AsUTF8(s);
-  if (t != nullptr) out = t;
+  // The whole text, a NUL included, so that the option refuses it rather
+  // than reading the text before it.
+  Py_ssize_t size = 0;
+  const char *t = PyUnicode_AsUTF8AndSize(s, &size);
+  if (t != nullptr) out.assign(t, static_cast<std::size_t>(size));
   Py_DECREF(s);
   return t != nullptr;
 }

@@ -57,6 +57,9 @@ BAD = [
     ({"latitude": True}, r'^latitude: "True" is not a number'),
     ({"cast": 3}, r'^cast: "3" is not both, down or up$'),
     ({"conductivity_unit": b"S/m"}, r'^conductivity_unit: "b\'S/m\'" is not mS/cm, S/m or uS/cm$'),
+    # A NUL is part of the text, not its end.
+    ({"cast": "down\0x"}, r'^cast: "down\\x00x" is not both, down or up$'),
+    ({"bin": "1\0junk"}, r'^bin: "1\\x00junk" is not a number'),
 ]
 
 
