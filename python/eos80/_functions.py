@@ -107,9 +107,13 @@ def _along_profile(gufunc, column, profiles, scalars, axis, dim):
                     raise ValueError(
                         f"{gufunc.__name__}: the profile dimension {dim!r} is in {n} dask "
                         f"chunks; it needs one: .chunk({{{dim!r}: -1}})")
-        # A scalar stands for the whole profile; dask needs the same chunks in
-        # every argument.
-        profiles = xr.broadcast(*[v if _is_xarray(v) else xr.DataArray(v) for v in profiles])
+        # A scalar stands for the whole profile, and a plain 1-D array is one
+        # along it (not another dimension, which would make an outer
+        # product); dask needs the same chunks in every argument.
+        profiles = xr.broadcast(*[
+            v if _is_xarray(v) else
+            xr.DataArray(v, dims=(dim,)) if np.ndim(v) == 1 else xr.DataArray(v)
+            for v in profiles])
         lazy = [v for v in profiles if v.chunks is not None]
         if lazy:
             chunks = dict(zip(lazy[0].dims, lazy[0].chunks))

@@ -139,6 +139,14 @@ def test_along_a_profile_units_are_converted(along, argument, units, scale, give
     assert not same_bits(along(args["S"], args["T"], args["P"]), expected)
 
 
+@pytest.mark.parametrize("along", ALONG)
+def test_along_a_profile_a_plain_array_runs_along_the_dataarrays(along):
+    # One profile of three samples, not three times three.
+    got = along(labelled(S), T[::-1], P)
+    assert got.dims == ("z",)
+    assert same_bits(got, along(S, T[::-1], P))
+
+
 @pytest.mark.parametrize("call, message", [
     (lambda: eos80.geopotentialAnomaly(S, labelled(T, "K"), P),
      r'geopotentialAnomaly: argument T: units "K" are not degC or degF'),
