@@ -209,7 +209,9 @@ TEST_F(Tool, CnvLatitudeFromEachHeaderForm) {
       {"* NMEA Latitude = 25 27.85 S", -(25.0 + 27.85 / 60.0), "-25.464167"},
       {"** Latitude: 48 23.00 N", 48.0 + 23.0 / 60.0, "48.383333"},
       {"**   04 06.34 N", 4.0 + 6.34 / 60.0, "4.1056667"},
+      {"**   04 06.34 S", -(4.0 + 6.34 / 60.0), "-4.1056667"},
       {"** Latitude: -33.5", -33.5, "-33.5"},
+      {"**Latitude: 48 23.00 N", 48.0 + 23.0 / 60.0, "48.383333"},
   };
   for (const Case &c : cases) {
     file("cast.cnv", std::string("* Sea-Bird SBE 9 Data File:\n") + c.line +
@@ -243,6 +245,22 @@ TEST_F(Tool, CnvLatitudeFromEachHeaderForm) {
   ASSERT_EQ(both.status, 0) << both.err;
   EXPECT_EQ(both.err,
             "seawater: cast.cnv: latitude -25.464167 from line 4 of the header: * NMEA Latitude "
+            "= 25 27.85 S\n");
+  // Of two lines of one kind, the first.
+  file("cast.cnv",
+       "* Sea-Bird SBE 9 Data File:\n"
+       "* NMEA Latitude = 25 27.85 S\n"
+       "* NMEA Latitude = 10 00.00 N\n"
+       "# nquan = 3\n"
+       "# name 0 = prDM: Pressure, Digiquartz [db]\n"
+       "# name 1 = t068C: Temperature [IPTS-68, deg C]\n"
+       "# name 2 = c0S/m: Conductivity [S/m]\n"
+       "*END*\n"
+       "   2000.000     3.0000   3.400000\n");
+  const Outcome twice = run("profile cast.cnv");
+  ASSERT_EQ(twice.status, 0) << twice.err;
+  EXPECT_EQ(twice.err,
+            "seawater: cast.cnv: latitude -25.464167 from line 2 of the header: * NMEA Latitude "
             "= 25 27.85 S\n");
   // The depth column's own latitude, when nothing better says it: other
   // lines with a number that could pass for one say nothing of it.
@@ -448,6 +466,19 @@ TEST_F(Tool, BadCnvFilesGivePositionedMessages) {
        "", "cast.cnv: line 5: the header names 2 of its 4 columns (# nquan = 4)", ""},
       {"no # name lines", "* Sea-Bird SBE 9 Data File:\n** Station: 0860\n*END*\n      1.000\n", "",
        "cast.cnv: line 3: the header names no columns (# name lines)", ""},
+      {"a name line without its =",
+       "* Sea-Bird SBE 9 Data File:\n# nquan = 3\n# name 0 = prDM: Pressure [db]\n"
+       "# name 1 t090C: Temperature [ITS-90, deg C]\n# name 2 = c0S/m: Conductivity [S/m]\n"
+       "*END*\n",
+       "",
+       "cast.cnv: line 4: \"# name 1 t090C: Temperature [ITS-90, deg C]\" is not a column name "
+       "line",
+       ""},
+      {"more names than columns",
+       "* Sea-Bird SBE 9 Data File:\n# nquan = 2\n# name 0 = prDM: Pressure [db]\n"
+       "# name 1 = t090C: Temperature [ITS-90, deg C]\n# name 2 = c0S/m: Conductivity [S/m]\n"
+       "*END*\n",
+       "", "cast.cnv: line 6: the header names column 2 but has only 2 (# nquan = 2)", ""},
       {"no *END*", head + "      1.000    10.0000   4.000000\n", "",
        "cast.cnv: line 6: \"1.000    10.0000   4.000000\" is not a header line, and no *END* "
        "came before it",

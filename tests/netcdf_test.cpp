@@ -5,6 +5,7 @@
 // python/tests/test_netcdf.py.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -196,6 +197,26 @@ TEST_F(Tool, NetcdfCruiseInBothRepresentations) {
         "\t\ttemperature:coordinates = \"latitude profile_name\" ;\n", "\t\t:bin_width = 1. ;\n"})
     EXPECT_NE(dump.out.find(line), std::string::npos) << line << "\nin\n" << dump.out;
 
+  // Each profile's own position and start time from its header (25 27.85 S,
+  // 044 15.34 E; Aug 28 2008 12:33:46 UTC is 1219926826 s), missing for
+  // a cast whose header has none.
+  file("st01.cnv", kCast);
+  std::string bare;
+  std::istringstream lines(kCast);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("NMEA") == std::string::npos && line.find("start_time") == std::string::npos)
+      bare += line + "\n";
+  file("st02.cnv", bare);
+  ASSERT_EQ(run("profile st01.cnv st02.cnv --bin 1 --output where.nc").status, 0);
+  dump = shell("ncdump where.nc");
+  ASSERT_EQ(dump.status, 0) << dump.err;
+  for (const char *line :
+       {" latitude = -25.4641666666667, _ ;\n", " longitude = 44.2556666666667, _ ;\n",
+        " time = 1219926826, _ ;\n", "\t\tlatitude:units = \"degrees_north\" ;\n",
+        "\t\tlongitude:units = \"degrees_east\" ;\n",
+        "\t\ttime:units = \"seconds since 1970-01-01\" ;\n"})
+    EXPECT_NE(dump.out.find(line), std::string::npos) << line << "\nin\n" << dump.out;
+
   // A cast of one row, last.
   file("c.csv", "pressure,temperature,salinity\n4,5,34\n");
   ASSERT_EQ(run("profile a.csv b.csv c.csv --output scans.nc").status, 0);
@@ -241,6 +262,25 @@ TEST_F(Tool, NetcdfNeedsARegularFile) {
   r = run("profile st01.cnv --output nodir/st01.nc");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "seawater: nodir/st01.nc: cannot create: No such file or directory\n");
+  // The same for a cruise in one file.
+  r = run("profile st01.cnv st01.cnv --bin 1 --output nodir/cruise.nc");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "seawater: nodir/cruise.nc: cannot create: No such file or directory\n");
+}
+
+TEST_F(Tool, NetcdfOfMoreRowsThanABlock) {
+  // Rows go to the file a block of 16384 at a time: every row once.
+  if (!has_program("ncdump")) GTEST_SKIP() << "ncdump (Debian's netcdf-bin) is not installed";
+  std::string cast = "pressure,temperature,salinity\n";
+  for (int i = 0; i < 40000; ++i) cast += std::to_string(i) + ",10,35\n";
+  file("long.csv", cast);
+  ASSERT_EQ(run("profile long.csv --output long.nc").status, 0);
+  const Outcome dump = shell("ncdump -v pressure long.nc | tail -3");
+  ASSERT_EQ(dump.status, 0) << dump.err;
+  EXPECT_NE(dump.out.find("39997, 39998, 39999 ;\n"), std::string::npos) << dump.out;
+  const Outcome head = shell("ncdump -h long.nc");
+  EXPECT_NE(head.out.find("pressure = UNLIMITED ; // (40000 currently)"), std::string::npos)
+      << head.out;
 }
 
 // A write that fails (here the file size limit, as a full disk would)

@@ -114,6 +114,19 @@ TEST_F(Tool, OutputOntoItsOwnInputIsRefused) {
   EXPECT_EQ(slurp(input), kCast);
 }
 
+TEST_F(Tool, StandardInputFromAFileIsReadTwiceInPlace) {
+  // --cast down finds the deepest scan first, then reads again: a file on
+  // standard input is read from where it was given, whole, both times.
+  file("cast.csv", kCast);
+  const Outcome named = run("profile --cast down --latitude 0 cast.csv");
+  ASSERT_EQ(named.status, 0) << named.err;
+  const Outcome redirected = shell("@tool@ profile --cast down --latitude 0 - < cast.csv");
+  EXPECT_EQ(redirected.status, 0) << redirected.err;
+  EXPECT_EQ(redirected.out, named.out);
+  const Outcome piped = shell("cat cast.csv | @tool@ profile --cast down --latitude 0 -");
+  EXPECT_EQ(piped.out, named.out);
+}
+
 TEST_F(Tool, StandardInputThatCannotBeCopiedIsAnError) {
   // --cast down reads the cast twice, so a pipe is first copied to a
   // temporary file. A read error is not the end of the cast: standard

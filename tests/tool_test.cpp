@@ -375,6 +375,14 @@ TEST_F(Tool, Eval) {
   std::ifstream names(SEAWATER_EXPORTS_LIST);
   for (std::string name; std::getline(names, name);)
     EXPECT_NE(list.out.find("  " + name + " "), std::string::npos) << name;
+  // Each row the call, then what it gives in what unit; the arguments'
+  // units on the line below.
+  const std::size_t density = list.out.find("\n  density S T P ");
+  ASSERT_NE(density, std::string::npos) << list.out;
+  const std::size_t end = list.out.find('\n', density + 1);
+  EXPECT_NE(list.out.substr(density, end - density).find("kg/m^3"), std::string::npos);
+  EXPECT_EQ(list.out.compare(end + 1, 9, "      S: "), 0) << list.out.substr(end + 1, 40);
+  EXPECT_NE(list.out.find("\n  polynome_neg x c0 c1 ... "), std::string::npos) << list.out;
   for (const char *bad : {"density 1 2", "density 1 2 3 4", "nothing 1", "density a b c", ""}) {
     const Outcome r = run(std::string("eval ") + bad);
     EXPECT_EQ(r.status, 2) << bad;
