@@ -691,6 +691,21 @@ TEST(Hex911, WithoutPositionOrSurfacePar) {
   EXPECT_EQ(r.at(0, "pumps"), 1.0);
 }
 
+// A sensor type the reader has never heard of is its voltage, and named.
+TEST(Hex911, AnUnknownSensorIsItsVoltage) {
+  Scratch dir;
+  const fs::path xml =
+      dir.file("cast.xmlcon", xmlcon911({{"<OxygenSensor SensorID=\"38\" >", "<GlowwormCounter >"},
+                                         {"</OxygenSensor>", "</GlowwormCounter>"}}));
+  const Read r = read(dir.file("cast.hex", cast_of({Words{}})), xml.string());
+  ASSERT_FALSE(r.error) << r.message;
+  ASSERT_FALSE(r.header().notes.empty());
+  EXPECT_EQ(r.header().notes[0],
+            "no equation for v0 (GlowwormCounter, A/D voltage 0): written as its voltage");
+  // 5 (1 - N/4095) V, as every voltage word: N = 0x800 here.
+  EXPECT_TRUE(check::close(r.at(0, "v0"), 5.0 * 2047.0 / 4095.0, 1e-15)) << r.at(0, "v0");
+}
+
 // The header's NMEA UTC time: the vendor's text with single blanks in the
 // start_time line, and as ISO 8601 where it is a date (a leap second
 // included); a day, an hour or a second out of range keeps the text as it

@@ -345,6 +345,32 @@ TEST_F(Tool, AStepRunAgainIsNoted) {
   EXPECT_EQ(r.err, "seawater: " + in.string() +
                        ": the header records loopedit already, and it runs again: "
                        "# loopedit_date = Aug 16 2022 13:19:24, 7.26.7.129\n");
+  // Each step on a file of its own making: the note names the step's own
+  // date line, the one the first run wrote.
+  const fs::path raw = vendor_file("CAST0002_mod.cnv");
+  struct Step {
+    const char *options, *module;
+  } steps[] = {{"--filter prSM=1", "filter"},
+               {"--align c0S/m=0.5", "alignctd"},
+               {"--cell-thermal-mass 0.04,8", "celltm"},
+               {"--loop-edit 0.1", "loopedit"},
+               {"--wild-edit 2,20,100", "wildedit"},
+               {"--window-filter t090C=boxcar,5", "wfilter"}};
+  for (const Step &step : steps) {
+    const Outcome once =
+        run("process " + quote(raw.string()) + " " + step.options + " -o once.cnv");
+    ASSERT_EQ(once.status, 0) << step.module << ": " << once.err;
+    std::string date;
+    for (const std::string &l : header(slurp(dir_ / "once.cnv")))
+      if (l.rfind(std::string("# ") + step.module + "_date = ", 0) == 0) date = l;
+    ASSERT_FALSE(date.empty()) << step.module;
+    const Outcome again = run(std::string("process once.cnv ") + step.options);
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.err.find(std::string("once.cnv: the header records ") + step.module +
+                             " already, and it runs again: " + date + "\n"),
+              std::string::npos)
+        << again.err;
+  }
 }
 
 // Without a flag column Loop Edit adds one, as Data Conversion writes it.
@@ -443,6 +469,24 @@ TEST_F(Tool, TheChainInOneRunIsTheModulesOneAfterAnother) {
                             "# loopedit_date"}));
 }
 
+// A cruise through the steps, on several threads: each cast's .cnv is the
+// one a run of its own writes.
+TEST_F(Tool, StepsOverACruise) {
+  const fs::path raw = vendor_file("CAST0002_mod.cnv");
+  REQUIRE_VENDOR_FILE(raw);
+  const std::string steps = " --filter prSM=1 --loop-edit 0.1 --wild-edit 2,20,100";
+  for (const char *name : {"a.cnv", "b.cnv", "c.cnv"}) fs::copy_file(raw, dir_ / name);
+  const Outcome alone = run("process a.cnv" + steps);
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  const Outcome cruise = run("process a.cnv b.cnv c.cnv --output-dir out --jobs 3" + steps);
+  ASSERT_EQ(cruise.status, 0) << cruise.err;
+  for (const char *name : {"a.cnv", "b.cnv", "c.cnv"}) {
+    const std::string out = slurp(dir_ / "out" / name);
+    EXPECT_EQ(rows(out), rows(alone.out)) << name;
+    EXPECT_NE(out.find("# wildedit_date = "), std::string::npos) << name;
+  }
+}
+
 // The command: a 911plus cast through the chain into 1 dbar bins.
 TEST_F(Tool, TheChainIntoBins) {
   const fs::path raw = vendor_file("g01mcan06c.cnv.gz");
@@ -456,7 +500,17 @@ TEST_F(Tool, TheChainIntoBins) {
   for (const char *line : {"# filter_low_pass_A_vars = prDM\n", "# alignctd_adv = c0S/m 0.073\n",
                            "# celltm_alpha = 0.0300, 0.0300\n", "# loopedit_minVelocity = 0.250"})
     EXPECT_NE(out.find(line), std::string::npos) << line;
-  EXPECT_GT(rows(out).size(), 10u);
+  // The same as the modules one after another, each on the file the one
+  // before wrote, as the vendor's program runs them: every row, and the
+  // 17 bins from 1 to 17 dbar that the downcast (to 17.15 dbar) fills.
+  const Outcome steps = shell(
+      "@tool@ process raw.cnv --filter prDM=0.15 -o a.cnv && "
+      "@tool@ process a.cnv --align c0S/m=0.073 -o b.cnv && "
+      "@tool@ process b.cnv --cell-thermal-mass 0.03,7 -o c.cnv && "
+      "@tool@ process c.cnv --loop-edit 0.25 -o d.cnv && @tool@ process d.cnv --bin 1");
+  ASSERT_EQ(steps.status, 0) << steps.err;
+  EXPECT_EQ(rows(out), rows(steps.out));
+  EXPECT_EQ(rows(out).size(), 17u);
 }
 
 // profile takes the same steps and runs them before it derives: its

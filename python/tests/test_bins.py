@@ -114,7 +114,8 @@ def test_split_is_the_vendors(tool, cropped, tmp_path, cast):
     out = eos80.split(eos80.read_cnv(cropped), cast, include_flagged=True)
     want = vendor_rows(VENDOR / f"{CROPPED.stem}_{cast}cast.cnv")
     assert out.sizes["prdM"] == want.shape[0] == table.size
-    assert same_bits(out["tv290C"].values, table["tv290C"])
+    for name in table.dtype.names:
+        assert same_bits(out[name].values, table[name]), name
     assert same_bits(out["prdM"].values, want[:, 2])
     assert out.attrs["processing"][0] == f"split(cast='{cast}', include_flagged=True)"
     assert out.attrs["processing"][-1] == "# split_excl_bad_scans = no"

@@ -89,6 +89,9 @@ STEPS = [
                                "deck_pressure": True, "include_flagged": True},
      ["--loop-edit", "20.0%,1.0,0.1", "--surface-soak", "1.2,3", "--deck-pressure",
       "--include-flagged"]),
+    (eos80.wild_edit, (2, 20, 5), {"min_delta": 0.001}, ["--wild-edit", "2,20,5,0.001"]),
+    (eos80.window_filter, ({"t090C": ("gaussian", 5, 1, 0.25), "c0S/m": ("median", 3)},), {},
+     ["--window-filter", "t090C=gaussian,5,1,0.25", "--window-filter", "c0S/m=median,3"]),
 ]
 
 
