@@ -274,6 +274,26 @@ def test_every_unit_parses_with_udunits(tool, casts, tmp_path):
     assert {"dbar", "degree_Celsius", "S m-1", "uS cm-1", "1", "kg m-3", "m3 kg-1", "m s-1",
             "J kg-1 K-1", "K dbar-1", "umol kg-1", "m", "J kg-1", "s-2", "degrees_north",
             "degrees_east", "seconds since 1970-01-01"} <= units
+    # And the other .cnv units the reader turns into UDUNITS, carried in a
+    # file's own columns.
+    spellings = ["psi", "deg F", "mmho/cm", "PSS-78", "seconds", "julian days", "umol/kg",
+                 "umol/l", "ml/l", "mg/l", "ug/l", "mg/m^3", "V", "Hz", "1/m", "%",
+                 "% saturation", "10^-8 * m^3/kg", "J/kg"]
+    header = ["* Sea-Bird SBE 9 Data File:", f"# nquan = {3 + len(spellings)}",
+              "# name 0 = prDM: Pressure, Digiquartz [db]",
+              "# name 1 = t090C: Temperature [ITS-90, deg C]",
+              "# name 2 = c0S/m: Conductivity [S/m]"]
+    header += [f"# name {3 + k} = x{k}: carried [{u}]" for k, u in enumerate(spellings)]
+    row = "      1.000    10.0000   4.000000" + "    1.0000" * len(spellings)
+    carried = tmp_path / "carried.cnv"
+    carried.write_text("\n".join(header + ["*END*", row, row.replace("1.000 ", "2.000 ", 1)])
+                       + "\n", encoding="latin-1")
+    files.append(tmp_path / "carried.nc")
+    run(tool, carried, "--output", files[-1])
+    with xr.open_dataset(files[-1], decode_cf=False) as ds:
+        got = {str(ds[f"x{k}"].attrs.get("units", "")) for k in range(len(spellings))}
+    assert "" not in got and len(got) >= 15, got
+    units |= got
     for u in sorted(units):
         r = subprocess.run([udunits, "-H", u, "-W", ""], capture_output=True, text=True)
         assert r.returncode == 0 and "Don't recognize" not in r.stderr, (u, r.stderr)
