@@ -268,6 +268,20 @@ TEST_F(Tool, NetcdfNeedsARegularFile) {
   EXPECT_EQ(r.err, "seawater: nodir/cruise.nc: cannot create: No such file or directory\n");
 }
 
+// A name made valid that another column holds already takes _2; each
+// keeps the column's own name in original_name.
+TEST_F(Tool, NetcdfNamesMadeValidStayApart) {
+  if (!has_program("ncdump")) GTEST_SKIP() << "ncdump (Debian's netcdf-bin) is not installed";
+  file("nm.csv", "pressure,temperature,salinity,c/x,c_x\n0,10,35,1,2\n5,9,35,3,4\n");
+  ASSERT_EQ(run("profile nm.csv --output nm.nc").status, 0);
+  const Outcome dump = shell("ncdump nm.nc");
+  ASSERT_EQ(dump.status, 0) << dump.err;
+  for (const char *line :
+       {"\t\tc_x:original_name = \"c/x\" ;\n", "\t\tc_x_2:original_name = \"c_x\" ;\n",
+        " c_x = 1, 3 ;\n", " c_x_2 = 2, 4 ;\n"})
+    EXPECT_NE(dump.out.find(line), std::string::npos) << line << "\nin\n" << dump.out;
+}
+
 TEST_F(Tool, NetcdfOfMoreRowsThanABlock) {
   // Rows go to the file a block of 16384 at a time: every row once.
   if (!has_program("ncdump")) GTEST_SKIP() << "ncdump (Debian's netcdf-bin) is not installed";
