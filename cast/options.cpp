@@ -651,6 +651,13 @@ std::optional<OptionError> check_settings(const Settings &settings) {
                                 (std::string_view(o).find("samples") != std::string_view::npos
                                      ? ": only bins count samples"
                                      : "")};
+  // The flags are read by Loop Edit, Wild Edit, Window Filter, the bins and
+  // Split; without any of them the switch would change nothing.
+  if (settings.include_flagged && !binned && !settings.cast && !settings.loop_edit &&
+      !settings.wild_edit && settings.window_filters.empty())
+    return OptionError{"include-flagged",
+                       "changes nothing here: flags are read by --loop-edit, --wild-edit, "
+                       "--window-filter, --bin and --cast"};
   if (settings.min_samples && settings.max_samples && *settings.min_samples > *settings.max_samples)
     return OptionError{"max-samples", "is below --min-samples: no bin could be written"};
   if (binned && by_count) {

@@ -25,6 +25,9 @@ TEST_F(Tool, OptionsThatMeanNothingOrTooMuchAreUsageErrors) {
        "--min-samples: needs a bin width (--bin): only bins count samples"},
       {"profile cast.csv --min-samples 2 --cast down",
        "--min-samples: needs a bin width (--bin): only bins count samples"},
+      {"process cast.csv --include-flagged --filter pressure=1",
+       "--include-flagged: changes nothing here: flags are read by --loop-edit, --wild-edit, "
+       "--window-filter, --bin and --cast"},
       {"eval depth 1000 91", "eval depth: argument 2 (latitude): 91 is outside [-90, 90]"},
       {"eval depth 1000 -90.5", "eval depth: argument 2 (latitude): -90.5 is outside [-90, 90]"},
       {"eval depth 1000 inf", "eval depth: argument 2 (latitude): inf is outside [-90, 90]"},
