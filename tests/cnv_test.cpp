@@ -568,6 +568,9 @@ TEST_F(Tool, ManyCastsEachToTheirOwnFile) {
   EXPECT_EQ(clash.err,
             "seawater: x/a.cnv: a.cnv is written to ./a.csv already; rename one of them\n"
             "seawater: a.csv: a.cnv is written to ./a.csv already; rename one of them\n");
+  const Outcome self = run("profile a.csv --output-dir . --latitude 0");
+  EXPECT_EQ(self.status, 2);
+  EXPECT_EQ(self.err, "seawater: a.csv: its output ./a.csv would replace it\n");
   for (const char *args :
        {"a.cnv b.csv", "a.cnv - --output-dir out", "a.cnv --output o.csv --output-dir out"}) {
     const Outcome r = run(std::string("profile ") + args);

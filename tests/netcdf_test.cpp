@@ -217,6 +217,27 @@ TEST_F(Tool, NetcdfCruiseInBothRepresentations) {
         "\t\ttime:units = \"seconds since 1970-01-01\" ;\n"})
     EXPECT_NE(dump.out.find(line), std::string::npos) << line << "\nin\n" << dump.out;
 
+  // A latitude without a longitude: each profile's latitude, and no
+  // longitude at all.
+  std::string north;
+  std::istringstream all(kCast);
+  for (std::string line; std::getline(all, line);)
+    if (line.find("NMEA Longitude") == std::string::npos) north += line + "\n";
+  file("st03.cnv", north);
+  ASSERT_EQ(run("profile st03.cnv st02.cnv --bin 1 --output lat.nc").status, 0);
+  dump = shell("ncdump lat.nc");
+  ASSERT_EQ(dump.status, 0) << dump.err;
+  EXPECT_NE(dump.out.find(" latitude = -25.4641666666667, _ ;\n"), std::string::npos) << dump.out;
+  EXPECT_EQ(dump.out.find("longitude"), std::string::npos) << dump.out;
+
+  // Casts without a row: a file of no observations, each profile empty.
+  file("e1.csv", "pressure,temperature,salinity\n");
+  file("e2.csv", "pressure,temperature,salinity\n");
+  ASSERT_EQ(run("profile e1.csv e2.csv --output empty.nc").status, 0);
+  dump = shell("ncdump empty.nc");
+  ASSERT_EQ(dump.status, 0) << dump.err;
+  EXPECT_NE(dump.out.find(" rowSize = 0, 0 ;\n"), std::string::npos) << dump.out;
+
   // A cast of one row, last.
   file("c.csv", "pressure,temperature,salinity\n4,5,34\n");
   ASSERT_EQ(run("profile a.csv b.csv c.csv --output scans.nc").status, 0);
@@ -338,6 +359,15 @@ TEST_F(Tool, NetcdfCruiseRefusals) {
   file("a.csv", "pressure,temperature,salinity\n0,10,35\n5,9,35\n");
   file("b.csv", "pressure,temperature,salinity\n0,10,35\n5,9,35\n");
   file("c.cnv", kCast);
+  // The cruise file is one of the casts; and a device is no place for one.
+  file("old.nc", "pressure,temperature,salinity\n0,10,35\n");
+  Outcome self = run("profile a.csv ./old.nc --bin 1 --output old.nc");
+  EXPECT_EQ(self.status, 2);
+  EXPECT_EQ(self.err, "seawater: ./old.nc: --output old.nc would replace the input\n");
+  EXPECT_EQ(slurp(dir_ / "old.nc"), "pressure,temperature,salinity\n0,10,35\n");
+  self = run("profile a.csv b.csv --bin 1 --latitude 0 --output /dev/null --output-format netcdf");
+  EXPECT_EQ(self.status, 2);
+  EXPECT_NE(self.err.find("NetCDF is written to a regular file"), std::string::npos) << self.err;
   // Casts of scans along different pressure columns cannot share obs.
   Outcome r = run("profile a.csv c.cnv --output cruise.nc");
   EXPECT_EQ(r.status, 2);

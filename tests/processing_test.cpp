@@ -469,6 +469,27 @@ TEST_F(Tool, TheChainInOneRunIsTheModulesOneAfterAnother) {
                             "# loopedit_date"}));
 }
 
+// The instrument's own "* sample interval" line stands in for a missing
+// "# interval" line; one of 0 seconds is no interval.
+TEST_F(Tool, TheSampleIntervalLineOfTheInstrument) {
+  for (const char *seconds : {"0", "2"}) {
+    file("si.cnv", std::string("* Sea-Bird SBE 19plus Data File:\n* sample interval = ") + seconds +
+                       " seconds\n# nquan = 3\n# name 0 = prdM: Pressure, Strain Gauge [db]\n"
+                       "# name 1 = tv290C: Temperature [ITS-90, deg C]\n"
+                       "# name 2 = c0S/m: Conductivity [S/m]\n*END*\n"
+                       "      1.000    10.0000   4.000000\n      2.000    10.0000   4.000000\n");
+    const Outcome r = run("process si.cnv --filter prdM=1");
+    if (std::string(seconds) == "0") {
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.err,
+                "seawater: si.cnv: --filter needs the time between scans: the header has no "
+                "sample interval (# interval = seconds: ...)\n");
+    } else {
+      EXPECT_EQ(r.status, 0) << r.err;
+    }
+  }
+}
+
 // A cruise through the steps, on several threads: each cast's .cnv is the
 // one a run of its own writes.
 TEST_F(Tool, StepsOverACruise) {

@@ -383,6 +383,12 @@ TEST_F(Tool, Eval) {
   EXPECT_NE(list.out.substr(density, end - density).find("kg/m^3"), std::string::npos);
   EXPECT_EQ(list.out.compare(end + 1, 9, "      S: "), 0) << list.out.substr(end + 1, 40);
   EXPECT_NE(list.out.find("\n  polynome_neg x c0 c1 ... "), std::string::npos) << list.out;
+  const std::size_t poly = list.out.find("  polynome x c0 c1 ... ");
+  ASSERT_NE(poly, std::string::npos) << list.out;
+  EXPECT_NE(list.out.substr(poly, list.out.find('\n', poly) - poly).find("c0 + c1 x + c2 x^2"),
+            std::string::npos);
+  const Outcome few = run("eval density 1 2");
+  EXPECT_EQ(few.err, "seawater: eval density takes 3 arguments (S T P), got 2\n");
   for (const char *bad : {"density 1 2", "density 1 2 3 4", "nothing 1", "density a b c", ""}) {
     const Outcome r = run(std::string("eval ") + bad);
     EXPECT_EQ(r.status, 2) << bad;
