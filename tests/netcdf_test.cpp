@@ -217,6 +217,14 @@ TEST_F(Tool, NetcdfCruiseInBothRepresentations) {
         "\t\ttime:units = \"seconds since 1970-01-01\" ;\n"})
     EXPECT_NE(dump.out.find(line), std::string::npos) << line << "\nin\n" << dump.out;
 
+  // Standard input as one of the casts, named once.
+  const Outcome piped = shell("@tool@ profile st01.cnv - --bin 1 --output piped.nc < st02.cnv");
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_TRUE(fs::exists(dir_ / "piped.nc"));
+  const Outcome twice = run("profile st01.cnv - - --bin 1 --output twice.nc");
+  EXPECT_EQ(twice.status, 2);
+  EXPECT_EQ(twice.err, "seawater: standard input can be read once: name it (-) once\n");
+
   // A latitude without a longitude: each profile's latitude, and no
   // longitude at all.
   std::string north;

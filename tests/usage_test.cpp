@@ -33,6 +33,8 @@ TEST_F(Tool, OptionsThatMeanNothingOrTooMuchAreUsageErrors) {
       {"eval depth 1000 inf", "eval depth: argument 2 (latitude): inf is outside [-90, 90]"},
       {"profile cast.csv --latitude 91", "--latitude: 91 is outside [-90, 90]"},
       {"profile cast.csv --jobs 0", "--jobs: 0 is outside [1, 4096]"},
+      {"profile cast.csv --precision 18", "--precision: 18 is outside [1, 17]"},
+      {"eval", "eval needs a function name; 'seawater eval --list' lists them"},
       {"profile cast.csv --reference-pressure inf",
        "--reference-pressure: inf is not a finite pressure"},
       {"profile adir", "adir: cannot read: is a directory"},
