@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "catalog.hpp"
@@ -59,6 +60,19 @@ bool same_file(const std::string &a, const std::string &b) {
   return a_ok && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+// Why `output` may not be written: it is the cast this run reads (`name`
+// as messages say it) or the calibration it reads; `into_dir`: the output
+// is the cast's file in --output-dir.
+std::optional<std::string> replaces_what_is_read(const std::string &input, const std::string &name,
+                                                 const std::string &output,
+                                                 const cast::Settings &settings, bool into_dir) {
+  if (output.empty()) return std::nullopt;
+  if (same_file(input, output)) return cast::output_refusal(name, output, into_dir);
+  if (!settings.xmlcon.empty() && same_file(settings.xmlcon, output))
+    return cast::output_refusal(name, output, into_dir, settings.xmlcon);
+  return std::nullopt;
+}
+
 // A copy of standard input that can be read again, or the message of why
 // there is none.
 std::FILE *spool(std::FILE *in, std::string &why) {
@@ -95,13 +109,8 @@ CastRun reduce_cast(const std::string &input, const std::string &output,
   auto say = [&](const std::string &text) { run.messages.push_back(text); };
   const bool from_stdin = input == "-";
   const std::string name = from_stdin ? "<stdin>" : input;
-  if (!output.empty() && same_file(input, output)) {
-    say(cast::output_refusal(name, output, false));
-    run.status = kUsage;
-    return run;
-  }
-  if (!output.empty() && !settings.xmlcon.empty() && same_file(settings.xmlcon, output)) {
-    say(cast::output_refusal(name, output, false, settings.xmlcon));
+  if (const auto refused = replaces_what_is_read(input, name, output, settings, false)) {
+    say(*refused);
     run.status = kUsage;
     return run;
   }
@@ -225,11 +234,9 @@ int reduce_cruise(const std::vector<std::string> &inputs, const cast::Settings &
         done[i] = CastRun{{inputs[i] + ": " + inputs[j] + " is written to " + outputs[i] +
                            " already; rename one of them"},
                           kUsage};
-    if (!done[i] && same_file(inputs[i], outputs[i]))
-      done[i] = CastRun{{cast::output_refusal(inputs[i], outputs[i], true)}, kUsage};
-    if (!done[i] && !settings.xmlcon.empty() && same_file(settings.xmlcon, outputs[i]))
-      done[i] =
-          CastRun{{cast::output_refusal(inputs[i], outputs[i], true, settings.xmlcon)}, kUsage};
+    if (!done[i])
+      if (auto refused = replaces_what_is_read(inputs[i], inputs[i], outputs[i], settings, true))
+        done[i] = CastRun{{std::move(*refused)}, kUsage};
   }
 
   std::mutex lock;

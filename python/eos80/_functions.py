@@ -15,8 +15,10 @@ _DERIVED = {c[0]: c for c in _cast.derived_columns()}
 # Each function's arguments with their quantities, and the scale of a
 # temperature result: from the C++ catalog.
 _QUANTITIES = _cast.quantities()
-# The profile arguments of the along-profile functions: those of density.
+# The profile arguments of the along-profile functions (those of density),
+# and the quantity of a latitude (that of depth's second argument).
 _PROFILE_QUANTITIES = _QUANTITIES["density"][0]
+_LATITUDE = _QUANTITIES["depth"][0][1][1]
 
 
 def _is_xarray(obj):
@@ -172,6 +174,5 @@ def buoyancyFrequency(S, T, P, latitude, axis=-1, dim=None):
     >>> print(f"{n2[1]:.4g}")
     0.0002131
     """
-    latitude = _in_formula_units(latitude, _QUANTITIES["depth"][0][1][1],
-                                 "buoyancyFrequency: argument latitude")
+    latitude = _in_formula_units(latitude, _LATITUDE, "buoyancyFrequency: argument latitude")
     return _along_profile(_ufuncs.buoyancyFrequency, "n2", (S, T, P), (latitude,), axis, dim)

@@ -258,15 +258,7 @@ def profile(ds, *, latitude=None, reference_pressure=None, bin=None, cast=None, 
     # The long names as descriptions (read_cnv's are the header's).
     columns = [(name, unit, str(ds[v].attrs.get("long_name", "")))
                for (name, unit), v in zip(columns, candidates)]
-    header_latitude = ds.attrs.get("latitude")
-    history = ds.attrs.get("history")
-    header = {"latitude": None if header_latitude is None else float(header_latitude),
-              "history": str(history).splitlines() if history else None,
-              "longitude": ds.attrs.get("longitude")}
-    for key, attr in (("name", "source"), ("instrument", "instrument"),
-                      ("instrument_file", "instrument_file"), ("start_time", "start_time")):
-        if ds.attrs.get(attr) is not None:
-            header[key] = str(ds.attrs[attr])
+    header = _cast_header(ds)
     given = ", ".join(f"{k}={v!r}" for k, v in options.items() if v is not None)
     try:
         r = _cast.reduce(columns, values, fmt, header, options, "profile",
@@ -355,6 +347,21 @@ def _binned(ds, r, candidates, attrs_of, dim=None):
     return xr.Dataset(variables, coords=coords, attrs=attrs)
 
 
+def _cast_header(ds):
+    """What the Dataset's attributes say of its cast, as the reduction takes
+    a file's header: its latitude, longitude, start time, instrument, file
+    name and processing history."""
+    latitude, history = ds.attrs.get("latitude"), ds.attrs.get("history")
+    header = {"latitude": None if latitude is None else float(latitude),
+              "history": str(history).splitlines() if history else None,
+              "longitude": ds.attrs.get("longitude")}
+    for key, attr in (("name", "source"), ("instrument", "instrument"),
+                      ("instrument_file", "instrument_file"), ("start_time", "start_time")):
+        if ds.attrs.get(attr) is not None:
+            header[key] = str(ds.attrs[attr])
+    return header
+
+
 def _run(ds, options, what, call=None):
     """`seawater process` with `options` (the command's options as keywords)
     over the Dataset's columns: its dimension, the variables that are its
@@ -366,16 +373,9 @@ def _run(ds, options, what, call=None):
         # The long names as descriptions, for the NetCDF's long_name.
         columns = [(c[0], c[1], str(ds[v].attrs.get("long_name", ""))) + tuple(c[3:])
                    for c, v in zip(columns, candidates)]
-    header = {key: ds.attrs.get(key) for key in ("latitude", "interval", "bad_flag")}
-    header["lines"] = ds.attrs.get("cnv_header")
-    header["name"] = ds.attrs.get("source")
-    # What the command's NetCDF says of the cast, from the file's header.
-    history = ds.attrs.get("history")
-    header["history"] = str(history).splitlines() if history else None
-    header["longitude"] = ds.attrs.get("longitude")
-    for key in ("instrument", "instrument_file", "start_time"):
-        if ds.attrs.get(key) is not None:
-            header[key] = str(ds.attrs[key])
+    header = _cast_header(ds)
+    header.update(interval=ds.attrs.get("interval"), bad_flag=ds.attrs.get("bad_flag"),
+                  lines=ds.attrs.get("cnv_header"))
     r = _cast.reduce(columns, values, fmt, header, options, "process", call or "")
     _warn(r["renames"])
     _warn(r["notes"])
