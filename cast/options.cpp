@@ -304,8 +304,11 @@ Refusal window_filter(Settings &s, std::string_view text, int /*choice*/) {
   return std::nullopt;
 }
 
-constexpr int value(ConductivityUnit u) { return static_cast<int>(u); }
-constexpr int value(Scale s) { return static_cast<int>(s); }
+std::vector<Choice> choices_of(const std::vector<Spelling> &spellings) {
+  std::vector<Choice> out;
+  for (const Spelling &s : spellings) out.push_back({s.text, s.value, s.shown});
+  return out;
+}
 constexpr int value(Part p) { return static_cast<int>(p); }
 constexpr int value(BinType t) { return static_cast<int>(t); }
 
@@ -377,25 +380,14 @@ const std::vector<Option> &options() {
        "CSV: unit of the conductivity column, mS/cm (default), S/m or uS/cm",
        Kind::choice,
        kCasts,
-       {{"mS/cm", value(ConductivityUnit::mS_cm), true},
-        {"S/m", value(ConductivityUnit::S_m), true},
-        {"uS/cm", value(ConductivityUnit::uS_cm), true},
-        // The CF and UDUNITS spellings, and the micro sign.
-        {"mS cm-1", value(ConductivityUnit::mS_cm), false},
-        {"S m-1", value(ConductivityUnit::S_m), false},
-        {"uS cm-1", value(ConductivityUnit::uS_cm), false},
-        {"\xC2\xB5S/cm", value(ConductivityUnit::uS_cm), false},
-        {"mmho/cm", value(ConductivityUnit::mS_cm), false}},
+       choices_of(conductivity_spellings()),
        conductivity_unit},
       {"temperature-scale",
        "SCALE",
        "CSV: scale of the temperature column, ipts68 (default) or its90",
        Kind::choice,
        kCasts,
-       {{"ipts68", value(Scale::ipts68), true},
-        {"its90", value(Scale::its90), true},
-        {"IPTS-68", value(Scale::ipts68), false},
-        {"ITS-90", value(Scale::its90), false}},
+       choices_of(scale_spellings()),
        temperature_scale},
       {"bad-value",
        "V",

@@ -6,15 +6,16 @@
 #ifndef SEAWATER_CAST_OPTIONS_HPP
 #define SEAWATER_CAST_OPTIONS_HPP
 
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "units.hpp"
+
 namespace seawater::cast {
 
-enum class Scale { ipts68, its90 };
-enum class ConductivityUnit { mS_cm, S_m, uS_cm };
 // Which scans of a cast: both legs, the way down or the way up.
 enum class Part { both, down, up };
 // What bins are made of: pressure (dbar), depth (m), a number of scans, or
@@ -98,6 +99,8 @@ struct Settings {
   // The command line that asked for the run, quoted for a shell, for a
   // writer that records it (NetCDF history); empty from Python.
   std::string command_line;
+  // The run's clock (read_clock); none: read when the run starts.
+  std::optional<std::time_t> clock;
   unsigned jobs = 0;  // 0: every core
   bool list = false;  // eval --list
 

@@ -1,12 +1,10 @@
 #include "pipeline.hpp"
 
 #include <algorithm>
-#include <cstdlib>
-#include <ctime>
 #include <iterator>
 #include <limits>
 
-#include "seawater.h"
+#include "vocabulary.hpp"
 #include "write/writer.hpp"
 
 namespace seawater::cast {
@@ -29,28 +27,10 @@ Scan *ScanPool::get() {
 
 void ScanPool::put(Scan *scan) { free_.push_back(scan); }
 
-std::vector<std::string> module_lines(const std::string &name,
-                                      const std::vector<std::string> &parameters,
-                                      const std::string &input, const std::string &date_note,
-                                      const std::string &also_read) {
-  std::time_t now = std::time(nullptr);
-  if (const char *epoch = std::getenv("SOURCE_DATE_EPOCH"))  // NOLINT(concurrency-mt-unsafe)
-    now = static_cast<std::time_t>(std::strtoll(epoch, nullptr, 10));
-  std::tm local{};
-  ::localtime_r(&now, &local);
-  char date[64];
-  std::strftime(date, sizeof date, "%b %d %Y %H:%M:%S", &local);
-  std::vector<std::string> lines;
-  lines.push_back(name + "_date = " + date + ", seawater " SEAWATER_VERSION_STRING + date_note);
-  lines.push_back(name + "_in = " + input + (also_read.empty() ? "" : " " + also_read));
-  lines.insert(lines.end(), parameters.begin(), parameters.end());
-  return lines;
-}
-
 void Context::add_module(const std::string &name, const std::vector<std::string> &parameters,
                          const std::string &date_note, const std::string &also_read) {
   const std::vector<std::string> lines =
-      module_lines(name, parameters, input_name, date_note, also_read);
+      module_lines(name, parameters, input_name, clock, date_note, also_read);
   std::transform(lines.begin(), lines.end(), std::back_inserter(header_lines),
                  [](const std::string &l) { return "# " + l; });
 }
@@ -94,7 +74,8 @@ std::size_t learn_forms(const Scan &s, Schema &schema, std::size_t n, bool field
       const std::size_t end = s.field_begin[i] + s.field_size[i];
       const std::size_t before = i == 0 ? 0 : s.field_begin[i - 1] + s.field_size[i - 1];
       // Never narrower than the vendor's 11 (a tab in a hand-edited file).
-      if (end - before > 11) c.width = static_cast<int>(end - before);
+      if (end - before > static_cast<std::size_t>(field_width))
+        c.width = static_cast<int>(end - before);
     }
     if (s.cell[i] != Cell::number) {
       ++unknown;

@@ -12,6 +12,7 @@
 #define SEAWATER_CAST_PIPELINE_HPP
 
 #include <cstddef>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,12 +66,14 @@ struct Context {
   int padding = 0;  // 0: as the input's; the vendor's modules pad to 40, Data Conversion to 50
   // The input as the user named it, for the header lines that record it.
   std::string input_name;
+  // The run's clock: the instant every date the run writes gives.
+  std::time_t clock = 0;
 
   // A module's lines as the vendor's modules write them: "# NAME_date =
-  // <now>, seawater <version>", "# NAME_in = <input>", then each of
-  // `parameters` ("binavg_binsize = 2") after "# ". The time is the local
-  // time, or SOURCE_DATE_EPOCH's when that is set. `date_note` follows the
-  // version ("[datcnv_vars = 7]"), `also_read` the input's name.
+  // <date>, seawater <version>", "# NAME_in = <input>", then each of
+  // `parameters` ("binavg_binsize = 2") after "# ", the date the local
+  // time of the run's clock. `date_note` follows the version ("[datcnv_vars
+  // = 7]"), `also_read` the input's name.
   void add_module(const std::string &name, const std::vector<std::string> &parameters,
                   const std::string &date_note = "", const std::string &also_read = "");
 
@@ -78,13 +81,6 @@ struct Context {
     if (!error) error = std::move(e);
   }
 };
-
-// A module's lines as add_module writes them, without their "# ": for the
-// input `input` (and `also_read` beside it).
-std::vector<std::string> module_lines(const std::string &name,
-                                      const std::vector<std::string> &parameters,
-                                      const std::string &input, const std::string &date_note = "",
-                                      const std::string &also_read = "");
 
 // Where a stage hands its scans on.
 class Next {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "clock.hpp"
 #include "numbers.hpp"
 #include "steps/along.hpp"
 #include "steps/bins.hpp"
@@ -10,6 +11,7 @@
 #include "steps/registry.hpp"
 #include "steps/split.hpp"
 #include "text.hpp"
+#include "vocabulary.hpp"
 
 namespace seawater::cast {
 
@@ -73,6 +75,13 @@ RunResult Reduction::run(Source &source, Writer &writer, const std::string &inpu
   ctx_ = std::make_unique<Context>(settings_, source.header());
   Context &ctx = *ctx_;
   ctx.input_name = input_name;
+  if (settings_.clock) {
+    ctx.clock = *settings_.clock;
+  } else if (auto bad = read_clock(ctx.clock)) {
+    RunResult r;
+    r.error = Error{0, "", *bad};
+    return r;
+  }
   ctx.notes = source.header().notes;
   if (const auto &m = source.header().module)
     ctx.add_module(m->name, m->parameters, m->date_note, m->also_read);
@@ -80,7 +89,7 @@ RunResult Reduction::run(Source &source, Writer &writer, const std::string &inpu
   add_inputs(ctx.schema, source.header());
   // The vendor's modules pad their header lines to 40 characters; a run of
   // no stage copies the input's.
-  if (stages_->pipeline.size() > 0) ctx.padding = 40;
+  if (stages_->pipeline.size() > 0) ctx.padding = module_padding;
   // A step the header says was run already is run again, as asked.
   const std::vector<std::string> &lines = source.header().lines;
   for (const char *module : stages_->modules) {

@@ -72,10 +72,7 @@ TEST(CfUnit, CnvUnitTextInUdunitsSpelling) {
       {"flag", "", ""},
   };
   for (const auto &c : cases) {
-    seawater::cast::Column column;
-    column.name = c.name;
-    column.unit = c.unit;
-    EXPECT_EQ(cast::cnv_cf_unit(column), c.cf) << c.unit;
+    EXPECT_EQ(cast::cf_unit_of(c.unit, c.name), c.cf) << c.unit;
   }
 }
 
@@ -133,7 +130,7 @@ TEST(CfInfo, InstrumentFileAndTheModulesLines) {
              "# Derive_date = Aug 28 2008 12:38:23, 5.30a",
              "# derive_time_window_docdt = seconds: 2   ",
              "# file_type = ascii"};
-  const cast::CastInfo info = cast::cast_info(h, "dir/sub/cast.cnv");
+  const cast::CastInfo info = cast::cast_info(h, "dir/sub/cast.cnv", 0);
   EXPECT_EQ(info.name, "cast.cnv");
   EXPECT_EQ(info.instrument, "Sea-Bird SBE19plus");
   EXPECT_EQ(info.instrument_file, "C:\\data\\cast.hex");
@@ -141,7 +138,7 @@ TEST(CfInfo, InstrumentFileAndTheModulesLines) {
       "datcnv_date = Mar 27 2023 11:21:22, 7.27.0.20", "datcnv_in = cast.hex cast.xmlcon",
       "Derive_date = Aug 28 2008 12:38:23, 5.30a", "derive_time_window_docdt = seconds: 2"};
   EXPECT_EQ(info.history, history);
-  EXPECT_EQ(cast::cast_info(h, "-").name, "");
+  EXPECT_EQ(cast::cast_info(h, "-", 0).name, "");
 }
 
 }  // namespace

@@ -234,7 +234,8 @@ TEST_F(Tool, AlignAFractionOfA24HzScan) {
 // a = 0.06 / (0.25/7 + 2) = 0.0294736842, b = 1 - 2a/alpha = -0.9649122807.
 // T 20, 20, 21, 21, ...: ctm = 0, 0, a 0.1 (1 + 0.006) 1 = 0.0029650526,
 // then -b times the last: 0.0028610157, 0.0027606292, 0.0026637650 S/m,
-// added to 3.5 S/m; the same in mS/cm (x 10) and uS/cm (x 10^4).
+// added to 3.5 S/m; the same in mS/cm (x 10) and uS/cm (x 10^4), the unit
+// in brackets the one that counts.
 TEST_F(Tool, CellThermalMassAfterATemperatureStep) {
   struct Unit {
     const char *name;
@@ -250,7 +251,11 @@ TEST_F(Tool, CellThermalMassAfterATemperatureStep) {
             {"35.000000", "35.000000", "35.029651", "35.028610", "35.027606", "35.026638"}},
            {"c0uS/cm: Conductivity [uS/cm]",
             "  35000.000",
-            {"35000.000", "35000.000", "35029.651", "35028.610", "35027.606", "35026.638"}}}) {
+            {"35000.000", "35000.000", "35029.651", "35028.610", "35027.606", "35026.638"}},
+           // The brackets' unit, as the reader takes it, over the short name's.
+           {"c0S/m: Conductivity [mS/cm]",
+            "  35.000000",
+            {"35.000000", "35.000000", "35.029651", "35.028610", "35.027606", "35.026638"}}}) {
     SCOPED_TRACE(u.name);
     Texts data;
     for (const char *t : {"20.0000", "20.0000", "21.0000", "21.0000", "21.0000", "21.0000"})
@@ -567,6 +572,9 @@ TEST_F(Tool, StepErrorsSayWhatIsWrong) {
   file("zero.cnv",
        cnv({kP, kT, kC}, {"      1.000    10.0000   3.000000"}, "# interval = seconds: 0"));
   file("noc.cnv", cnv({kP, kT}, {"      1.000    10.0000"}));
+  // Units the steps read as the readers do, refusing what they do not know.
+  file("kpa.cnv", cnv({"prDM: Pressure [kPa]", kT, kC}, {"      1.000    10.0000   3.000000"}));
+  file("degk.cnv", cnv({kP, kT, "c0S/m: Conductivity [mS]"}, {"      1.000    10.0000   3.000000"}));
   for (const ErrorCase &c : std::vector<ErrorCase>{
            {"in.cnv --filter prSM=1",
             "in.cnv: --filter: no column prSM; the columns are prDM, t090C, c0S/m, c1S/m"},
@@ -591,8 +599,13 @@ TEST_F(Tool, StepErrorsSayWhatIsWrong) {
             "noc.cnv: --cell-thermal-mass: no conductivity column (c0S/m, c1mS/cm, ...); the "
             "columns are prDM, t090C"},
            {"nop.cnv --loop-edit 0.25",
-            "nop.cnv: --loop-edit needs a pressure column (prDM, prdM, prSM, pr, prM); the "
-            "columns are t090C, c0S/m"},
+            "nop.cnv: --loop-edit needs a pressure column (prDM, prdM, prSM, prM, prDE or "
+            "prdE); the columns are t090C, c0S/m"},
+           {"kpa.cnv --loop-edit 0.25",
+            "kpa.cnv: column prDM: --loop-edit: unit \"kPa\" is not db or psi"},
+           {"degk.cnv --cell-thermal-mass 0.03,7",
+            "degk.cnv: column c0S/m: --cell-thermal-mass: unit \"mS\" is not S/m, mS/cm or "
+            "uS/cm"},
            {"in.cnv --loop-edit 20%,0.1,0.25",
             "in.cnv: --loop-edit: a window of 0.1 s is less than one scan (0.25 s)"},
            {"in.cnv --filter prDM", "--filter: \"prDM\" is not COLUMN=SECONDS"},

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "catalog.hpp"
+#include "clock.hpp"
 #include "commands.hpp"
 #include "numbers.hpp"
 #include "options.hpp"
@@ -517,6 +518,15 @@ int parse_and_run(int argc, char **argv) {
 
   cast::Settings settings;
   settings.command_line = cast::command_line(std::vector<std::string>(argv, argv + argc));
+  // One clock for the run: every date it writes is this instant's.
+  if (prof->parsed() || proc->parsed() || conv->parsed()) {
+    std::time_t now = 0;
+    if (auto bad = cast::read_clock(now)) {
+      message(*bad);
+      return kUsage;
+    }
+    settings.clock = now;
+  }
   if (prof->parsed()) {
     if (!profile_options.apply(settings)) return kUsage;
     return run_profile(files, settings);

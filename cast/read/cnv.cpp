@@ -7,12 +7,13 @@
 #include "seabird.hpp"
 #include "text.hpp"
 #include "text_source.hpp"
+#include "vocabulary.hpp"
 
 namespace seawater::cast {
 
 namespace {
 
-constexpr std::size_t kFieldWidth = 11;
+constexpr auto kFieldWidth = static_cast<std::size_t>(field_width);
 
 class CnvReader final : public TextSource {
  private:

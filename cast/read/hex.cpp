@@ -12,15 +12,11 @@
 #include "options.hpp"
 #include "seabird.hpp"
 #include "text.hpp"
+#include "vocabulary.hpp"
 
 namespace seawater::cast {
 
 namespace {
-
-// Data Conversion's bad value.
-constexpr double kBadFlag = -9.990e-29;
-// The vendor pads these header lines to 50 characters.
-constexpr std::size_t kPadding = 50;
 
 // A hex digit's value; 0xFF for any other byte.
 constexpr std::array<unsigned char, 256> hex_values() {
@@ -41,11 +37,6 @@ bool all_hex(std::string_view t) {
   return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) {
     return kHex[static_cast<unsigned char>(c)] != 0xFF;
   });
-}
-
-std::string padded(std::string line) {
-  if (line.size() < kPadding) line.resize(kPadding, ' ');
-  return line;
 }
 
 std::string definition(const Column &c) {
@@ -264,7 +255,7 @@ class HexReader final : public Source {
       for (std::size_t i = 0; i < conv_->columns.size(); ++i) selected_.push_back(i);
     }
     for (const std::size_t i : selected_) header_.columns.push_back(conv_->columns[i]);
-    header_.bad_flag = kBadFlag;
+    header_.bad_flag = bad_flag;
 
     // The first scan, read now for a start time that only it gives.
     if (next_line(line)) {
@@ -280,25 +271,23 @@ class HexReader final : public Source {
 
     // The header the vendor's Data Conversion writes; the writer makes the
     // counts, names and spans again.
-    std::vector<std::string> &out = header_.lines;
+    CnvHeader own;
+    own.padding = data_conversion_padding;
+    for (const Column &c : header_.columns) own.names.push_back(definition(c));
+    for (std::size_t k = 0; k < header_.columns.size(); ++k)
+      own.spans.push_back(span_line(k, "", "", 0, data_conversion_padding));
+    if (!header_.interval.empty()) own.interval = interval_line(header_.interval, 0);
+    own.start_time = conv_->header.start_time;
+    own.bad_flag = bad_flag_text(bad_flag);
+    own.before_file_type = calibration.lines;
+    const std::vector<std::string> lines = cnv_header_lines(own);
+    header_.lines.insert(header_.lines.end(), lines.begin(), lines.end());
     const std::size_t n = header_.columns.size();
-    out.push_back("# nquan = " + std::to_string(n));
-    out.push_back(padded("# nvalues = 0"));
-    out.emplace_back("# units = specified");
-    for (std::size_t k = 0; k < n; ++k)
-      out.push_back("# name " + std::to_string(k) + " = " + definition(header_.columns[k]));
-    for (std::size_t k = 0; k < n; ++k) out.push_back(padded("# span " + std::to_string(k) + " ="));
-    if (!header_.interval.empty()) out.push_back("# interval = " + header_.interval);
-    if (!conv_->header.start_time.empty())
-      out.push_back("# start_time = " + conv_->header.start_time);
-    out.emplace_back("# bad_flag = -9.990e-29");
-    out.insert(out.end(), calibration.lines.begin(), calibration.lines.end());
-    out.emplace_back("# file_type = ascii");
 
     Header::Module module;
     module.name = "datcnv";
     const bool flag = std::any_of(header_.columns.begin(), header_.columns.end(),
-                                  [](const Column &c) { return c.name == "flag"; });
+                                  [](const Column &c) { return c.name == flag_name; });
     module.date_note = " [datcnv_vars = " + std::to_string(n - (flag ? 1 : 0)) + "]";
     module.also_read = settings.xmlcon;
     module.parameters = {"datcnv_skipover = 0"};

@@ -10,8 +10,9 @@
 #include "instrument_parts.hpp"
 #include "numbers.hpp"
 #include "sensors.hpp"
-#include "steps/inputs.hpp"
 #include "text.hpp"
+#include "units.hpp"
+#include "vocabulary.hpp"
 
 namespace seawater::cast {
 
@@ -73,8 +74,8 @@ Column column(const char *name, const char *unit, const char *description, Print
 // Data Conversion's flag: "%11.3e" in the rows, four decimals in its span,
 // and its name line as the vendor writes it.
 Column flag_column() {
-  Column c = column("flag", "", "0.000e+00", Print::exponent, 3);
-  c.definition = "flag:  0.000e+00";
+  Column c = column(flag_name, "", "0.000e+00", Print::exponent, 3);
+  c.definition = flag_definition;
   c.span_decimals = 4;
   return c;
 }
@@ -227,18 +228,10 @@ std::optional<Error> require_setting(const HexHeader &h, const char *key, const 
 
 // Seawater's inputs of the salinity, from what the instruments give: ITS-90
 // degC and S/m.
-const Inputs &instrument_units() {
-  static const Inputs in = [] {
-    Inputs i;
-    i.scale = Scale::its90;
-    i.conductivity_unit = ConductivityUnit::S_m;
-    return i;
-  }();
-  return in;
-}
+constexpr Units kInstrumentUnits{false, false, Scale::its90, ConductivityUnit::S_m};
 
 double practical_salinity(double c_sm, double t90, double p) {
-  const Inputs &in = instrument_units();
+  const Units &in = kInstrumentUnits;
   return catalog::salinity_of_sample(in.conductivity_mS_cm(c_sm), in.temperature_68(t90), p);
 }
 

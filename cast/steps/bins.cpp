@@ -265,7 +265,7 @@ void BinStage::configure(Context &ctx) {
   rule_.max_samples = s.max_samples.value_or(std::numeric_limits<long>::max());
   rule_.skip = s.skip.value_or(0);
   pressure_ = in_->inputs.pressure;
-  psi_ = in_->inputs.psi;
+  units_ = in_->inputs.units;
 
   const char *centre_name = nullptr;
   switch (s.bin_type) {
@@ -419,7 +419,7 @@ void BinStage::finish(Context &ctx, Next &next) {
       // The quantities along the cast stand at the centres (or where the
       // row was interpolated to).
       row->v[in_->P] = r.interpolated ? r.at : r.centre;
-      if (r.interpolated) row->v[pressure_] = psi_ ? r.at / dbar_per_psi : r.at;
+      if (r.interpolated) row->v[pressure_] = units_.pressure_out(r.at);
     } else if (r.interpolated) {
       row->v[x_] = r.at;
     }

@@ -214,7 +214,7 @@ class BinStage final : public Stage {
   ScanRule scans_;
   std::size_t inputs_ = 0, x_ = no_column, centre_ = no_column, count_ = no_column;
   std::size_t pressure_ = no_column;  // the input's pressure column
-  bool psi_ = false;
+  Units units_;  // of the input's pressure
   std::unique_ptr<BinAverage> average_;
   std::vector<bool> numeric_;
   std::string left_out_;  // input columns that are not numbers, ", "-separated

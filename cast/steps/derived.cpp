@@ -138,7 +138,7 @@ void Plan::derive(const Sample &s, double *out) const {
     const DerivedColumn &c = *columns_[i].column;
     if (c.compute == nullptr) continue;
     const double v = c.compute(s);
-    out[i] = c.temperature ? inputs_.temperature_out(v) : v;
+    out[i] = c.temperature ? inputs_.units.temperature_out(v) : v;
   }
 }
 
@@ -153,7 +153,7 @@ void vendor_form(const DerivedColumn &d, const Inputs &inputs, const Context &ct
   if (d.cnv.primary == nullptr || (d.referenced_name != nullptr && Pr != 0.0)) return;
   std::string name = ctx.settings.sensor == 2 ? d.cnv.secondary : d.cnv.primary;
   std::string text = d.cnv.text;
-  if (d.temperature && inputs.scale == Scale::ipts68) {
+  if (d.temperature && inputs.units.scale == Scale::ipts68) {
     name.replace(name.size() - 3, 2, "68");
     text.replace(text.find("ITS-90"), 6, "ITS-68");
   }

@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <regex>
 #include <string>
 #include <vector>
 
-#include "inputs.hpp"
 #include "scan_steps.hpp"
 #include "text.hpp"
+#include "vocabulary.hpp"
 
 namespace seawater::cast {
 
@@ -21,12 +20,6 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 std::string padded(std::string line) {
   if (line.size() < 120) line.resize(120, ' ');
   return line;
-}
-
-// Pressure columns by their Sea-Bird short names: dbar, or psi (prDE, prdE).
-const std::regex &pressure_name() {
-  static const std::regex r("pr(DM|dM|SM|M|DE|dE)?");
-  return r;
 }
 
 class LoopEditStage final : public Stage {
@@ -41,29 +34,31 @@ class LoopEditStage final : public Stage {
     if (!sample_interval(ctx, "loop-edit", dt_)) return;
     Schema &schema = ctx.schema;
     for (const std::size_t c : schema.order()) {
-      if (!schema[c].input || !std::regex_match(schema[c].name, pressure_name())) continue;
+      if (!schema[c].input || short_name(schema[c].name).role != Role::pressure) continue;
       p_ = c;
-      const std::string &unit = schema[c].unit;
-      psi_ = unit.empty() ? schema[c].name.back() == 'E' : lower_trimmed(unit) == "psi";
       break;
     }
     if (p_ == no_column) {
       ctx.fail(Error{0, "",
-                     "--loop-edit needs a pressure column (prDM, prdM, prSM, pr, prM); the "
-                     "columns are " +
-                         column_list(schema)});
+                     std::string("--loop-edit needs a pressure column (") + pressure_names() +
+                         "); the columns are " + column_list(schema)});
+      return;
+    }
+    // Its unit as the reader reads it: the brackets', else the name's.
+    if (auto bad = column_units(Role::pressure, schema[p_].name, schema[p_].unit, units_)) {
+      ctx.fail(Error{0, schema[p_].name, "--loop-edit: " + *bad});
       return;
     }
     flag_ = schema.find(Role::flag);
     if (flag_ == no_column) {
       // The vendor's flag column, as Data Conversion writes it.
       ColumnInfo f;
-      f.name = "flag";
-      f.long_name = "flag";
+      f.name = flag_name;
+      f.long_name = flag_name;
       f.role = Role::flag;
       f.print = Print::exponent;
       f.decimals = 3;
-      f.definition = "flag:  0.000e+00";
+      f.definition = flag_definition;
       flag_ = schema.add(std::move(f), "the flag column Loop Edit adds");
       added_flag_ = true;
     }
@@ -198,8 +193,7 @@ class LoopEditStage final : public Stage {
   }
 
   double pressure(const Scan &scan) const {
-    const double p = scan.v[p_];
-    return psi_ ? p * dbar_per_psi : p;
+    return units_.pressure_dbar(scan.v[p_]);
   }
   bool flagged(const Scan &scan) const { return !added_flag_ && std::isnan(scan.v[flag_]); }
 
@@ -259,7 +253,8 @@ class LoopEditStage final : public Stage {
   bool deck_, exclude_;
   double dt_ = 0.0;
   std::size_t p_ = no_column, flag_ = no_column;
-  bool psi_ = false, added_flag_ = false;
+  Units units_;  // of the pressure
+  bool added_flag_ = false;
   long window_ = 0;
 
   // Survey.

@@ -1,13 +1,13 @@
 #include "thermal_mass.hpp"
 
 #include <cmath>
-#include <regex>
+#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "inputs.hpp"
 #include "scan_steps.hpp"
 #include "text.hpp"
+#include "vocabulary.hpp"
 
 namespace seawater::cast {
 
@@ -19,22 +19,9 @@ ThermalMass::ThermalMass(double alpha, double tau, double dt) {
 
 namespace {
 
-// Sea-Bird short names of a sensor pair: the digit is 0 (or none, for the
-// one temperature of a 19plus or SBE 49) for the primary sensor, 1 for the
-// secondary.
-const std::regex &conductivity_name() {
-  static const std::regex r("c(ond)?([01])(S/m|mS/cm|uS/cm)");
-  return r;
-}
-const std::regex &temperature_name() {
-  static const std::regex r("t(v2|49)?([01]?)(90|68)([CF])");
-  return r;
-}
-
 struct Pair {
   std::size_t C, T;
-  double per_S_m;  // the conductivity's unit in S/m: 1, 10 (mS/cm), 10^4 (uS/cm)
-  bool ipts68, fahrenheit;
+  Units units;  // of the conductivity and the temperature
   // The recursion: where it stands after the last good scan.
   bool started = false;
   double ctm = 0.0, T_before = 0.0;
@@ -49,32 +36,34 @@ class ThermalMassStage final : public Stage {
     if (!sample_interval(ctx, "cell-thermal-mass", dt)) return;
     f_.emplace(m_.alpha, m_.tau, dt);
     const Schema &schema = ctx.schema;
-    std::smatch m;
+    // A conductivity with the temperature of its own sensor: the digit is 0
+    // (or none, for the one temperature of a 19plus or SBE 49) for the
+    // primary sensor, 1 for the secondary.
     for (const std::size_t c : schema.order()) {
       const std::string &name = schema[c].name;
-      if (!schema[c].input || !std::regex_match(name, m, conductivity_name())) continue;
-      const std::string sensor = m[2];
-      const std::string unit = m[3];
-      std::size_t T = no_column;
-      bool ipts68 = false, fahrenheit = false;
-      for (const std::size_t t : schema.order()) {
-        std::smatch n;
-        if (!schema[t].input || !std::regex_match(schema[t].name, n, temperature_name())) continue;
-        if ((n[2].length() == 0 ? std::string("0") : std::string(n[2])) != sensor) continue;
-        T = t;
-        ipts68 = n[3] == "68";
-        fahrenheit = n[4] == "F";
-        break;
-      }
-      if (T == no_column) {
+      const ShortName sc = short_name(name);
+      if (!schema[c].input || sc.role != Role::conductivity) continue;
+      const auto T = std::find_if(schema.order().begin(), schema.order().end(), [&](std::size_t t) {
+        const ShortName st = short_name(schema[t].name);
+        return schema[t].input && st.role == Role::temperature &&
+               std::max(st.sensor, 0) == sc.sensor;
+      });
+      if (T == schema.order().end()) {
         std::string why = "--cell-thermal-mass: conductivity " + name;
-        why += " has no temperature of its own sensor (t" + sensor;
+        why += " has no temperature of its own sensor (t" + std::to_string(sc.sensor);
         why += "90C); the columns are " + column_list(schema);
         ctx.fail(Error{0, "", why});
         return;
       }
-      const double per_S_m = unit == "S/m" ? 1.0 : unit == "mS/cm" ? 10.0 : 1e4;
-      pairs_.push_back({c, T, per_S_m, ipts68, fahrenheit});
+      Pair p{c, *T, {}};
+      // The units as the reader reads them: the brackets', else the names'.
+      for (const std::size_t i : {p.C, p.T})
+        if (auto bad = column_units(i == p.T ? Role::temperature : Role::conductivity,
+                                    schema[i].name, schema[i].unit, p.units)) {
+          ctx.fail(Error{0, schema[i].name, "--cell-thermal-mass: " + *bad});
+          return;
+        }
+      pairs_.push_back(p);
       ctx.schema[c].changed = true;
     }
     if (pairs_.empty()) {
@@ -108,9 +97,7 @@ class ThermalMassStage final : public Stage {
     }
     double *v = scan->v.data();
     for (Pair &p : pairs_) {
-      double T = v[p.T];
-      if (p.fahrenheit) T = (T - 32.0) / 1.8;
-      if (p.ipts68) T /= its90_to_ipts68;
+      const double T = p.units.temperature_90(v[p.T]);
       // A bad temperature or conductivity: a bad conductivity, and the
       // recursion stays where it was.
       if (std::isnan(T) || std::isnan(v[p.C])) {
@@ -120,7 +107,7 @@ class ThermalMassStage final : public Stage {
       p.ctm = p.started ? (*f_)(p.ctm, T, p.T_before) : 0.0;
       p.started = true;
       p.T_before = T;
-      v[p.C] = as_printed(ctx.schema[p.C], v[p.C] + p.ctm * p.per_S_m);
+      v[p.C] = as_printed(ctx.schema[p.C], v[p.C] + p.ctm * p.units.per_S_m());
     }
     next(scan);
   }

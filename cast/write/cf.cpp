@@ -8,7 +8,7 @@
 #include <iterator>
 #include <set>
 
-#include "pipeline.hpp"
+#include "vocabulary.hpp"
 #include "steps/inputs.hpp"
 #include "text.hpp"
 
@@ -58,7 +58,7 @@ bool processing_key(std::string_view line, std::string &key, std::string_view &b
 
 }  // namespace
 
-CastInfo cast_info(const Header &header, std::string_view path) {
+CastInfo cast_info(const Header &header, std::string_view path, std::time_t now) {
   CastInfo info;
   if (path != "-" && path != "<stdin>") info.name = to_utf8(path.substr(path.rfind('/') + 1));
   // The vendor's modules each write "# MODULE_date = ..." and their
@@ -98,7 +98,7 @@ CastInfo cast_info(const Header &header, std::string_view path) {
   // A reader that does a module's work (a .hex: Data Conversion) adds its.
   if (const auto &m = header.module) {
     const auto lines =
-        module_lines(m->name, m->parameters, std::string(path), m->date_note, m->also_read);
+        module_lines(m->name, m->parameters, std::string(path), now, m->date_note, m->also_read);
     info.history.insert(info.history.end(), lines.begin(), lines.end());
   }
   if (header.latitude) info.latitude = header.latitude->value;
@@ -180,15 +180,6 @@ std::string command_line(const std::vector<std::string> &args) {
   return out;
 }
 
-std::string utc_now() {
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  gmtime_r(&now, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return buf;
-}
-
 std::vector<std::size_t> written_columns(const Schema &schema) {
   std::vector<std::size_t> out;
   std::copy_if(schema.order().begin(), schema.order().end(), std::back_inserter(out),
@@ -224,7 +215,7 @@ CfPlan cf_plan(const Schema &schema, const std::vector<std::size_t> &written, co
   // Whatever of the inputs the file has: a file of pressure and oxygen
   // still has its pressure coordinate.
   const bool found = !find_inputs(header, settings, inputs, true);
-  const char *scale = found && inputs.scale == Scale::its90 ? "ITS-90" : "IPTS-68";
+  const char *scale = scale_name(found ? inputs.units.scale : Scale::ipts68);
   // The columns as written; a run with no stage that reads the inputs (a
   // process that only copies) still says what the inputs are.
   std::vector<ColumnInfo> columns;

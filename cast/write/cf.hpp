@@ -8,6 +8,7 @@
 #define SEAWATER_CAST_WRITE_CF_HPP
 
 #include <cstddef>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,8 +37,9 @@ struct CastInfo {
 };
 
 // From a header, and the path the cast was read from ("-" or "<stdin>" for
-// standard input, which gives no name).
-CastInfo cast_info(const Header &header, std::string_view path);
+// standard input, which gives no name); `now` the run's clock, for the
+// lines of a module the reader did the work of.
+CastInfo cast_info(const Header &header, std::string_view path, std::time_t now);
 
 // Seconds since 1970-01-01T00:00:00 of "YYYY-MM-DDTHH:MM:SS" (the start
 // time of a Sea-Bird header, taken as UTC); none for any other text.
@@ -54,9 +56,6 @@ std::string cf_name(std::string_view name);
 // with escapes when it holds control characters or bytes that are not
 // UTF-8.
 std::string command_line(const std::vector<std::string> &args);
-
-// "YYYY-MM-DDTHH:MM:SSZ" now, for a history line.
-std::string utc_now();
 
 struct Attribute {
   std::string name;

@@ -16,12 +16,12 @@
 #include "buffer.hpp"
 #include "numbers.hpp"
 #include "text.hpp"
+#include "vocabulary.hpp"
 
 namespace seawater::cast {
 
 namespace {
 
-constexpr double kBadFlag = -9.990e-29;  // the vendor's, when the input names none
 // Room for any value's text: a fixed one of 309 digits and 20 decimals, or
 // an exponent's of kExponentDigits.
 constexpr std::size_t kText = 400;
@@ -30,24 +30,9 @@ constexpr int kExponentDigits = 300;
 constexpr std::size_t kSlot = 16;
 constexpr char kSpaces[kSlot + 1] = "                ";
 
-// Appends `text` right-aligned in `width` characters (a longer text as it is).
-void right(std::string &out, std::string_view text, int width) {
-  if (static_cast<int>(text.size()) < width)
-    out.append(static_cast<std::size_t>(width) - text.size(), ' ');
-  out.append(text);
-}
-
-// A line padded with spaces to `width` characters (0: as it is).
-std::string padded(std::string line, int width) {
-  if (static_cast<int>(line.size()) < width) line.resize(static_cast<std::size_t>(width), ' ');
-  return line;
-}
-
 // "-9.990e-29": the bad value as every column writes it.
 std::string bad_text(const Context &ctx) {
-  char flag[64];
-  std::snprintf(flag, sizeof flag, "%.3e", ctx.header.bad_flag.value_or(kBadFlag));
-  return flag;
+  return bad_flag_text(ctx.header.bad_flag.value_or(bad_flag));
 }
 
 int decimals_of(const ColumnInfo &c) { return c.decimals < 0 ? 4 : c.decimals; }
@@ -177,7 +162,8 @@ std::string header_text(const Context &ctx, const CnvSummary &summary) {
     out += line;
     out += '\n';
   }
-  out += "*END*\n";
+  out += end_line;
+  out += '\n';
   return out;
 }
 
@@ -356,63 +342,74 @@ std::vector<std::string> cnv_header(const Context &ctx, const CnvSummary &summar
   int pad = ctx.padding;
   // Unless a stage says, the padding the input's nvalues line has.
   for (const std::string &raw : ctx.header.lines)
-    if (pad == 0 && starts_with(trim(raw), "# nvalues") && !raw.empty() && raw.back() == ' ')
+    if (pad == 0 && cnv_line(trim(raw)) == CnvLine::nvalues && !raw.empty() && raw.back() == ' ')
       pad = static_cast<int>(raw.size());
-  std::vector<std::string> names, spans;
+  CnvHeader own;
+  own.rows = summary.rows_;
+  own.padding = pad;
+  own.bad_flag = bad;
+  own.before_file_type = ctx.header_lines;
+  if (!ctx.interval.empty()) own.interval = interval_line(ctx.interval, pad);
+  std::vector<std::string> names;
   for (std::size_t k = 0; k < columns.size(); ++k) {
     const ColumnInfo &c = schema[columns[k]];
-    names.push_back("# name " + std::to_string(k) + " = " + cnv_definition(c));
-    // Each value after a space, right-aligned in the rest of its field.
-    std::string s = "# span " + std::to_string(k) + " = ";
+    own.names.push_back(cnv_definition(c));
+    names.push_back(name_line(k, own.names.back()));
     const bool any = summary.lo_[k] <= summary.hi_[k];
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    right(s, text(c, any ? summary.lo_[k] : nan, true, bad), c.width - 1);
-    s += ", ";
-    right(s, text(c, any ? summary.hi_[k] : nan, true, bad), c.width - 1);
-    spans.push_back(padded(s, pad));
+    own.spans.push_back(span_line(k, text(c, any ? summary.lo_[k] : nan, true, bad),
+                                  text(c, any ? summary.hi_[k] : nan, true, bad), c.width - 1,
+                                  pad));
   }
-  const std::string nquan = "# nquan = " + std::to_string(columns.size());
-  const std::string nvalues = padded("# nvalues = " + std::to_string(summary.rows_), pad);
+  const std::vector<std::string> &spans = own.spans;
   std::vector<std::string> lines;
   bool have_nquan = false, have_names = false, have_spans = false, have_type = false;
   for (const std::string &raw : ctx.header.lines) {
-    const std::string_view t = trim(raw);
-    if (starts_with(t, "# nquan")) {
-      lines.push_back(nquan);
-      have_nquan = true;
-    } else if (starts_with(t, "# nvalues")) {
-      lines.push_back(nvalues);
-    } else if (starts_with(t, "# name ")) {
-      if (!have_names) lines.insert(lines.end(), names.begin(), names.end());
-      have_names = true;
-    } else if (starts_with(t, "# span ")) {
-      if (!have_spans) lines.insert(lines.end(), spans.begin(), spans.end());
-      have_spans = true;
-    } else if (starts_with(t, "# interval") && !ctx.interval.empty()) {
-      lines.push_back(padded("# interval = " + ctx.interval, pad));
-    } else if (starts_with(t, "# file_type")) {
-      if (!have_spans) lines.insert(lines.end(), spans.begin(), spans.end());
-      have_spans = true;
-      lines.insert(lines.end(), ctx.header_lines.begin(), ctx.header_lines.end());
-      lines.push_back(raw);
-      have_type = true;
-    } else {
-      lines.push_back(raw);
+    switch (cnv_line(trim(raw))) {
+      case CnvLine::nquan:
+        lines.push_back(nquan_line(columns.size()));
+        have_nquan = true;
+        break;
+      case CnvLine::nvalues:
+        lines.push_back(nvalues_line(own.rows, pad));
+        break;
+      case CnvLine::name:
+        if (!have_names) lines.insert(lines.end(), names.begin(), names.end());
+        have_names = true;
+        break;
+      case CnvLine::span:
+        if (!have_spans) lines.insert(lines.end(), spans.begin(), spans.end());
+        have_spans = true;
+        break;
+      case CnvLine::interval:
+        lines.push_back(ctx.interval.empty() ? raw : own.interval);
+        break;
+      case CnvLine::file_type:
+        if (!have_spans) lines.insert(lines.end(), spans.begin(), spans.end());
+        have_spans = true;
+        lines.insert(lines.end(), ctx.header_lines.begin(), ctx.header_lines.end());
+        lines.push_back(raw);
+        have_type = true;
+        break;
+      case CnvLine::other:
+        lines.push_back(raw);
+        break;
     }
   }
+  // A header of our own (a CSV input's), as Data Conversion writes one.
+  if (!have_nquan && !have_type) {
+    const std::vector<std::string> mine = cnv_header_lines(own);
+    lines.insert(lines.end(), mine.begin(), mine.end());
+    return lines;
+  }
   if (!have_nquan) {
-    // A header of our own.
-    lines.push_back(nquan);
-    lines.push_back(nvalues);
-    lines.emplace_back("# units = specified");
-    lines.insert(lines.end(), names.begin(), names.end());
-    lines.insert(lines.end(), spans.begin(), spans.end());
-    if (!ctx.interval.empty()) lines.push_back(padded("# interval = " + ctx.interval, pad));
-    lines.push_back("# bad_flag = " + bad);
+    std::vector<std::string> mine = cnv_header_lines(own);
+    mine.resize(mine.size() - 1 - own.before_file_type.size());  // no stages' lines, no file_type
+    lines.insert(lines.end(), mine.begin(), mine.end());
   }
   if (!have_type) {
     lines.insert(lines.end(), ctx.header_lines.begin(), ctx.header_lines.end());
-    lines.emplace_back("# file_type = ascii");
+    lines.emplace_back(file_type_line);
   }
   return lines;
 }

@@ -15,6 +15,7 @@
 #include <set>
 
 #include "cf.hpp"
+#include "clock.hpp"
 
 namespace seawater::cast {
 
@@ -193,8 +194,9 @@ const char *kNotAFile =
     "device or a FIFO";
 
 // The history's last line: when, and the command that wrote the file.
-std::string history_line(const Settings &settings) {
-  return settings.command_line.empty() ? std::string() : utc_now() + " " + settings.command_line;
+std::string history_line(const Settings &settings, std::time_t now) {
+  return settings.command_line.empty() ? std::string()
+                                       : utc_stamp(now) + " " + settings.command_line;
 }
 
 // The written columns of a cast, a block of rows at a time: column-major,
@@ -291,7 +293,8 @@ class NetcdfWriter final : public Writer {
   void plan(const Context &ctx) {
     planned_ = true;
     plan_ = cf_plan(ctx.schema, written_columns(ctx.schema), ctx.header,
-                    cast_info(ctx.header, ctx.input_name), settings_, history_line(settings_));
+                    cast_info(ctx.header, ctx.input_name, ctx.clock), settings_,
+                    history_line(settings_, ctx.clock));
     rows_buffer_.plan(plan_);
   }
 
@@ -426,7 +429,8 @@ class NetcdfCruise final : public CruiseWriter {
    private:
     void plan(const Context &ctx) {
       planned_ = true;
-      const CastInfo info = cast_info(ctx.header, cruise_.casts_[i_]);
+      if (i_ == 0) cruise_.clock_ = ctx.clock;
+      const CastInfo info = cast_info(ctx.header, cruise_.casts_[i_], ctx.clock);
       const CfPlan plan =
           cf_plan(ctx.schema, written_columns(ctx.schema), ctx.header, info, cruise_.settings_, "");
       if (auto why = cruise_.join(i_, info, plan)) {
@@ -519,7 +523,7 @@ class NetcdfCruise final : public CruiseWriter {
 
   std::size_t name_length() const {
     std::size_t n = 1;
-    for (const std::string &c : casts_) n = std::max(n, cast_info(Header{}, c).name.size());
+    for (const std::string &c : casts_) n = std::max(n, cast_info(Header{}, c, 0).name.size());
     return n;
   }
 
@@ -593,7 +597,7 @@ class NetcdfCruise final : public CruiseWriter {
     for (const std::string &s : instruments) instrument += (instrument.empty() ? "" : ", ") + s;
     if (!instrument.empty()) out.push_back({"instrument", instrument, 0.0, false});
     if (binned_) out.push_back({"bin_width", "", settings_.bin_width, true});
-    history += history_line(settings_);
+    history += history_line(settings_, clock_);
     if (!history.empty() && history.back() == '\n') history.pop_back();
     if (!history.empty()) out.push_back({"history", history, 0.0, false});
     for (const Attribute &a : out) file_.attribute(NC_GLOBAL, a);
@@ -705,6 +709,7 @@ class NetcdfCruise final : public CruiseWriter {
   const Settings &settings_;
   std::vector<std::string> casts_;
   bool binned_;
+  std::time_t clock_ = 0;  // the run's, from its first cast
   std::vector<Profile> profiles_;
   std::vector<Variable> vars_;
   std::map<std::string, std::size_t> by_name_;

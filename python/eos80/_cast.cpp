@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "catalog.hpp"
+#include "clock.hpp"
 #include "numbers.hpp"
 #include "options.hpp"
 #include "read/source.hpp"
@@ -229,6 +230,18 @@ bool settings_of(PyObject *options, cast::Settings &settings) {
   return true;
 }
 
+// The run's clock into the settings; false with ValueError set for a
+// SOURCE_DATE_EPOCH that is not seconds.
+bool clock_of(cast::Settings &settings) {
+  std::time_t now = 0;
+  if (auto bad = cast::read_clock(now)) {
+    PyErr_SetString(PyExc_ValueError, bad->c_str());
+    return false;
+  }
+  settings.clock = now;
+  return true;
+}
+
 // read(path, options) -> dict: the columns (name, unit, description), the
 // values as an array of rows (bad values NaN), and what the header says.
 PyObject *read(PyObject * /*module*/, PyObject *args) {
@@ -238,7 +251,7 @@ PyObject *read(PyObject * /*module*/, PyObject *args) {
   const std::string path = PyBytes_AS_STRING(path_obj);
   Py_DECREF(path_obj);
   cast::Settings settings;
-  if (!settings_of(options, settings)) return nullptr;
+  if (!settings_of(options, settings) || !clock_of(settings)) return nullptr;
   std::unique_ptr<std::FILE, int (*)(std::FILE *)> in(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (!in) {
     errno = errno != 0 ? errno : ENOENT;
@@ -287,7 +300,7 @@ PyObject *read(PyObject * /*module*/, PyObject *args) {
     return nullptr;
   }
   const cast::Header &h = source->header();
-  const cast::CastInfo info = cast::cast_info(h, path);
+  const cast::CastInfo info = cast::cast_info(h, path, *settings.clock);
   // What the reader said of the header, then of the scans (those lost).
   std::vector<std::string> notes = h.notes;
   const std::vector<std::string> late = source->end_notes();
@@ -596,7 +609,7 @@ PyObject *reduce(PyObject * /*module*/, PyObject *args) {
     return nullptr;
   cast::Settings settings;
   settings.command = std::string(command) == "process" ? cast::kProcess : cast::kProfile;
-  if (!settings_of(options, settings)) return nullptr;
+  if (!settings_of(options, settings) || !clock_of(settings)) return nullptr;
   cast::Header header;
   if (!header_of(columns, format, header) || !header_attrs(header_obj, header)) return nullptr;
   // The Dataset's name (its source), for the header lines that name the
@@ -635,7 +648,9 @@ PyObject *reduce(PyObject * /*module*/, PyObject *args) {
   settings.command_line = call;
   const cast::CfPlan plan = cast::cf_plan(
       schema, writer.written_, reduction.context()->header, cast_info, settings,
-      settings.command_line.empty() ? "" : cast::utc_now() + " " + settings.command_line);
+      settings.command_line.empty()
+          ? ""
+          : cast::utc_stamp(reduction.context()->clock) + " " + settings.command_line);
   // How a .cnv writes each column, and the header it would have.
   PyObject *cnv = PyList_New(static_cast<Py_ssize_t>(writer.written_.size()));
   if (cnv == nullptr) return nullptr;
@@ -690,6 +705,7 @@ PyObject *write_cnv(PyObject * /*module*/, PyObject *args) {
   Py_DECREF(path_obj);
   cast::Settings settings;
   settings.command = cast::kProcess;
+  if (!clock_of(settings)) return nullptr;
   cast::Header header;
   if (!header_of(columns, "cnv", header) || !header_attrs(header_obj, header)) return nullptr;
   auto *values = reinterpret_cast<PyArrayObject *>(
@@ -771,7 +787,7 @@ PyObject *inputs(PyObject * /*module*/, PyObject *args) {
   PyObject *c = index(in.conductivity, cast::Role::conductivity);
   PyObject *s = index(in.salinity, cast::Role::salinity);
   PyObject *lat = index(in.latitude, cast::Role::latitude);
-  const char *scale = cast::scale_name(in.scale);
+  const char *scale = cast::scale_name(in.units.scale);
   return Py_BuildValue("{sNsNsNsNsNsNsNsNsNss}", "names", strings(names), "standard_names",
                        strings(standard), "renames", strings(schema.renames()), "pressure", p,
                        "temperature", t, "conductivity", c, "salinity", s, "latitude", lat, "error",
@@ -909,9 +925,9 @@ PyObject *unit_of(PyObject * /*module*/, PyObject *args) {
   if (!conversion_of(quantity, units, scale, c)) return nullptr;
   const bool said = c.quantity == cast::Quantity::temperature &&
                     (cast::read_temperature_unit(units).scale || *scale != '\0');
-  return Py_BuildValue("{sNsNsN}", "scale", said ? text(cast::scale_name(c.inputs.scale)) : none(),
-                       "fahrenheit", PyBool_FromLong(c.inputs.fahrenheit ? 1 : 0), "psi",
-                       PyBool_FromLong(c.inputs.psi ? 1 : 0));
+  return Py_BuildValue("{sNsNsN}", "scale", said ? text(cast::scale_name(c.units.scale)) : none(),
+                       "fahrenheit", PyBool_FromLong(c.units.fahrenheit ? 1 : 0), "psi",
+                       PyBool_FromLong(c.units.psi ? 1 : 0));
 }
 
 PyMethodDef kMethods[] = {
