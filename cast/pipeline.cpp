@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "vocabulary.hpp"
-#include "write/writer.hpp"
 
 namespace seawater::cast {
 
@@ -40,31 +39,6 @@ std::size_t Pipeline::passes() const {
                                                     [](const auto &s) { return s->surveys(); }));
 }
 
-// Hands a scan to stage i, or past the last stage of the pass to its end:
-// the survey of the stage that asked for it, or the writer.
-class Pipeline::Link final : public Next {
- public:
-  Link(Pipeline &p, Context &ctx, std::size_t i, Link *next, Stage *surveyor, Writer *writer)
-      : p_(p), ctx_(ctx), i_(i), next_(next), surveyor_(surveyor), writer_(writer) {}
-  void operator()(Scan *scan) override {
-    if (next_ != nullptr) {
-      p_.stages_[i_]->push(scan, ctx_, *next_);
-      return;
-    }
-    if (surveyor_ != nullptr) surveyor_->survey(*scan, ctx_);
-    if (writer_ != nullptr) writer_->row(*scan, ctx_);
-    ctx_.pool.put(scan);
-  }
-
- private:
-  Pipeline &p_;
-  Context &ctx_;
-  std::size_t i_;
-  Link *next_;
-  Stage *surveyor_;
-  Writer *writer_;
-};
-
 std::size_t learn_forms(const Scan &s, Schema &schema, std::size_t n, bool fields) {
   std::size_t unknown = 0;
   for (std::size_t i = 0; i < n; ++i) {
@@ -91,31 +65,175 @@ std::size_t learn_forms(const Scan &s, Schema &schema, std::size_t n, bool field
   return unknown;
 }
 
-bool Pipeline::read_all(Source &source, Context &ctx, Next &first, Writer *writer) {
-  std::size_t unknown = ctx.header.columns.size();
-  const bool cnv = ctx.header.format == "cnv";
-  for (long index = 0;; ++index) {
-    // A survey reads the numbers only, and the text of its first rows while
-    // some column's printed form is unknown: the steps round to it.
-    if (writer == nullptr) source.keep_text(cnv && unknown > 0);
-    Scan *s = ctx.pool.get();
-    if (!source.next(*s)) {
-      ctx.pool.put(s);
-      if (source.error()) ctx.fail(*source.error());
-      break;
-    }
-    s->index = index;
-    // A CSV file's numbers have no form of their own.
-    if (unknown > 0 && s->has_text() && cnv)
-      unknown = learn_forms(*s, ctx.schema, ctx.header.columns.size(), true);
-    first(s);
-    if (ctx.error) break;
-    if (writer != nullptr && writer->error() != 0) return false;
+// One reading of the input through stages [0, n), into the survey of the
+// stage after them or into the sink.
+//
+// Every scan in flight is in one ring, oldest first. Those that have
+// passed every stage of the pass go to the survey or the sink at once;
+// the others are in the window of the stage they wait for, the windows
+// side by side in the order of the stages (the last stage's the oldest):
+// window k is [start_[k], start_[k - 1]), the newest scans (start_[-1]
+// the ring's end) waiting for stage 0. A stage works on the first scan of
+// its window once it holds the look-ahead the stage declared, or the cast
+// has ended before it.
+class Pipeline::Pass final : public Emit {
+ public:
+  Pass(std::vector<std::unique_ptr<Stage>> &stages, std::size_t n, Context &ctx,
+       Stage *surveyor, Sink *sink)
+      : stages_(stages), n_(n), ctx_(ctx), surveyor_(surveyor), sink_(sink), start_(n, 0),
+        lookahead_(n), ring_(16) {
+    for (std::size_t k = 0; k < n; ++k) lookahead_[k] = stages_[k]->lookahead();
   }
-  return true;
-}
 
-void Pipeline::run(Source &source, Writer &writer, Context &ctx) {
+  // A scan read. False when reading stops: an error, or the sink failed.
+  bool feed(Scan *scan) {
+    push(scan);
+    if (n_ > 0 && lookahead_[0] > 0 && !arrive(0, tail_ - 1)) return false;
+    return advance(0) && !sink_failed();
+  }
+
+  // After the last scan read, or an error: each stage works through what
+  // it holds, as at the end of the cast, and makes its rows. False when
+  // the sink failed.
+  bool end() {
+    ended_ = true;
+    if (ctx_.error) ctx_.aborted = true;
+    for (std::size_t k = finished_; k < n_; k = finished_) {
+      bool cut = false;
+      while (!cut && start_[k] < upper(k)) {
+        cut = !step(k);
+        if (sink_failed()) return false;
+      }
+      if (cut) continue;  // the stages from the failing one on finish
+      finishing_ = k;
+      stages_[k]->finish(ctx_, *this);
+      if (sink_failed()) return false;
+      if (finished_ == k) finished_ = k + 1;
+      ctx_.aborted = ctx_.error.has_value();
+    }
+    drain();
+    return !sink_failed();
+  }
+
+  // A row stage `finishing_` makes: into the window of the stage after it.
+  void operator()(Scan *scan) override {
+    const std::size_t k = finishing_;
+    if (finished_ > k) {  // a stage after it failed: the cast has ended
+      ctx_.pool.put(scan);
+      return;
+    }
+    push(scan);
+    for (std::size_t j = 0; j <= k; ++j) start_[j] = tail_;
+    if (k + 1 < n_ && lookahead_[k + 1] > 0 && !arrive(k + 1, tail_ - 1)) return;
+    advance(k + 1);
+  }
+
+ private:
+  Scan *&at(std::size_t i) { return ring_[i & (ring_.size() - 1)]; }
+
+  void push(Scan *scan) {
+    if (tail_ - head_ == ring_.size()) {
+      std::vector<Scan *> bigger(2 * ring_.size());
+      for (std::size_t i = head_; i < tail_; ++i) bigger[i & (bigger.size() - 1)] = at(i);
+      ring_.swap(bigger);
+    }
+    at(tail_++) = scan;
+  }
+
+  // The end of window k.
+  std::size_t upper(std::size_t k) const { return k == 0 ? tail_ : start_[k - 1]; }
+  // Where the scans that have passed every stage end.
+  std::size_t passed() const { return n_ == 0 ? tail_ : start_[n_ - 1]; }
+  // Stage k's upstream is done: no scan will reach it after those it holds.
+  bool final(std::size_t k) const { return ended_ && k <= finished_; }
+  bool sink_failed() const { return sink_ != nullptr && sink_->error() != 0; }
+
+  bool ready(std::size_t k) const {
+    const std::size_t first = start_[k], end = upper(k);
+    return first < end && (end - first - 1 >= lookahead_[k] || final(k));
+  }
+
+  // Runs the stages from k on as far as their windows let them, and hands
+  // on what has passed them all. False after an error.
+  bool advance(std::size_t k) {
+    for (; k < n_; ++k)
+      while (ready(k))
+        if (!step(k)) return false;
+    drain();
+    return true;
+  }
+
+  // Stage k on the first scan of its window. False after an error.
+  bool step(std::size_t k) {
+    const std::size_t i = start_[k];
+    Scan *scan = at(i);
+    Window w;
+    w.ring_ = ring_.data();
+    w.mask_ = ring_.size() - 1;
+    w.first_ = i;
+    w.size_ = std::min(upper(k) - i - 1, lookahead_[k]);
+    w.final_ = final(k);
+    const long failures = ctx_.failures;
+    const bool keep = stages_[k]->process(*scan, w, ctx_);
+    if (ctx_.failures != failures) {
+      cut(k, i);
+      return false;
+    }
+    if (!keep) {
+      // Out of the ring: the older scans move up one place.
+      for (std::size_t j = i; j > head_; --j) at(j) = at(j - 1);
+      ++head_;
+      for (std::size_t j = k; j < n_; ++j) ++start_[j];
+      ctx_.pool.put(scan);
+      return true;
+    }
+    ++start_[k];
+    return k + 1 >= n_ || lookahead_[k + 1] == 0 || arrive(k + 1, i);
+  }
+
+  // Scan i reaches stage k, which has a look-ahead. False after an error.
+  bool arrive(std::size_t k, std::size_t i) {
+    const long failures = ctx_.failures;
+    if (stages_[k]->arrive(*at(i), ctx_) && ctx_.failures == failures) return true;
+    cut(k, i);
+    return false;
+  }
+
+  // Stage k failed on scan i: the cast ends before it. It and the scans
+  // after it are dropped, the stages before k are done, and those from k
+  // on finish as at the end of the cast.
+  void cut(std::size_t k, std::size_t i) {
+    for (std::size_t j = i; j < tail_; ++j) ctx_.pool.put(at(j));
+    tail_ = i;
+    for (std::size_t j = 0; j < k; ++j) start_[j] = i;
+    ended_ = true;
+    finished_ = std::max(finished_, k);
+    ctx_.aborted = true;
+  }
+
+  void drain() {
+    for (const std::size_t end = passed(); head_ < end;) {
+      Scan *scan = at(head_++);
+      if (surveyor_ != nullptr) surveyor_->survey(*scan, ctx_);
+      if (sink_ != nullptr) sink_->row(*scan, ctx_);
+      ctx_.pool.put(scan);
+    }
+  }
+
+  std::vector<std::unique_ptr<Stage>> &stages_;
+  std::size_t n_;
+  Context &ctx_;
+  Stage *surveyor_;
+  Sink *sink_;
+  std::vector<std::size_t> start_, lookahead_;
+  std::vector<Scan *> ring_;  // a power of two long
+  std::size_t head_ = 0, tail_ = 0;
+  bool ended_ = false;
+  std::size_t finished_ = 0;   // the stages before it are done
+  std::size_t finishing_ = 0;  // the stage whose finish makes rows
+};
+
+void Pipeline::run(Source &source, Sink &sink, Context &ctx) {
   ctx.source = &source;
   for (const auto &s : stages_) {
     s->configure(ctx);
@@ -125,39 +243,47 @@ void Pipeline::run(Source &source, Writer &writer, Context &ctx) {
   ctx.pool.set_width(ctx.schema.size());
 
   const std::size_t n = stages_.size();
+  const std::size_t inputs = ctx.header.columns.size();
+  const bool printed = ctx.header.format == "cnv";
   bool rewind = false;
   for (std::size_t end = 0; end <= n; ++end) {
     if (end < n && !stages_[end]->surveys()) continue;
     // A pass through stages [0, end), into the survey of stage `end` or,
-    // past the last stage, into the writer.
-    Writer *w = end == n ? &writer : nullptr;
+    // past the last stage, into the sink.
+    Sink *w = end == n ? &sink : nullptr;
     if (rewind && !source.rewind()) {
       ctx.fail(*source.error());
       return;
     }
     rewind = true;
-    std::vector<std::unique_ptr<Link>> links(end + 1);
-    links[end] =
-        std::make_unique<Link>(*this, ctx, end, nullptr, end < n ? stages_[end].get() : nullptr, w);
-    for (std::size_t i = end; i-- > 0;)
-      links[i] = std::make_unique<Link>(*this, ctx, i, links[i + 1].get(), nullptr, nullptr);
-    source.keep_text(w != nullptr);
     std::vector<bool> read;
     if (w == nullptr) {
-      read.assign(ctx.header.columns.size(), false);
+      read.assign(inputs, false);
       for (std::size_t i = 0; i <= end; ++i) stages_[i]->reads(read);
     }
     source.read_only(read);
     for (std::size_t i = 0; i < end; ++i) stages_[i]->begin(ctx);
     if (w != nullptr) w->begin(ctx);
-    if (!read_all(source, ctx, *links[0], w)) return;  // the writer failed
-    ctx.aborted = ctx.error.has_value();
-    // A scan a stage hands on from its finish can fail a later stage: the
-    // stages after it, and the writer, then finish as after an error.
-    for (std::size_t i = 0; i < end; ++i) {
-      stages_[i]->finish(ctx, *links[i + 1]);
-      ctx.aborted = ctx.error.has_value();
+    Pass pass(stages_, end, ctx, end < n ? stages_[end].get() : nullptr, w);
+    std::size_t unknown = inputs;
+    for (long index = 0;; ++index) {
+      // A survey reads the numbers only, and the text of its first rows
+      // while some column's printed form is unknown: the steps round to it.
+      source.keep_text(w != nullptr || (printed && unknown > 0));
+      Scan *s = ctx.pool.get();
+      if (!source.next(*s)) {
+        ctx.pool.put(s);
+        if (source.error()) ctx.fail(*source.error());
+        break;
+      }
+      s->index = index;
+      // A CSV file's numbers have no form of their own.
+      if (unknown > 0 && s->has_text() && printed)
+        unknown = learn_forms(*s, ctx.schema, inputs, true);
+      if (!pass.feed(s)) break;
     }
+    if (w != nullptr && w->error() != 0) return;  // the sink failed
+    if (!pass.end()) return;
     if (w != nullptr) {
       w->end(ctx);
       return;

@@ -1,13 +1,14 @@
-// Runs stages over the scans of a cast, from a reader to a writer.
+// Runs stages over the scans of a cast, from a reader to a sink (a writer).
 //
-// A stage takes one scan at a time and hands on zero or more: it may change
-// values in place, add columns, drop scans (Split) or make new rows (bins).
-// A stage that needs scans ahead holds them back, as many as it declares,
-// and hands them on in order; one that needs the whole cast first (the
-// deepest scan, a backward filter pass) asks for a survey: the pipeline then
-// reads the input once more and runs the stages before it again, so memory
-// stays flat in the length of the cast. Scans live in one pool owned by the
-// pipeline and are reused.
+// A stage takes one scan at a time and hands it on or drops it (Split); it
+// may change values in place and add columns, and make new rows once the
+// cast is in (bins). A stage that must see scans ahead of the one it works
+// on declares how many: the pipeline holds them for it, in the one buffer
+// of every scan in flight, and hands it each scan with the scans after it.
+// One that needs the whole cast first (the deepest scan, a backward filter
+// pass) asks for a survey: the pipeline then reads the input once more and
+// runs the stages before it again, so memory stays flat in the length of
+// the cast. Scans live in one pool owned by the pipeline and are reused.
 #ifndef SEAWATER_CAST_PIPELINE_HPP
 #define SEAWATER_CAST_PIPELINE_HPP
 
@@ -23,6 +24,7 @@
 #include "read/source.hpp"
 #include "scan.hpp"
 #include "schema.hpp"
+#include "sink.hpp"
 
 namespace seawater::cast {
 
@@ -77,15 +79,37 @@ struct Context {
   void add_module(const std::string &name, const std::vector<std::string> &parameters,
                   const std::string &date_note = "", const std::string &also_read = "");
 
+  // The first failure stays the run's error; each is counted.
   void fail(Error e) {
+    ++failures;
     if (!error) error = std::move(e);
   }
+  long failures = 0;
 };
 
-// Where a stage hands its scans on.
-class Next {
+// What a stage sees of the scans after the one it works on: as many as it
+// declared (lookahead()), fewer only at the end of the cast.
+class Window {
  public:
-  virtual ~Next() = default;
+  // Scans after the current one.
+  std::size_t size() const { return size_; }
+  // The j-th after the current one, j from 1 to size(), as the stages
+  // before have made it.
+  Scan &operator[](std::size_t j) const { return *ring_[(first_ + j) & mask_]; }
+  // No scan comes after these: the cast ends with them.
+  bool final() const { return final_; }
+
+ private:
+  friend class Pipeline;
+  Scan *const *ring_ = nullptr;
+  std::size_t mask_ = 0, first_ = 0, size_ = 0;
+  bool final_ = false;
+};
+
+// Where a stage hands the rows it makes once the cast is in.
+class Emit {
+ public:
+  virtual ~Emit() = default;
   virtual void operator()(Scan *scan) = 0;
 };
 
@@ -99,22 +123,32 @@ class Stage {
   // Once, before any scan: finds and adds columns; an error in ctx stops
   // the run before it starts.
   virtual void configure(Context &ctx) = 0;
+  // The scans after the current one it must see before it works on it,
+  // once configured: the pipeline holds them back for it.
+  virtual std::size_t lookahead() const { return 0; }
   // Whether it needs to see the whole cast before the pass that writes.
   virtual bool surveys() const { return false; }
   virtual void survey(const Scan & /*scan*/, Context & /*ctx*/) {}
   virtual void surveyed(Context & /*ctx*/) {}
   // Before each pass that runs it.
   virtual void begin(Context & /*ctx*/) {}
-  // One scan in; hands scans on to `next`, or back to ctx.pool.
-  virtual void push(Scan *scan, Context &ctx, Next &next) = 0;
-  // After the last scan (or after an error, ctx.aborted): what it holds.
-  virtual void finish(Context & /*ctx*/, Next & /*next*/) {}
-  // The scans it holds back at most (its look-ahead).
-  virtual std::size_t lookahead() const { return 0; }
+  // A scan reaching a stage with a look-ahead, before it is its current
+  // one (a stage without one sees it first in process): false, with ctx
+  // failed, ends the cast before it.
+  virtual bool arrive(Scan & /*scan*/, Context & /*ctx*/) { return true; }
+  // The current scan, with the scans after it: whether it goes on (false:
+  // dropped). Failing (ctx failed) ends the cast before it.
+  virtual bool process(Scan &scan, const Window &ahead, Context &ctx) = 0;
+  // After the last scan: the rows it makes, into `emit`. After an error
+  // (ctx.aborted), the stages after the failing one finish as at the end
+  // of the cast.
+  virtual void finish(Context & /*ctx*/, Emit & /*emit*/) {}
   // Marks the input columns it reads (one flag per input column): all of
   // them unless it says. A survey pass reads only the columns of the stages
   // it runs and of the one surveying.
   virtual void reads(std::vector<bool> &columns) const { columns.assign(columns.size(), true); }
+  // What it tells the user once the run has written its rows.
+  virtual void notes(const Context & /*ctx*/, std::vector<std::string> & /*out*/) const {}
 };
 
 // The printed form of each of the first n columns not known yet, from its
@@ -124,23 +158,21 @@ class Stage {
 // are still unknown.
 std::size_t learn_forms(const Scan &s, Schema &schema, std::size_t n, bool fields);
 
-class Writer;
-
 class Pipeline {
  public:
   void add(std::unique_ptr<Stage> stage) { stages_.push_back(std::move(stage)); }
   // Readings of the input that a run takes: one, and one per survey.
   std::size_t passes() const;
   std::size_t size() const { return stages_.size(); }
+  const Stage &stage(std::size_t i) const { return *stages_[i]; }
 
   // Configures the stages, runs the surveys, then the pass that writes.
   // Stops at the first error (in ctx.error), or at the first write error
-  // (the writer has it).
-  void run(Source &source, Writer &writer, Context &ctx);
+  // (the sink has it).
+  void run(Source &source, Sink &sink, Context &ctx);
 
  private:
-  class Link;
-  static bool read_all(Source &source, Context &ctx, Next &first, Writer *writer);
+  class Pass;
 
   std::vector<std::unique_ptr<Stage>> stages_;
 };

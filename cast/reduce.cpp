@@ -71,7 +71,7 @@ Reduction::~Reduction() = default;
 
 std::size_t Reduction::passes() const { return stages_->pipeline.passes(); }
 
-RunResult Reduction::run(Source &source, Writer &writer, const std::string &input_name) {
+RunResult Reduction::run(Source &source, Sink &writer, const std::string &input_name) {
   ctx_ = std::make_unique<Context>(settings_, source.header());
   Context &ctx = *ctx_;
   ctx.input_name = input_name;
@@ -151,11 +151,11 @@ const OutputFormat &output_format(const Settings &settings) { return output_form
 
 RunResult reduce_stream(std::FILE *in, Target &out, const Settings &settings,
                         const std::string &input_name) {
-  std::unique_ptr<Writer> writer = output_format(settings).make(out, settings);
+  std::unique_ptr<Sink> writer = output_format(settings).make(out, settings);
   return reduce_stream(in, *writer, settings, input_name);
 }
 
-RunResult reduce_stream(std::FILE *in, Writer &writer, const Settings &settings,
+RunResult reduce_stream(std::FILE *in, Sink &writer, const Settings &settings,
                         const std::string &input_name) {
   RunResult r;
   std::unique_ptr<Source> source = open_source(in, settings, r.error);

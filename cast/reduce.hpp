@@ -41,7 +41,7 @@ class Reduction {
   // the whole cast (bins).
   // `input_name` is the input as the user named it, for the header lines
   // that record it.
-  RunResult run(Source &source, Writer &writer, const std::string &input_name = "");
+  RunResult run(Source &source, Sink &writer, const std::string &input_name = "");
 
   // The schema of the last run, for a writer or a face that reads it after.
   const Context *context() const { return ctx_.get(); }
@@ -68,7 +68,7 @@ const OutputFormat &output_format(const Settings &settings);
 RunResult reduce_stream(std::FILE *in, Target &out, const Settings &settings,
                         const std::string &input_name = "");
 // The same into a writer of the caller's (a cast of a cruise).
-RunResult reduce_stream(std::FILE *in, Writer &writer, const Settings &settings,
+RunResult reduce_stream(std::FILE *in, Sink &writer, const Settings &settings,
                         const std::string &input_name = "");
 
 // The help of the derived columns: each with its unit and definition.

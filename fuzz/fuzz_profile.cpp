@@ -237,7 +237,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   if (std::unique_ptr<seawater::cast::Source> source =
           seawater::cast::open_source(in, options, result.error)) {
     if (steps) choose_steps(options, source->header(), h, g);
-    std::unique_ptr<seawater::cast::Writer> writer =
+    std::unique_ptr<seawater::cast::Sink> writer =
         seawater::cast::output_format(options).make(target, options);
     seawater::cast::Reduction reduction(options);
     result = reduction.run(*source, *writer, "fuzz");

@@ -11,7 +11,6 @@
 
 #include "options.hpp"
 #include "read/source.hpp"
-#include "write/writer.hpp"
 
 namespace {
 
@@ -44,7 +43,7 @@ class Values final : public Source {
 };
 
 // Collects the rows written: their index and values.
-class Rows final : public Writer {
+class Rows final : public Sink {
  public:
   void begin(const Context &) override {}
   void row(const Scan &scan, const Context &) override {
@@ -66,22 +65,14 @@ class PlusNext final : public Stage {
     c.name = "next";
     out_ = ctx.schema.add(c);
   }
-  void begin(Context &) override { held_ = nullptr; }
-  void push(Scan *scan, Context &, Next &next) override {
-    if (held_ != nullptr) {
-      held_->v[out_] = held_->v[0] + scan->v[0];
-      next(held_);
-    }
-    held_ = scan;
-  }
-  void finish(Context &, Next &next) override {
-    if (held_ != nullptr) next(held_);
+  bool process(Scan &scan, const Window &ahead, Context &) override {
+    if (ahead.size() > 0) scan.v[out_] = scan.v[0] + ahead[1].v[0];
+    return true;
   }
   std::size_t lookahead() const override { return 1; }
 
  private:
   std::size_t out_ = 0;
-  Scan *held_ = nullptr;
 };
 
 // Drops the scans below the mean of the whole cast (of its values that are
@@ -101,12 +92,9 @@ class AboveMean final : public Stage {
     if (valid_ == 0) ctx.fail(Error{0, "x", "no value to average"});
     mean_ = sum_ / static_cast<double>(valid_);
   }
-  void push(Scan *scan, Context &ctx, Next &next) override {
+  bool process(Scan &scan, const Window &, Context &) override {
     ++pushed;
-    if (scan->v[0] >= mean_)
-      next(scan);
-    else
-      ctx.pool.put(scan);
+    return scan.v[0] >= mean_;
   }
   long n_ = 0;
   long pushed = 0;
@@ -121,13 +109,9 @@ class FailAt final : public Stage {
  public:
   explicit FailAt(double bad) : bad_(bad) {}
   void configure(Context &) override {}
-  void push(Scan *scan, Context &ctx, Next &next) override {
-    if (scan->v[0] == bad_) {
-      ctx.fail(Error{scan->line, "x", "bad"});
-      ctx.pool.put(scan);
-      return;
-    }
-    next(scan);
+  bool process(Scan &scan, const Window &, Context &ctx) override {
+    if (scan.v[0] == bad_) ctx.fail(Error{scan.line, "x", "bad"});
+    return true;
   }
 
  private:
@@ -172,9 +156,9 @@ TEST(Pipeline, ASurveyReadsTheInputAgainThroughTheStagesBeforeIt) {
   class NextAsX final : public Stage {
    public:
     void configure(Context &) override {}
-    void push(Scan *scan, Context &, Next &next) override {
-      scan->v[0] = scan->v[1];
-      next(scan);
+    bool process(Scan &scan, const Window &, Context &) override {
+      scan.v[0] = scan.v[1];
+      return true;
     }
   };
   p.add(std::make_unique<NextAsX>());
@@ -212,6 +196,83 @@ TEST(Pipeline, AnErrorStopsTheReadAndFinishesWhatWasHeld) {
   // The scans before the bad one, the last of them without its look-ahead.
   EXPECT_EQ(r.rows.index, (std::vector<long>{0, 1, 2}));
   EXPECT_TRUE(std::isnan(r.rows.values[2][1]));
+}
+
+// Records what the pipeline shows it of each scan: the scans ahead, their
+// values, and whether the cast ends with them; fails on arrival of `bad`.
+class Looks final : public Stage {
+ public:
+  explicit Looks(std::size_t ahead, double bad = -1.0) : ahead_(ahead), bad_(bad) {}
+  void configure(Context &) override {}
+  std::size_t lookahead() const override { return ahead_; }
+  bool arrive(Scan &scan, Context &ctx) override {
+    arrived.push_back(scan.v[0]);
+    if (scan.v[0] == bad_) ctx.fail(Error{scan.line, "x", "bad"});
+    return scan.v[0] != bad_;
+  }
+  bool process(Scan &scan, const Window &ahead, Context &) override {
+    std::vector<double> seen{scan.v[0]};
+    for (std::size_t j = 1; j <= ahead.size(); ++j) seen.push_back(ahead[j].v[0]);
+    windows.push_back(seen);
+    finals.push_back(ahead.final());
+    return true;
+  }
+  std::vector<double> arrived;
+  std::vector<std::vector<double>> windows;
+  std::vector<bool> finals;
+
+ private:
+  std::size_t ahead_;
+  double bad_;
+};
+
+// Drops the scans of odd value.
+class DropOdd final : public Stage {
+ public:
+  void configure(Context &) override {}
+  bool process(Scan &scan, const Window &, Context &) override {
+    return static_cast<long>(scan.v[0]) % 2 == 0;
+  }
+};
+
+TEST(Pipeline, AStageSeesTheLookAheadItDeclaredAndNoDroppedScan) {
+  Fixture r({0, 1, 2, 3, 4, 6, 7, 8, 10});
+  Pipeline p;
+  p.add(std::make_unique<DropOdd>());
+  auto looks = std::make_unique<Looks>(2);
+  Looks *l = looks.get();
+  p.add(std::move(looks));
+  p.add(std::make_unique<PlusNext>());
+  p.run(r.source, r.rows, *r.ctx);
+  ASSERT_FALSE(r.ctx->error);
+  EXPECT_EQ(l->arrived, (std::vector<double>{0, 2, 4, 6, 8, 10}));
+  EXPECT_EQ(l->windows, (std::vector<std::vector<double>>{
+                            {0, 2, 4}, {2, 4, 6}, {4, 6, 8}, {6, 8, 10}, {8, 10}, {10}}));
+  // The last two see the end of the cast coming: no scan after theirs.
+  EXPECT_EQ(l->finals, (std::vector<bool>{false, false, false, false, true, true}));
+  EXPECT_EQ(r.rows.index, (std::vector<long>{0, 2, 4, 5, 7, 8}));
+  ASSERT_EQ(r.rows.values.size(), 6u);
+  EXPECT_EQ(r.rows.values[0][1], 2.0);  // 0 + the next kept, 2
+  EXPECT_EQ(r.rows.values[4][1], 18.0);
+}
+
+// A stage that fails on a scan as it reaches it ends the cast before that
+// scan: the scans it holds before it go on as the end of the cast.
+TEST(Pipeline, AFailureOnArrivalEndsTheCastBeforeThatScan) {
+  Fixture r({1, 2, 3, 4, 5, 6});
+  Pipeline p;
+  auto looks = std::make_unique<Looks>(3, 5.0);
+  Looks *l = looks.get();
+  p.add(std::move(looks));
+  p.add(std::make_unique<PlusNext>());
+  p.run(r.source, r.rows, *r.ctx);
+  ASSERT_TRUE(r.ctx->error);
+  EXPECT_EQ(r.ctx->error->line, 5);
+  EXPECT_EQ(l->arrived, (std::vector<double>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(l->windows, (std::vector<std::vector<double>>{{1, 2, 3, 4}, {2, 3, 4}, {3, 4}, {4}}));
+  EXPECT_EQ(r.rows.index, (std::vector<long>{0, 1, 2, 3}));
+  EXPECT_TRUE(r.rows.aborted);
+  EXPECT_TRUE(std::isnan(r.rows.values[3][1]));
 }
 
 }  // namespace

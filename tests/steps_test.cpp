@@ -93,7 +93,7 @@ class Growing final : public Source {
   std::size_t i_ = 0, n_ = 3;
 };
 
-class Nowhere final : public Writer {
+class Nowhere final : public Sink {
  public:
   void begin(const Context &) override {}
   void row(const Scan &, const Context &) override { ++rows_; }

@@ -105,7 +105,7 @@ std::FILE *spool(std::FILE *in, std::string &why) {
 // One cast into `output`, or into `into`, the writer of this cast in a
 // cruise file named `output` (which the cruise writes at the end).
 CastRun reduce_cast(const std::string &input, const std::string &output,
-                    const cast::Settings &settings, cast::Writer *into = nullptr) {
+                    const cast::Settings &settings, cast::Sink *into = nullptr) {
   CastRun run;
   auto say = [&](const std::string &text) { run.messages.push_back(text); };
   const bool from_stdin = input == "-";

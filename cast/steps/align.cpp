@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <limits>
 #include <string>
 #include <vector>
@@ -48,32 +47,35 @@ class AlignStage final : public Stage {
       ctx.schema[c].changed = true;
       adv += (adv.empty() ? "" : ", ") + ctx.schema[c].name + " " + fixed_text(a.seconds, 3);
     }
-    // Scans ahead (held back) and behind (their values kept) of the scan
-    // written.
+    // Scans ahead (the pipeline holds them) and behind (their values kept)
+    // of the scan aligned.
     for (const Column &c : columns_) {
       ahead_ = std::max(ahead_, c.k + (c.f > 0.0 ? 1 : 0));
       behind_ = std::max(behind_, -c.k);
     }
-    width_ = static_cast<std::size_t>(ahead_ + behind_ + 1);
+    width_ = static_cast<std::size_t>(behind_ + 1);
     ctx.add_module("alignctd", {"alignctd_adv = " + adv});
   }
 
   void begin(Context & /*ctx*/) override {
-    held_.clear();
-    pushed_ = 0;
+    count_ = 0;
     for (Column &c : columns_) c.ring.assign(width_, std::numeric_limits<double>::quiet_NaN());
   }
 
-  void push(Scan *scan, Context &ctx, Next &next) override {
-    const std::size_t slot = static_cast<std::size_t>(pushed_) % width_;
-    for (Column &c : columns_) c.ring[slot] = scan->v[c.index];
-    ++pushed_;
-    held_.push_back(scan);
-    if (static_cast<long>(held_.size()) > ahead_) emit(ctx, next);
-  }
-
-  void finish(Context &ctx, Next &next) override {
-    while (!held_.empty()) emit(ctx, next);
+  bool process(Scan &scan, const Window &ahead, Context &ctx) override {
+    const long n = count_++;
+    const std::size_t slot = static_cast<std::size_t>(n) % width_;
+    for (Column &c : columns_) c.ring[slot] = scan.v[c.index];
+    for (const Column &c : columns_) {
+      const double x0 = input(c, n, n + c.k, ahead);
+      double v = x0;
+      if (c.f > 0.0) {
+        const double x1 = input(c, n, n + c.k + 1, ahead);
+        v = x0 + c.f * (x1 - x0);  // NaN when either is bad or outside
+      }
+      scan.v[c.index] = as_printed(ctx.schema[c.index], v);
+    }
+    return true;
   }
 
   std::size_t lookahead() const override { return static_cast<std::size_t>(ahead_); }
@@ -87,39 +89,23 @@ class AlignStage final : public Stage {
     std::size_t index;
     long k;
     double f;
-    std::vector<double> ring;  // the input's values of the scans held and behind
+    std::vector<double> ring;  // the input's values of the scans behind, and this one
   };
 
-  // The input's value of scan i, NaN outside the cast (the scans 0 ..
-  // pushed_ - 1 seen so far: at the end, all of them).
-  double input(const Column &c, long i) const {
-    if (i < 0 || i >= pushed_) return std::numeric_limits<double>::quiet_NaN();
-    return c.ring[static_cast<std::size_t>(i) % width_];
-  }
-
-  // The oldest scan held, aligned.
-  void emit(Context &ctx, Next &next) {
-    Scan *scan = held_.front();
-    held_.pop_front();
-    const long n = pushed_ - 1 - static_cast<long>(held_.size());
-    for (const Column &c : columns_) {
-      const double x0 = input(c, n + c.k);
-      double v = x0;
-      if (c.f > 0.0) {
-        const double x1 = input(c, n + c.k + 1);
-        v = x0 + c.f * (x1 - x0);  // NaN when either is bad or outside
-      }
-      scan->v[c.index] = as_printed(ctx.schema[c.index], v);
-    }
-    next(scan);
+  // The input's value of scan i, for scan n: NaN outside the cast, from the
+  // values kept behind it, or from the scans ahead of it.
+  static double input(const Column &c, long n, long i, const Window &ahead) {
+    if (i < 0) return std::numeric_limits<double>::quiet_NaN();
+    if (i <= n) return c.ring[static_cast<std::size_t>(i) % c.ring.size()];
+    const auto j = static_cast<std::size_t>(i - n);
+    return j <= ahead.size() ? ahead[j].v[c.index] : std::numeric_limits<double>::quiet_NaN();
   }
 
   std::vector<Settings::ColumnSeconds> asked_;
   std::vector<Column> columns_;
   long ahead_ = 0, behind_ = 0;
   std::size_t width_ = 1;
-  std::deque<Scan *> held_;
-  long pushed_ = 0;
+  long count_ = 0;
 };
 
 }  // namespace

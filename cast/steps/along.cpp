@@ -6,34 +6,30 @@ namespace seawater::cast {
 
 void AlongStage::begin(Context & /*ctx*/) {
   along_.emplace(derived_->plan->n2() != no_column);
-  waiting_ = nullptr;
+  first_ = true;
 }
 
-void AlongStage::emit(const AlongValues &v, Next &next) {
+Point AlongStage::point(const Scan &scan) const {
   const Plan &plan = *derived_->plan;
-  double *values = waiting_->v.data();
-  if (plan.geopotential() != no_column)
-    values[derived_->column(plan.geopotential())] = v.geopotential;
-  if (plan.n2() != no_column) values[derived_->column(plan.n2())] = v.n2;
-  Scan *s = waiting_;
-  waiting_ = nullptr;
-  next(s);
-}
-
-void AlongStage::push(Scan *scan, Context & /*ctx*/, Next &next) {
-  const Plan &plan = *derived_->plan;
-  const double *v = scan->v.data();
+  const double *v = scan.v.data();
   const double delta = plan.delta() == no_column ? std::numeric_limits<double>::quiet_NaN()
                                                  : v[derived_->column(plan.delta())];
-  AlongValues previous{};
-  if (along_->push({v[derived_->S], v[in_->T], v[in_->P], delta, v[derived_->gravity]}, previous))
-    emit(previous, next);
-  waiting_ = scan;
+  return {v[derived_->S], v[in_->T], v[in_->P], delta, v[derived_->gravity]};
 }
 
-void AlongStage::finish(Context & /*ctx*/, Next &next) {
-  AlongValues last{};
-  if (waiting_ != nullptr && along_->finish(last)) emit(last, next);
+bool AlongStage::process(Scan &scan, const Window &ahead, Context & /*ctx*/) {
+  // Each row's point goes in once: the first with itself, every other as
+  // the row after the one before it.
+  AlongValues values{};
+  if (first_) along_->push(point(scan), values);
+  first_ = false;
+  if (ahead.size() > 0 ? !along_->push(point(ahead[1]), values) : !along_->finish(values))
+    return true;
+  const Plan &plan = *derived_->plan;
+  double *v = scan.v.data();
+  if (plan.geopotential() != no_column) v[derived_->column(plan.geopotential())] = values.geopotential;
+  if (plan.n2() != no_column) v[derived_->column(plan.n2())] = values.n2;
+  return true;
 }
 
 }  // namespace seawater::cast

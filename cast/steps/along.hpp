@@ -19,17 +19,17 @@ class AlongStage final : public Stage {
       : in_(std::move(in)), derived_(std::move(derived)) {}
   void configure(Context & /*ctx*/) override {}
   void begin(Context & /*ctx*/) override;
-  void push(Scan *scan, Context &ctx, Next &next) override;
-  void finish(Context &ctx, Next &next) override;
+  bool process(Scan &scan, const Window &ahead, Context &ctx) override;
+  // N^2 at a row needs the row after it.
   std::size_t lookahead() const override { return 1; }
 
  private:
-  void emit(const AlongValues &v, Next &next);
+  Point point(const Scan &scan) const;
 
   std::shared_ptr<const InputColumns> in_;
   std::shared_ptr<const DerivedColumns> derived_;
   std::optional<AlongCast> along_;
-  Scan *waiting_ = nullptr;  // the row whose successor has not come yet
+  bool first_ = true;  // no row in yet
 };
 
 }  // namespace seawater::cast

@@ -378,14 +378,14 @@ void BinStage::begin(Context &ctx) {
   lone_row_ = false;
 }
 
-void BinStage::push(Scan *scan, Context &ctx, Next & /*next*/) {
+bool BinStage::process(Scan &scan, const Window & /*ahead*/, Context & /*ctx*/) {
   for (std::size_t i = 0; i < inputs_; ++i)
-    if (scan->cell[i] == Cell::text) numeric_[i] = false;
-  if (scan->index < rule_.skip) {
+    if (scan.cell[i] == Cell::text) numeric_[i] = false;
+  if (scan.index < rule_.skip) {
     ++skipped_;
   } else {
-    ScanRule::Verdict verdict = scans_.judge(*scan);
-    if (verdict == ScanRule::Verdict::usable && x_ != no_column && !std::isfinite(scan->v[x_]))
+    ScanRule::Verdict verdict = scans_.judge(scan);
+    if (verdict == ScanRule::Verdict::usable && x_ != no_column && !std::isfinite(scan.v[x_]))
       verdict = ScanRule::Verdict::missing;
     switch (verdict) {
       case ScanRule::Verdict::missing:
@@ -395,14 +395,14 @@ void BinStage::push(Scan *scan, Context &ctx, Next & /*next*/) {
         ++flagged_;
         break;
       case ScanRule::Verdict::usable:
-        average_->add(scan->index, scan->v.data(), scans_.flagged(*scan));
+        average_->add(scan.index, scan.v.data(), scans_.flagged(scan));
         break;
     }
   }
-  ctx.pool.put(scan);
+  return false;  // its rows are the bins
 }
 
-void BinStage::finish(Context &ctx, Next &next) {
+void BinStage::finish(Context &ctx, Emit &emit) {
   if (ctx.aborted) return;
   for (std::size_t i = 0; i < inputs_; ++i) {
     if (numeric_[i]) continue;
@@ -427,7 +427,7 @@ void BinStage::finish(Context &ctx, Next &next) {
     row->v[count_] = static_cast<double>(r.count);
     if (flag != no_column) row->v[flag] = r.all_flagged ? kNaN : 0.0;
     row->index = index++;
-    next(row);
+    emit(row);
   });
   lone_row_ = rule_.interpolate && !by_count(rule_.type) && index == 1;
 }

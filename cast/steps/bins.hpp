@@ -179,7 +179,9 @@ class DeepestSurvey final : public Stage {
   void configure(Context &ctx) override;
   bool surveys() const override { return true; }
   void survey(const Scan &scan, Context &ctx) override;
-  void push(Scan *scan, Context & /*ctx*/, Next &next) override { next(scan); }
+  bool process(Scan & /*scan*/, const Window & /*ahead*/, Context & /*ctx*/) override {
+    return true;
+  }
 
  private:
   std::shared_ptr<const InputColumns> in_;
@@ -199,8 +201,8 @@ class BinStage final : public Stage {
       : in_(std::move(in)), derived_(std::move(derived)), deepest_(std::move(deepest)) {}
   void configure(Context &ctx) override;
   void begin(Context &ctx) override;
-  void push(Scan *scan, Context &ctx, Next &next) override;
-  void finish(Context &ctx, Next &next) override;
+  bool process(Scan &scan, const Window &ahead, Context &ctx) override;
+  void finish(Context &ctx, Emit &emit) override;
 
   // The lines for the user on what the rows leave out, and why.
   std::vector<std::string> notes() const;

@@ -213,8 +213,8 @@ void DeriveStage::configure(Context &ctx) {
   out_->gravity = ctx.schema.add_internal("gravity");
 }
 
-void DeriveStage::push(Scan *scan, Context & /*ctx*/, Next &next) {
-  double *v = scan->v.data();
+bool DeriveStage::process(Scan &scan, const Window & /*ahead*/, Context & /*ctx*/) {
+  double *v = scan.v.data();
   const InputColumns &c = *in_;
   const double lat = c.lat == no_column ? latitude_ : v[c.lat];
   if (std::isnan(v[c.P]) || std::isnan(v[c.T]) || std::isnan(v[c.X]) ||
@@ -224,7 +224,7 @@ void DeriveStage::push(Scan *scan, Context & /*ctx*/, Next &next) {
   out_->plan->derive(s, v + out_->first);
   v[out_->S] = s.S;
   v[out_->gravity] = s.gravity;
-  next(scan);
+  return true;
 }
 
 }  // namespace seawater::cast

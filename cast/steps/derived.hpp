@@ -132,7 +132,7 @@ class DeriveStage final : public Stage {
       : in_(std::move(in)), out_(std::move(out)) {}
   void configure(Context &ctx) override;
   void begin(Context & /*ctx*/) override { missing_ = 0; }
-  void push(Scan *scan, Context &ctx, Next &next) override;
+  bool process(Scan &scan, const Window &ahead, Context &ctx) override;
   // Samples of the last pass with a missing pressure, temperature,
   // conductivity (or salinity) or latitude.
   long missing() const { return missing_; }

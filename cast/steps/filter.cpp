@@ -95,7 +95,7 @@ class FilterStage final : public Stage {
     }
   }
 
-  void push(Scan *scan, Context &ctx, Next &next) override {
+  bool process(Scan &scan, const Window & /*ahead*/, Context &ctx) override {
     if (first_) {
       // The vendor's Filter writes the flag column with four decimals.
       if (flag_ != no_column && ctx.schema[flag_].print == Print::exponent)
@@ -104,13 +104,12 @@ class FilterStage final : public Stage {
     }
     const std::size_t n = columns_.empty() ? 0 : columns_[0].values.size();
     if (at_ >= n) {
-      ctx.fail(Error{scan->line, "", "the input changed while it was read"});
-      ctx.pool.put(scan);
-      return;
+      ctx.fail(Error{scan.line, "", "the input changed while it was read"});
+      return false;
     }
-    for (const Filtered &c : columns_) scan->v[c.index] = c.values[at_];
+    for (const Filtered &c : columns_) scan.v[c.index] = c.values[at_];
     ++at_;
-    next(scan);
+    return true;
   }
 
  private:

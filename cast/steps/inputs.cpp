@@ -215,17 +215,16 @@ void UnitsStage::configure(Context &ctx) {
   if (in.latitude != no_column) c_->lat = ctx.schema.add_internal("latitude");
 }
 
-void UnitsStage::push(Scan *scan, Context &ctx, Next &next) {
+bool UnitsStage::process(Scan &scan, const Window & /*ahead*/, Context &ctx) {
   const Inputs &in = c_->inputs;
-  double *v = scan->v.data();
+  double *v = scan.v.data();
   if (in.latitude != no_column) {
     const double lat = v[in.latitude];
     if (!std::isnan(lat) && !valid_latitude(lat)) {
       std::string text;
       append_number(text, lat, 0);
-      ctx.fail(Error{scan->line, "latitude", "latitude " + text + " is outside [-90, 90]"});
-      ctx.pool.put(scan);
-      return;
+      ctx.fail(Error{scan.line, "latitude", "latitude " + text + " is outside [-90, 90]"});
+      return false;
     }
     v[c_->lat] = lat;
   }
@@ -235,7 +234,7 @@ void UnitsStage::push(Scan *scan, Context &ctx, Next &next) {
     v[c_->X] =
         in.has_conductivity() ? in.units.conductivity_mS_cm(v[in.conductivity]) : v[in.salinity];
   }
-  next(scan);
+  return true;
 }
 
 }  // namespace seawater::cast

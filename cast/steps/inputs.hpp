@@ -68,7 +68,7 @@ class UnitsStage final : public Stage {
  public:
   explicit UnitsStage(std::shared_ptr<InputColumns> columns) : c_(std::move(columns)) {}
   void configure(Context &ctx) override;
-  void push(Scan *scan, Context &ctx, Next &next) override;
+  bool process(Scan &scan, const Window &ahead, Context &ctx) override;
 
  private:
   std::shared_ptr<InputColumns> c_;

@@ -151,29 +151,22 @@ class LoopEditStage final : public Stage {
   }
 
   void begin(Context & /*ctx*/) override {
-    held_ = nullptr;
     pushed_ = 0;
     first_p_ = kNaN;
     deepest_ = -std::numeric_limits<double>::infinity();
     shallowest_good_ = std::numeric_limits<double>::infinity();
-    // Scan i is decided once scan i + 1 is in: the window reaches back to
-    // i - window_.
+    // Scan i is decided with the next scan's pressure: the window reaches
+    // back to i - window_.
     recent_.assign(static_cast<std::size_t>(window_ + 2), kNaN);
   }
 
-  void push(Scan *scan, Context & /*ctx*/, Next &next) override {
+  bool process(Scan &scan, const Window &ahead, Context & /*ctx*/) override {
     const long i = pushed_++;
-    const double p = pressure(*scan);
+    const double p = pressure(scan);
     recent_[static_cast<std::size_t>(i) % recent_.size()] = p;
     if (i == 0) first_p_ = p;
-    if (held_ != nullptr) decide(held_, i - 1, p, next);
-    held_ = scan;
-    held_p_ = p;
-  }
-
-  void finish(Context & /*ctx*/, Next &next) override {
-    if (held_ != nullptr) decide(held_, pushed_ - 1, kNaN, next);
-    held_ = nullptr;
+    decide(scan, i, p, ahead.size() > 0 ? pressure(ahead[1]) : kNaN);
+    return true;
   }
 
   std::size_t lookahead() const override { return 1; }
@@ -200,12 +193,11 @@ class LoopEditStage final : public Stage {
   // The pressure of scan j, one of the last window_ + 2 pushed.
   double recent(long j) const { return recent_[static_cast<std::size_t>(j) % recent_.size()]; }
 
-  // Scan i (pressure held_p_), the next scan's pressure `after` (NaN for
+  // Scan i of pressure p, the next scan's pressure `after` (NaN for
   // none): good or bad.
-  void decide(Scan *scan, long i, double after, Next &next) {
-    const double p = held_p_;
+  void decide(Scan &scan, long i, double p, double after) {
     bool good = false;
-    if (i >= start_ && !(exclude_ && flagged(*scan))) {
+    if (i >= start_ && !(exclude_ && flagged(scan))) {
       const bool down = i < bottom_;
       const long first = down ? start_ : bottom_;
       const long last = down ? bottom_ - 1 : last_;
@@ -234,9 +226,8 @@ class LoopEditStage final : public Stage {
       }
       good = pass;
     }
-    scan->v[flag_] = good ? 0.0 : kNaN;
+    scan.v[flag_] = good ? 0.0 : kNaN;
     before_ = p;
-    next(scan);
   }
 
   bool passes(long i, double p, double v) const {
@@ -269,8 +260,7 @@ class LoopEditStage final : public Stage {
   long start_ = 0, bottom_ = 0, last_ = 0;
 
   // The pass that marks.
-  Scan *held_ = nullptr;
-  double held_p_ = kNaN, before_ = kNaN, first_p_ = kNaN;
+  double before_ = kNaN, first_p_ = kNaN;
   long pushed_ = 0;
   double deepest_ = 0.0, shallowest_good_ = 0.0;
   std::vector<double> recent_;

@@ -30,15 +30,11 @@ void SplitStage::survey(const Scan &scan, Context & /*ctx*/) {
     deepest_ = Deepest{scan.index, P, scan.line, "dbar"};
 }
 
-void SplitStage::push(Scan *scan, Context &ctx, Next &next) {
-  const bool down = deepest_.index >= 0 && scan->index <= deepest_.index;
-  if (down == (part_ == Part::down)) {
-    ++kept_;
-    next(scan);
-  } else {
-    ++left_;
-    ctx.pool.put(scan);
-  }
+bool SplitStage::process(Scan &scan, const Window & /*ahead*/, Context & /*ctx*/) {
+  const bool down = deepest_.index >= 0 && scan.index <= deepest_.index;
+  const bool kept = down == (part_ == Part::down);
+  ++(kept ? kept_ : left_);
+  return kept;
 }
 
 std::vector<std::string> SplitStage::notes() const {

@@ -25,7 +25,7 @@ class SplitStage final : public Stage {
   bool surveys() const override { return true; }
   void survey(const Scan &scan, Context &ctx) override;
   void begin(Context & /*ctx*/) override { kept_ = left_ = 0; }
-  void push(Scan *scan, Context &ctx, Next &next) override;
+  bool process(Scan &scan, const Window &ahead, Context &ctx) override;
 
   // The line for the user on where the cast was split.
   std::vector<std::string> notes() const;

@@ -89,13 +89,10 @@ class ThermalMassStage final : public Stage {
     for (Pair &p : pairs_) p.started = false;
   }
 
-  void push(Scan *scan, Context &ctx, Next &next) override {
+  bool process(Scan &scan, const Window & /*ahead*/, Context &ctx) override {
     // Alpha 0 leaves the sensors alone.
-    if (m_.alpha == 0.0) {
-      next(scan);
-      return;
-    }
-    double *v = scan->v.data();
+    if (m_.alpha == 0.0) return true;
+    double *v = scan.v.data();
     for (Pair &p : pairs_) {
       const double T = p.units.temperature_90(v[p.T]);
       // A bad temperature or conductivity: a bad conductivity, and the
@@ -109,7 +106,7 @@ class ThermalMassStage final : public Stage {
       p.T_before = T;
       v[p.C] = as_printed(ctx.schema[p.C], v[p.C] + p.ctm * p.units.per_S_m());
     }
-    next(scan);
+    return true;
   }
 
  private:

@@ -89,51 +89,51 @@ class WildEditStage final : public Stage {
   }
 
   void begin(Context & /*ctx*/) override {
-    held_.clear();
+    count_ = 0;
     have_previous_ = false;
   }
 
-  void push(Scan *scan, Context &ctx, Next &next) override {
-    if (ctx.error) {  // a scan handed on after an error, from a finish
-      ctx.pool.put(scan);
-      return;
-    }
+  bool arrive(Scan &scan, Context &ctx) override {
     const auto text = std::find_if(columns_.begin(), columns_.end(),
-                                   [&](std::size_t c) { return scan->cell[c] == Cell::text; });
-    if (text != columns_.end()) {
-      ctx.fail(not_a_number(*scan, *text, ctx, "Wild Edit"));
-      ctx.pool.put(scan);
-      return;
-    }
-    held_.push_back(scan);
-    if (held_.size() < npoint_) return;
-    // A whole block: its own statistics, kept for a block left over at the
-    // end.
-    for (std::size_t k = 0; k < columns_.size(); ++k) {
-      for (std::size_t i = 0; i < npoint_; ++i) previous_[k][i] = usable(*held_[i], columns_[k]);
-      edit(k, previous_[k]);
-    }
-    have_previous_ = true;
-    hand_on(next);
+                                   [&](std::size_t c) { return scan.cell[c] == Cell::text; });
+    if (text == columns_.end()) return true;
+    ctx.fail(not_a_number(scan, *text, ctx, "Wild Edit"));
+    return false;
   }
 
-  void finish(Context & /*ctx*/, Next &next) override {
-    if (held_.empty()) return;
+  bool process(Scan &scan, const Window &ahead, Context & /*ctx*/) override {
+    // The first scan of a block edits the block: the scans of the block
+    // are in its window.
+    if (count_++ % npoint_ != 0) return true;
+    block_.assign(1, &scan);
+    for (std::size_t j = 1; j <= ahead.size(); ++j) block_.push_back(&ahead[j]);
+    if (block_.size() == npoint_) {
+      // A whole block: its own statistics, kept for a block left over at
+      // the end.
+      for (std::size_t k = 0; k < columns_.size(); ++k) {
+        for (std::size_t i = 0; i < npoint_; ++i)
+          previous_[k][i] = usable(*block_[i], columns_[k]);
+        edit(k, previous_[k]);
+      }
+      have_previous_ = true;
+      return true;
+    }
     // The scans left over: the statistics of the last npoint scans of the
     // file, as the input has them. After an error, the cast ends before
     // the scan that failed.
-    const std::size_t r = held_.size();
+    const std::size_t r = block_.size();
     const std::size_t before = have_previous_ ? npoint_ - r : 0;
     for (std::size_t k = 0; k < columns_.size(); ++k) {
       values_.assign(previous_[k].end() - static_cast<std::ptrdiff_t>(before), previous_[k].end());
-      std::transform(held_.begin(), held_.end(), std::back_inserter(values_),
+      std::transform(block_.begin(), block_.end(), std::back_inserter(values_),
                      [&](const Scan *s) { return usable(*s, columns_[k]); });
       edit(k, values_);
     }
-    hand_on(next);
+    return true;
   }
 
-  std::size_t lookahead() const override { return npoint_; }
+  // The rest of a block, for its first scan.
+  std::size_t lookahead() const override { return npoint_ - 1; }
 
  private:
   // The value of column c on a scan if it counts, else NaN.
@@ -142,7 +142,7 @@ class WildEditStage final : public Stage {
     return s.v[c];
   }
 
-  // Edits column k of the held scans by the statistics of `values`.
+  // Edits column k of the block's scans by the statistics of `values`.
   void edit(std::size_t k, const std::vector<double> &values) {
     double m1 = 0.0, s1 = 0.0, m2 = 0.0, s2 = 0.0;
     if (!moments(values, m1, s1)) return;
@@ -151,15 +151,10 @@ class WildEditStage final : public Stage {
                  [&](double x) { return !(std::fabs(x - m1) > w_.nstd1 * s1); });
     if (!moments(rest_, m2, s2)) return;
     const std::size_t c = columns_[k];
-    for (Scan *s : held_) {
+    for (Scan *s : block_) {
       const double d = std::fabs(usable(*s, c) - m2);
       if (d > w_.nstd2 * s2 && d > w_.min_delta) s->v[c] = nan;
     }
-  }
-
-  void hand_on(Next &next) {
-    for (Scan *s : held_) next(s);
-    held_.clear();
   }
 
   Settings::WildEdit w_;
@@ -167,7 +162,8 @@ class WildEditStage final : public Stage {
   bool exclude_ = true;
   std::size_t flag_ = no_column;
   std::vector<std::size_t> columns_;
-  std::vector<Scan *> held_;
+  std::size_t count_ = 0;        // scans of the pass so far
+  std::vector<Scan *> block_;  // the block being edited
   // The input's usable values of the last whole block (NaN where not), a
   // vector a column.
   std::vector<std::vector<double>> previous_;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <limits>
 #include <numeric>
 #include <string>
@@ -15,6 +14,8 @@
 namespace seawater::cast {
 
 namespace {
+
+namespace cast = seawater::cast;
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double pi = 3.141592653589793;
@@ -136,43 +137,33 @@ class WindowFilterStage final : public Stage {
   }
 
   void begin(Context & /*ctx*/) override {
-    held_.clear();
-    count_ = 0;
+    count_ = processed_ = 0;
   }
 
-  void push(Scan *scan, Context &ctx, Next &next) override {
-    if (ctx.error) {  // a scan handed on after an error, from a finish
-      ctx.pool.put(scan);
-      return;
-    }
-    const bool flagged = exclude_ && flag_ != no_column && std::isnan(scan->v[flag_]);
+  // Each scan's valid values go into the ring as it reaches the stage.
+  bool arrive(Scan &scan, Context &ctx) override {
+    const bool flagged = exclude_ && flag_ != no_column && std::isnan(scan.v[flag_]);
     const std::size_t at = count_ % R_;
     for (std::size_t k = 0; k < filtered_.size(); ++k) {
       const std::size_t c = filtered_[k].column;
-      if (scan->cell[c] == Cell::text) {
-        ctx.fail(not_a_number(*scan, c, ctx, "Window Filter"));
-        ctx.pool.put(scan);
-        return;
+      if (scan.cell[c] == Cell::text) {
+        ctx.fail(not_a_number(scan, c, ctx, "Window Filter"));
+        return false;
       }
-      ring_[k][at] = ring_[k][at + R_] = flagged ? nan : scan->v[c];
+      ring_[k][at] = ring_[k][at + R_] = flagged ? nan : scan.v[c];
     }
-    held_.push_back(scan);
     ++count_;
-    if (held_.size() <= H_) return;
-    // Scan m has every scan of its windows in.
-    filter(*held_.front(), count_ - 1 - H_, count_);
-    next(held_.front());
-    held_.pop_front();
+    return true;
   }
 
-  // The last scans, as the end of the cast (after an error, the cast ends
-  // before the scan that failed).
-  void finish(Context & /*ctx*/, Next &next) override {
-    for (std::size_t m = count_ - held_.size(); !held_.empty(); ++m) {
-      filter(*held_.front(), m, count_);
-      next(held_.front());
-      held_.pop_front();
-    }
+  // Scan m, with the scans its windows reach ahead (fewer at the end of
+  // the cast, or after an error: the cast ends before the scan that failed).
+  bool process(Scan &scan, const cast::Window &ahead, Context &ctx) override {
+    // Without a look-ahead, no scan arrives before it is the current one.
+    if (H_ == 0 && !arrive(scan, ctx)) return false;
+    const std::size_t m = processed_++;
+    filter(scan, m, m + 1 + ahead.size());
+    return true;
   }
 
   std::size_t lookahead() const override { return H_; }
@@ -250,8 +241,8 @@ class WindowFilterStage final : public Stage {
   // The input's valid values of the last R scans a column, each twice
   // (at i % R and i % R + R) so that a window is contiguous.
   std::vector<std::vector<double>> ring_;
-  std::deque<Scan *> held_;
-  std::size_t count_ = 0;
+  std::size_t count_ = 0;      // scans arrived in the pass
+  std::size_t processed_ = 0;  // and filtered
   std::vector<double> values_;
 };
 

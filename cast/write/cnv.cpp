@@ -167,7 +167,7 @@ std::string header_text(const Context &ctx, const CnvSummary &summary) {
   return out;
 }
 
-class CnvWriter final : public Writer {
+class CnvWriter final : public Sink {
  public:
   // `path`: where `out` is a file of its own (--output's temporary), else
   // empty.
@@ -472,7 +472,7 @@ bool set_cnv_form(ColumnInfo &c, std::string_view form) {
   return true;
 }
 
-std::unique_ptr<Writer> cnv_writer(Target &target, const Settings & /*settings*/) {
+std::unique_ptr<Sink> cnv_writer(Target &target, const Settings & /*settings*/) {
   return std::make_unique<CnvWriter>(target.file, target.path);
 }
 

@@ -20,7 +20,7 @@
 
 namespace seawater::cast {
 
-std::unique_ptr<Writer> cnv_writer(Target &target, const Settings &settings);
+std::unique_ptr<Sink> cnv_writer(Target &target, const Settings &settings);
 
 // What a .cnv header says of the rows written: the written columns, the
 // least and greatest value of each (bad values left out), how many rows.

@@ -19,7 +19,7 @@ class CruiseWriter {
 
   // The writer of cast i's run, i from 0 in the order the casts were named;
   // each run once.
-  virtual Writer &cast(std::size_t i) = 0;
+  virtual Sink &cast(std::size_t i) = 0;
   // After the last cast's run: writes what is left and closes the file; 0
   // or the errno of the failure.
   virtual int finish() = 0;

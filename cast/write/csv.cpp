@@ -18,7 +18,7 @@ std::string csv_field(const std::string &text) {
   return out + "\"";
 }
 
-class CsvWriter final : public Writer {
+class CsvWriter final : public Sink {
  public:
   CsvWriter(std::FILE *out, int precision) : out_(out), precision_(precision) {}
 
@@ -103,7 +103,7 @@ class CsvWriter final : public Writer {
 
 }  // namespace
 
-std::unique_ptr<Writer> csv_writer(Target &target, const Settings &settings) {
+std::unique_ptr<Sink> csv_writer(Target &target, const Settings &settings) {
   return std::make_unique<CsvWriter>(target.file, settings.precision.value_or(0));
 }
 

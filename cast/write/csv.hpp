@@ -11,7 +11,7 @@
 
 namespace seawater::cast {
 
-std::unique_ptr<Writer> csv_writer(Target &target, const Settings &settings);
+std::unique_ptr<Sink> csv_writer(Target &target, const Settings &settings);
 
 }  // namespace seawater::cast
 

@@ -256,7 +256,7 @@ class Rows {
 
 // One cast, one file: the profile along its coordinate (the bin centres,
 // or the pressure), an unlimited dimension written a block at a time.
-class NetcdfWriter final : public Writer {
+class NetcdfWriter final : public Sink {
  public:
   NetcdfWriter(const Target &target, const Settings &settings)
       : path_(target.path), settings_(settings) {}
@@ -364,7 +364,7 @@ class NetcdfCruise final : public CruiseWriter {
         binned_(settings.bin_width > 0.0),
         profiles_(casts_.size()) {}
 
-  Writer &cast(std::size_t i) override {
+  Sink &cast(std::size_t i) override {
     current_ = std::make_unique<CastWriter>(*this, i);
     return *current_;
   }
@@ -396,7 +396,7 @@ class NetcdfCruise final : public CruiseWriter {
     int id = -1;
   };
 
-  class CastWriter final : public Writer {
+  class CastWriter final : public Sink {
    public:
     CastWriter(NetcdfCruise &cruise, std::size_t i) : cruise_(cruise), i_(i) {}
     void begin(const Context & /*ctx*/) override {
@@ -722,7 +722,7 @@ class NetcdfCruise final : public CruiseWriter {
 
 }  // namespace
 
-std::unique_ptr<Writer> netcdf_writer(Target &target, const Settings &settings) {
+std::unique_ptr<Sink> netcdf_writer(Target &target, const Settings &settings) {
   return std::make_unique<NetcdfWriter>(target, settings);
 }
 

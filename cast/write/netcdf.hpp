@@ -13,7 +13,7 @@
 
 namespace seawater::cast {
 
-std::unique_ptr<Writer> netcdf_writer(Target &target, const Settings &settings);
+std::unique_ptr<Sink> netcdf_writer(Target &target, const Settings &settings);
 
 // Binned casts (--bin) in the orthogonal multidimensional representation,
 // (profile, bin_pressure) on the union of the bin centres; casts of scans in

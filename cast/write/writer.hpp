@@ -1,4 +1,5 @@
-// Writers of a run's rows, one per output format, behind the column schema.
+// Writers of a run's rows, one per output format, behind the column schema:
+// each is a Sink (sink.hpp) of the pipeline.
 #ifndef SEAWATER_CAST_WRITE_WRITER_HPP
 #define SEAWATER_CAST_WRITE_WRITER_HPP
 
@@ -13,35 +14,6 @@
 
 namespace seawater::cast {
 
-class Writer {
- public:
-  virtual ~Writer() = default;
-  Writer() = default;
-  Writer(const Writer &) = delete;
-  Writer &operator=(const Writer &) = delete;
-
-  // Before the first row of the pass that writes.
-  virtual void begin(const Context &ctx) = 0;
-  virtual void row(const Scan &scan, const Context &ctx) = 0;
-  // After the last row, or after an error (ctx.aborted). Flushes.
-  virtual void end(const Context &ctx) = 0;
-
-  // The errno of the first write that failed; 0 while none has.
-  int error() const { return errno_; }
-  long rows() const { return rows_; }
-  // Lines for the user after a run (what the format could not hold).
-  const std::vector<std::string> &notes() const { return notes_; }
-  // Why the format cannot hold this run: the run stops, as on an input
-  // error (the writer sets errno_ too, to stop it).
-  const std::optional<Error> &refusal() const { return refusal_; }
-
- protected:
-  int errno_ = 0;
-  long rows_ = 0;
-  std::vector<std::string> notes_;
-  std::optional<Error> refusal_;
-};
-
 // Where a writer writes: a stream, and the path it was opened on (empty for
 // standard output), for a writer that must write by name.
 struct Target {
@@ -55,7 +27,7 @@ struct OutputFormat {
   const char *name;
   const char *extension;  // of its files, with the dot
   // Null for a format this build left out (its library was missing).
-  std::unique_ptr<Writer> (*make)(Target &target, const Settings &settings);
+  std::unique_ptr<Sink> (*make)(Target &target, const Settings &settings);
   // For a format that holds several casts in one file: the writer of a
   // cruise, the casts named in the order they come; null for one cast a file.
   std::unique_ptr<CruiseWriter> (*cruise)(Target &target, const Settings &settings,

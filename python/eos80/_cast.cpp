@@ -368,7 +368,7 @@ class ArraySource final : public cast::Source {
 
 // Collects the written columns of every row, and the input row it came
 // from (the bin's place, for bins).
-class ArrayWriter final : public cast::Writer {
+class ArrayWriter final : public cast::Sink {
  public:
   void begin(const cast::Context & /*ctx*/) override {
     values_.clear();
@@ -727,7 +727,7 @@ PyObject *write_cnv(PyObject * /*module*/, PyObject *args) {
   if (target.file == nullptr) {
     error = errno != 0 ? errno : EIO;
   } else {
-    std::unique_ptr<cast::Writer> writer = cast::cnv_writer(target, settings);
+    std::unique_ptr<cast::Sink> writer = cast::cnv_writer(target, settings);
     cast::Reduction reduction(settings);
     result = reduction.run(source, *writer);
     error = result.write_errno;
