@@ -244,7 +244,7 @@ void Pipeline::run(Source &source, Sink &sink, Context &ctx) {
 
   const std::size_t n = stages_.size();
   const std::size_t inputs = ctx.header.columns.size();
-  const bool printed = ctx.header.format == "cnv";
+  const bool printed = ctx.header.traits.printed_fields;
   bool rewind = false;
   for (std::size_t end = 0; end <= n; ++end) {
     if (end < n && !stages_[end]->surveys()) continue;

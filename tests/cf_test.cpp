@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "read/source.hpp"
-#include "steps/inputs.hpp"
+#include "read/roles.hpp"
 
 namespace {
 

@@ -188,6 +188,7 @@ TEST(Units, AnInputColumnsUnitAsItWasRead) {
   for (const Case &c : cases) {
     Header h;
     h.format = c.format;
+    h.traits = seawater::cast::find_format(c.format)->traits;
     for (std::size_t k = 0; k < c.names.size(); ++k) {
       Column col;
       col.name = c.names[k];

@@ -19,6 +19,7 @@ class CnvReader final : public TextSource {
  private:
   std::optional<Error> read_header(std::string_view first) override {
     header_.format = "cnv";
+    header_.traits = cnv_traits;
     SeabirdHeader seabird;
     data_seen_ = false;
     std::string_view line = first;

@@ -14,6 +14,14 @@
 
 namespace seawater::cast {
 
+// Sea-Bird short names in printed fields, a header that may give the
+// position.
+inline constexpr Traits cnv_traits = [] {
+  Traits t;
+  t.short_names = t.printed_fields = t.header_position = true;
+  return t;
+}();
+
 // A .cnv file starts with its instrument's '*' lines.
 bool is_cnv(std::string_view start);
 

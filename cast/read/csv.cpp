@@ -59,6 +59,7 @@ class CsvReader final : public TextSource {
  private:
   std::optional<Error> read_header(std::string_view first) override {
     header_.format = "csv";
+    header_.traits = csv_traits;
     header_.line = lines_->line_number();
     if (auto bad = split_fields(first, split_, storage_)) return Error{header_.line, "", *bad};
     for (const Field &f : split_) header_.columns.push_back({std::string(f.value), "", "", ""});

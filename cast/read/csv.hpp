@@ -27,6 +27,13 @@ struct Field {
 std::optional<std::string> split_fields(std::string_view line, std::vector<Field> &fields,
                                         std::deque<std::string> &storage);
 
+// Plain names, rows of comma-separated fields.
+inline constexpr Traits csv_traits = [] {
+  Traits t;
+  t.comma_separated = true;
+  return t;
+}();
+
 // Any text is taken for CSV.
 bool is_csv(std::string_view start);
 

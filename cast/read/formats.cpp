@@ -13,9 +13,9 @@ namespace seawater::cast {
 
 const std::vector<Format> &formats() {
   static const std::vector<Format> table{
-      {"hex", "Sea-Bird raw .hex", is_hex, open_hex},
-      {"cnv", "Sea-Bird .cnv (ASCII)", is_cnv, open_cnv},
-      {"csv", "CSV with a header row", is_csv, open_csv},
+      {"hex", "Sea-Bird raw .hex", hex_traits, is_hex, open_hex},
+      {"cnv", "Sea-Bird .cnv (ASCII)", cnv_traits, is_cnv, open_cnv},
+      {"csv", "CSV with a header row", csv_traits, is_csv, open_csv},
   };
   return table;
 }
@@ -37,7 +37,7 @@ std::string format_names() {
 
 std::string Header::label(std::size_t column) const {
   const std::string &name = columns[column].name;
-  return format == "csv" ? lower_trimmed(name) : name;
+  return traits.short_names ? name : lower_trimmed(name);
 }
 
 namespace {
@@ -72,8 +72,7 @@ std::unique_ptr<Source> open_source(std::FILE *in, const Settings &settings,
     if (format == nullptr && f.recognise(start)) format = &f;
   if (format == nullptr) format = &formats().back();
   // Data Conversion takes raw files; a calibration is for them alone.
-  const bool hex = std::string_view(format->name) == "hex";
-  if (!hex && (settings.command == kConvert || !settings.xmlcon.empty())) {
+  if (!format->traits.raw && (settings.command == kConvert || !settings.xmlcon.empty())) {
     error = Error{0, "",
                   std::string(settings.command == kConvert ? "convert reads" : "--xmlcon is for") +
                       " raw Sea-Bird .hex files; this is " + format->description};

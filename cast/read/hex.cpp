@@ -155,6 +155,7 @@ class HexReader final : public Source {
 
   std::optional<Error> read_header(const Settings &settings) {
     header_.format = "hex";
+    header_.traits = hex_traits;
     SeabirdHeader seabird;
     HexHeader hex;
     std::string_view line;

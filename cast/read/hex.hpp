@@ -19,6 +19,14 @@
 
 namespace seawater::cast {
 
+// Sea-Bird short names of values worked out from raw counts, a header that
+// may give the position: Data Conversion's input.
+inline constexpr Traits hex_traits = [] {
+  Traits t;
+  t.short_names = t.converted = t.header_position = t.raw = true;
+  return t;
+}();
+
 // A .hex file: '*' lines with no '#' line before *END*, then lines of hex
 // digits.
 bool is_hex(std::string_view start);

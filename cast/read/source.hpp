@@ -42,8 +42,29 @@ struct HeaderValue {
   std::string text;  // the header line, valid UTF-8
 };
 
+// What a reader's files are like, for the stages, writers and faces that
+// must know: none of them asks a format by its name.
+struct Traits {
+  // Columns named by the Sea-Bird short names, with their units in
+  // brackets (.cnv, .hex); else by plain words in any case (CSV).
+  bool short_names = false;
+  // Numbers right-aligned in fields, each column's printed form (and
+  // width) learnt from its first number (.cnv).
+  bool printed_fields = false;
+  // Values worked out from raw counts (.hex), not read from text: a face
+  // that gives them as its .cnv would rounds them as the .cnv prints them.
+  bool converted = false;
+  // A header that may give the cast's position (a Sea-Bird header).
+  bool header_position = false;
+  // Rows that are CSV lines, which a CSV writer may copy as they stand.
+  bool comma_separated = false;
+  // A raw upload, Data Conversion's input: the one a calibration is for.
+  bool raw = false;
+};
+
 struct Header {
-  std::string format;  // the reader's name: "csv", "cnv", "hex"
+  std::string format;  // the reader's name, for messages and the faces
+  Traits traits;       // its reader's
   long line = 0;       // the CSV header row, or the .cnv *END* line
   std::vector<Column> columns;
   std::optional<double> bad_flag;        // the value that marks a missing sample
@@ -125,6 +146,7 @@ class Source {
 struct Format {
   const char *name;
   const char *description;
+  Traits traits;
   bool (*recognise)(std::string_view start);
   std::unique_ptr<Source> (*open)(std::FILE *in, const std::string &start, const Settings &settings,
                                   std::optional<Error> &error);

@@ -88,16 +88,6 @@ double bin_number(double x, double w) {
   return k >= 1.0 ? k : 0.0;
 }
 
-std::size_t input_depth_column(const Header &header) {
-  const auto &c = header.columns;
-  for (std::size_t i = 0; i < c.size(); ++i) {
-    if (header.format == "csv" ? lower_trimmed(c[i].name) == "depth"
-                               : c[i].name == "depSM" || c[i].name == "depFM")
-      return i;
-  }
-  return no_column;
-}
-
 std::optional<double> interval_seconds(const Header &header) {
   const std::string t = lower_trimmed(header.interval);
   if (!starts_with(t, "seconds:")) return std::nullopt;
@@ -233,7 +223,7 @@ void DeepestSurvey::configure(Context &ctx) {
   column_ = in_->P;
   unit_ = "dbar";
   if (s.bin_type == BinType::depth) {
-    const std::size_t d = input_depth_column(ctx.header);
+    const std::size_t d = in_->inputs.depth;
     // Without one, the derived depth grows with the pressure.
     if (d != no_column) {
       column_ = d;
@@ -274,7 +264,7 @@ void BinStage::configure(Context &ctx) {
       centre_name = "bin_pressure";
       break;
     case BinType::depth: {
-      x_ = input_depth_column(ctx.header);
+      x_ = in_->inputs.depth;
       if (x_ == no_column && derived_ && derived_->plan) {
         const auto &active = derived_->plan->columns();
         for (std::size_t i = 0; i < active.size() && x_ == no_column; ++i)

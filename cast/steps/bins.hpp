@@ -73,10 +73,6 @@ class ScanRule {
 // when x <= w/2. x and w finite, w > 0.
 double bin_number(double x, double w);
 
-// A depth column of the input: depSM or depFM (metres; a .cnv), or depth
-// (CSV); no_column when there is none.
-std::size_t input_depth_column(const Header &header);
-
 // The sample interval in seconds from "# interval = seconds: 0.25"; none
 // when the header gives no time interval.
 std::optional<double> interval_seconds(const Header &header);

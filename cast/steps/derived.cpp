@@ -188,8 +188,8 @@ void DeriveStage::configure(Context &ctx) {
                         " of the header: " + printable(h.latitude->text, 200));
   }
   if (!latitude.known)
-    ctx.notes.push_back(std::string(h.format == "csv" ? "no latitude column"
-                                                      : "no latitude column or header line") +
+    ctx.notes.push_back(std::string(h.traits.header_position ? "no latitude column or header line"
+                                                             : "no latitude column") +
                         " and no --latitude: depth and n2 left out");
   const double Pr = ctx.settings.reference_pressure;
   out_->plan = std::make_unique<Plan>(inputs, latitude.known, Pr);

@@ -9,7 +9,7 @@
 #include <set>
 
 #include "vocabulary.hpp"
-#include "steps/inputs.hpp"
+#include "read/roles.hpp"
 #include "text.hpp"
 
 namespace seawater::cast {

@@ -77,7 +77,7 @@ class CsvWriter final : public Sink {
     // first, in order, under their own names.
     const Header &h = ctx.header;
     const std::size_t n = h.columns.size();
-    raw_prefix_ = h.format == "csv" && written_.size() >= n ? n : 0;
+    raw_prefix_ = h.traits.comma_separated && written_.size() >= n ? n : 0;
     for (std::size_t i = 0; i < raw_prefix_; ++i)
       if (written_[i] != i || schema[i].changed || schema[i].name != h.columns[i].name)
         raw_prefix_ = 0;

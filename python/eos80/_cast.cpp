@@ -283,7 +283,7 @@ PyObject *read(PyObject * /*module*/, PyObject *args) {
     // A raw file's values as its .cnv prints them: the doubles read_cnv
     // reads from the vendor's conversion.
     const auto &c = source->header().columns;
-    for (std::size_t i = 0; !error && source->header().format == "hex" && i < values.size(); ++i)
+    for (std::size_t i = 0; !error && source->header().traits.converted && i < values.size(); ++i)
       if (const cast::Column &col = c[i % n];
           col.print != cast::Print::exponent && col.decimals >= 0) {
         values[i] = cast::round_to_decimals(values[i], col.decimals);
@@ -405,7 +405,13 @@ class ArrayWriter final : public cast::Sink {
 // name line's text (a str of Latin-1) and printed form ("%11.4f", "" for
 // none) as fourth and fifth, as read() gives them.
 bool header_of(PyObject *columns, const char *format, cast::Header &header) {
+  const cast::Format *reader = cast::find_format(format);
+  if (reader == nullptr) {
+    PyErr_Format(PyExc_ValueError, "no format %s", format);
+    return false;
+  }
   header.format = format;
+  header.traits = reader->traits;
   PyObject *seq = PySequence_Fast(columns, "columns must be a sequence of (name, unit)");
   if (seq == nullptr) return false;
   bool ok = true;
