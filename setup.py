@@ -13,7 +13,8 @@ version = re.search(r'#define SEAWATER_VERSION_STRING "([^"]+)"', header).group(
 # The library's floating-point flags, from the one file the CMake build reads.
 flags = ["-std=c++17", "-O3", *(here / "src" / "floating_point.flags").read_text().split(),
          "-fno-trapping-math", "-fvisibility=hidden"]
-headers = [str(p.relative_to(here)) for d in ("src", "cast") for p in (here / d).rglob("*.hpp")]
+headers = [str(p.relative_to(here)) for d in ("src", "cast") for pattern in ("*.hpp", "*.def")
+           for p in (here / d).rglob(pattern)]
 # The NetCDF writer is the command's (the package's Datasets write NetCDF
 # through xarray, with the same names and attributes from cast/write/cf).
 cast_sources = sorted(str(p.relative_to(here)) for p in (here / "cast").rglob("*.cpp")

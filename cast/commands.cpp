@@ -4,9 +4,31 @@
 
 #include "read/instruments.hpp"
 #include "reduce.hpp"
+#include "steps/registry.hpp"
 #include "write/writer.hpp"
 
 namespace seawater::cast {
+
+namespace {
+
+// Text in lines of at most 80 characters, broken at spaces.
+std::string wrapped(const std::string &text) {
+  std::string out, line;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t space = text.find(' ', at);
+    const std::string word = text.substr(at, space == std::string::npos ? space : space - at);
+    if (!line.empty() && line.size() + 1 + word.size() > 80) {
+      out += line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+    at = space == std::string::npos ? text.size() : space + 1;
+  }
+  return out + line;
+}
+
+}  // namespace
 
 CommandHelp command_help(Command command) {
   switch (command) {
@@ -31,9 +53,11 @@ CommandHelp command_help(Command command) {
     case kProcess:
       return {"process", "run the vendor's processing steps over casts (.cnv out by default)",
               "casts to read (.cnv, .hex or CSV); - or none for standard input",
-              "The steps asked for run in the vendor's order; the file's columns are kept and\n"
-              "nothing is derived unless --derive. Output: the vendor's .cnv on standard output\n"
-              "or --output (CSV for a name ending in .csv, NetCDF for .nc)."};
+              wrapped("The steps asked for run in the vendor's order: " +
+                      chain_order(Face::command) +
+                      ". The file's columns are kept and nothing is derived unless --derive. "
+                      "Output: the vendor's .cnv on standard output or --output (CSV for a name "
+                      "ending in .csv, NetCDF for .nc).")};
     case kConvert:
       return {"convert",
               "convert a raw Sea-Bird .hex file to the .cnv of the vendor's Data Conversion",
@@ -45,6 +69,21 @@ CommandHelp command_help(Command command) {
     default:
       return {"eval", "evaluate one function: seawater eval density 35 25 10000", "", ""};
   }
+}
+
+namespace {
+
+Refusal list(Settings &s, std::string_view text, int /*choice*/) {
+  return read_switch(text, s.get<EvalSettings>().list);
+}
+
+}  // namespace
+
+const std::vector<Option> &command_options() {
+  static const std::vector<Option> options{{"list", "",
+                                            "list the functions with their arguments and units",
+                                            Kind::flag, kEval, {}, list}};
+  return options;
 }
 
 std::string overall_help() {
@@ -62,14 +101,15 @@ std::string eval_refusal(std::string_view unknown_function) {
 std::optional<std::string> check_inputs(const Settings &settings,
                                         const std::vector<std::string> &inputs) {
   const bool from_stdin = std::find(inputs.begin(), inputs.end(), "-") != inputs.end();
-  if (!settings.output_dir.empty()) {
+  const OutputSettings &o = settings.get<OutputSettings>();
+  if (!o.output_dir.empty()) {
     if (from_stdin)
       return "--output-dir needs named files; standard input goes to --output or standard "
              "output";
     return std::nullopt;
   }
   if (inputs.size() > 1) {
-    if (!settings.output.empty() && output_format_of(settings).cruise != nullptr) {
+    if (!o.output.empty() && output_format_of(settings).cruise != nullptr) {
       if (std::count(inputs.begin(), inputs.end(), "-") > 1)
         return "standard input can be read once: name it (-) once";
       return std::nullopt;

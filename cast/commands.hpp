@@ -23,6 +23,13 @@ struct CommandHelp {
 
 // The help of a subcommand (profile, process, convert or eval).
 CommandHelp command_help(Command command);
+
+// eval --list.
+struct EvalSettings {
+  bool list = false;
+};
+// The commands' own options.
+const std::vector<Option> &command_options();
 // The footer of the command's own help.
 std::string overall_help();
 // Said after a function name the library does not have, or without one.

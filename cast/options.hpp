@@ -1,31 +1,27 @@
-// Every option of a run, once: its name, what it takes, its help and how its
-// text becomes a setting. The command builds its command line from this
-// table and the Python functions take the same names as keywords
-// (`--min-samples` is `min_samples=`), so a value is read, checked and
-// refused the same way, with the same message, in both.
+// How an option is declared and read, and the settings a run's options
+// fill. Each unit of the cast layer (a reader, a step, a writer) declares
+// its own options as rows of this kind, and keeps what they say in a
+// settings struct of its own inside Settings; the catalogue (catalogue.hpp)
+// puts the rows together into the one table that the command line, its
+// help, the manual page and Python's keywords are made from. Nothing here
+// knows a unit.
 #ifndef SEAWATER_CAST_OPTIONS_HPP
 #define SEAWATER_CAST_OPTIONS_HPP
 
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "units.hpp"
 
 namespace seawater::cast {
-
-// Which scans of a cast: both legs, the way down or the way up.
-enum class Part { both, down, up };
-// What bins are made of: pressure (dbar), depth (m), a number of scans, or
-// a time (s).
-enum class BinType { pressure, depth, scans, seconds };
-// The vendor's surface bin: the scans with min < p <= max (dbar or m), its
-// row standing at `value`.
-struct SurfaceBin {
-  double min, max, value;
-};
 
 // The commands (and Python functions) an option belongs to, as bits.
 enum Command : unsigned {
@@ -37,99 +33,119 @@ enum Command : unsigned {
   kCasts = kProfile | kProcess,
 };
 
-// What a run takes beyond its input. The defaults are the command's.
+// Who reads the options and is told of them: the command line ("--name"),
+// or Python's keywords ("name=").
+enum class Face { command, python };
+
+// Values of any types, one of each, made when first asked for: a unit's
+// settings, or what a stage tells those after it.
+class Parts {
+ public:
+  Parts() = default;
+  Parts(const Parts &other) { copy(other); }
+  Parts &operator=(const Parts &other) {
+    if (this != &other) copy(other);
+    return *this;
+  }
+  Parts(Parts &&) = default;
+  Parts &operator=(Parts &&) = default;
+  ~Parts() = default;
+
+  template <class T>
+  T &get() {
+    const std::size_t k = slot<T>();
+    if (k >= parts_.size()) parts_.resize(k + 1);
+    if (!parts_[k]) parts_[k] = std::make_unique<Held<T>>();
+    return static_cast<Held<T> &>(*parts_[k]).value;
+  }
+  // A value not made yet reads as a default one.
+  template <class T>
+  const T &get() const {
+    const T *p = find<T>();
+    if (p != nullptr) return *p;
+    static const T none{};
+    return none;
+  }
+  template <class T>
+  const T *find() const {
+    const std::size_t k = slot<T>();
+    if (k >= parts_.size() || !parts_[k]) return nullptr;
+    return &static_cast<const Held<T> &>(*parts_[k]).value;
+  }
+
+ private:
+  struct Part {
+    virtual ~Part() = default;
+    virtual std::unique_ptr<Part> clone() const = 0;
+  };
+  template <class T>
+  struct Held final : Part {
+    T value{};
+    std::unique_ptr<Part> clone() const override {
+      if constexpr (std::is_copy_constructible_v<T>) return std::make_unique<Held>(*this);
+      return nullptr;  // a stage's fact, which a copy of a run does not take
+    }
+  };
+  static std::size_t next_slot() {
+    static std::atomic<std::size_t> count{0};
+    return count++;
+  }
+  template <class T>
+  static std::size_t slot() {
+    static const std::size_t k = next_slot();
+    return k;
+  }
+  void copy(const Parts &other) {
+    parts_.clear();
+    for (const auto &p : other.parts_) parts_.push_back(p ? p->clone() : nullptr);
+  }
+
+  std::vector<std::unique_ptr<Part>> parts_;
+};
+
+// What a run takes beyond its input: the command, the face, the clock, and
+// each unit's settings (get<T>() of the unit's own struct T), defaults
+// until set.
 struct Settings {
-  // What runs: profile derives the properties; process keeps the file's
-  // columns and derives nothing unless asked (--derive).
   Command command = kProfile;
-  bool derive_asked = false;
-  bool derive() const { return command == kProfile || derive_asked; }
-
-  // Input.
-  std::string format;  // a reader's name; empty: recognised from the content
-  int sensor = 1;      // .cnv: 1 primary, 2 secondary pair
-  ConductivityUnit conductivity_unit = ConductivityUnit::mS_cm;  // CSV
-  Scale temperature_scale = Scale::ipts68;                       // CSV
-  bool csv_units_given = false;     // either of the two above was given
-  std::optional<double> bad_value;  // marks a missing sample, beside nan
-  std::string xmlcon;               // .hex: the calibration file; empty: the .hex header's
-  // Derived columns.
-  std::optional<double> latitude;   // degrees, for every scan
-  double reference_pressure = 0.0;  // dbar, of the potential quantities
-  // The vendor's "exclude scans marked bad": a scan whose flag holds the bad
-  // value is left out (of Loop Edit's tests, Wild Edit's statistics, the
-  // windows, the bins, the search for the deepest scan) unless this is set.
-  bool include_flagged = false;
-  // The vendor's steps over scans (seawater process), each run when set.
-  struct ColumnSeconds {
-    std::string column;  // a .cnv short name
-    double seconds;
-  };
-  std::vector<ColumnSeconds> filter;  // low-pass time constants
-  std::vector<ColumnSeconds> align;   // advances (negative: delays)
-  struct ThermalMass {
-    double alpha;  // amplitude
-    double tau;    // time constant, s (1/beta)
-  };
-  std::optional<ThermalMass> cell_thermal_mass;
-  struct LoopEdit {
-    double min_velocity;            // m/s (dbar/s)
-    std::optional<double> percent;  // of the mean speed over `window` seconds
-    double window = 0.0;
-  };
-  std::optional<LoopEdit> loop_edit;
-  struct Soak {
-    double min_depth, max_depth;  // dbar
-  };
-  std::optional<Soak> surface_soak;
-  bool deck_pressure = false;  // the soak's depths from the first scan's pressure
-  // Bins and cast selection.
-  double bin_width = 0.0;  // in the unit of bin_type; 0: no bins
-  BinType bin_type = BinType::pressure;
-  std::optional<Part> cast;
-  bool interpolate = false;
-  std::optional<SurfaceBin> surface_bin;
-  std::optional<long> min_samples, max_samples;
-  std::optional<long> skip;  // scans ignored at the start
-
-  // Output.
-  std::optional<int> precision;  // significant digits; none: shortest exact form
-  std::string output, output_dir;
-  std::string output_format;  // a writer's name; empty: from --output's extension
+  Face face = Face::command;
   // The command line that asked for the run, quoted for a shell, for a
   // writer that records it (NetCDF history); empty from Python.
   std::string command_line;
   // The run's clock (read_clock); none: read when the run starts.
   std::optional<std::time_t> clock;
-  unsigned jobs = 0;  // 0: every core
-  bool list = false;  // eval --list
 
-  // The part of the cast kept: as given, else down with bins, both without.
-  Part part() const { return cast.value_or(bin_width > 0.0 ? Part::down : Part::both); }
+  template <class T>
+  T &get() {
+    return parts_.get<T>();
+  }
+  template <class T>
+  const T &get() const {
+    return parts_.get<T>();
+  }
 
-  // Wild Edit (--wild-edit): standard deviations of the two passes, the
-  // block in scans, and the least deviation edited (the column's unit).
-  struct WildEdit {
-    double nstd1 = 0.0, nstd2 = 0.0;
-    long npoint = 0;
-    double min_delta = 0.0;
-  };
-  std::optional<WildEdit> wild_edit;
-  std::vector<std::string> wild_edit_columns;  // as named; none: every column but the flag
-  // Window Filter (--window-filter), one a column, in the order given.
-  enum class Window { boxcar, cosine, triangle, gaussian, median };
-  struct WindowFilter {
-    std::string column;
-    Window kind = Window::boxcar;
-    long length = 1;                        // scans, as given (an even one is raised by one)
-    double half_width = 0.0, offset = 0.0;  // seconds, gaussian only
-  };
-  std::vector<WindowFilter> window_filters;
+  // Whether the option of this name was given.
+  bool given(std::string_view option) const {
+    return std::find(given_.begin(), given_.end(), option) != given_.end();
+  }
+  void mark_given(std::string_view option) {
+    if (!given(option)) given_.emplace_back(option);
+  }
+
+ private:
+  Parts parts_;
+  std::vector<std::string> given_;
 };
 
-// repeated: given any number of times (--filter prDM=0.15 --filter t090C=0.5),
-// each value applied in turn.
-enum class Kind { number, integer, choice, flag, text, repeated };
+// Why a value is refused; none for a value taken.
+using Refusal = std::optional<std::string>;
+
+// The form of an option's value, which Python's keywords are converted
+// from: a number, a whole number, one of a list of names, a switch (given
+// alone; True or False in Python), a text, comma-separated parts (a tuple
+// or list in Python), or a value given any number of times (a dict or list
+// in Python), each applied in turn.
+enum class Kind { number, integer, choice, flag, text, parts, repeated };
 
 struct Choice {
   const char *name;  // as typed; several names may share a value
@@ -138,20 +154,17 @@ struct Choice {
 };
 
 struct Option {
-  const char *name;  // --name; in Python, with '_' for '-'
-  const char *value_name;
+  const char *name;        // --name; in Python, with '_' for '-'
+  const char *value_name;  // the value's form: "MIN,MAX[,STEP]", as help shows it
   const char *help;
   Kind kind;
   unsigned commands;
   std::vector<Choice> choices;  // Kind::choice
   // Sets the option from its text (for a choice, from the chosen value);
   // returns why the value is refused.
-  std::optional<std::string> (*apply)(Settings &settings, std::string_view text, int choice);
+  Refusal (*apply)(Settings &settings, std::string_view text, int choice);
   char short_name = 0;  // -o for --output; 0 for none
 };
-
-// The table, in the order help lists it.
-const std::vector<Option> &options();
 
 // An option refused: its name (without dashes) and why.
 struct OptionError {
@@ -159,26 +172,38 @@ struct OptionError {
   std::string message;
 };
 
-// Sets the named option (its table name, or the Python spelling) from its
-// text. Unknown names and refused values are errors.
-std::optional<OptionError> set_option(Settings &settings, std::string_view name,
-                                      std::string_view text);
+// ---- Reading values, for the units' parsers ----
 
-// What one option's value cannot say alone: --min-samples needs --bin, ...
-std::optional<OptionError> check_settings(const Settings &settings);
+// A number by the rules of a file's numbers; and one that is finite.
+Refusal read_number(std::string_view text, double &value);
+Refusal read_finite(std::string_view text, double &value);
+// A whole number in [lo, hi].
+Refusal read_integer(std::string_view text, long lo, long hi, long &value);
+// A switch: given alone (""), or true or false ("yes", "1", ...).
+Refusal read_switch(std::string_view text, bool &value);
+// The comma-separated parts of a value, each trimmed.
+std::vector<std::string_view> split_parts(std::string_view text);
+// Exactly `n` such parts, else "\"TEXT\" is not FORM".
+Refusal read_parts(std::string_view text, std::size_t n, std::string_view form,
+                   std::vector<std::string_view> &out);
+// Choices from a unit's spellings (units.hpp).
+std::vector<Choice> choices_of(const std::vector<Spelling> &spellings);
 
-// The Python keyword of an option.
-std::string keyword(const Option &option);
+// ---- Names ----
 
+// The Python keyword of an option name ('_' for '-').
+std::string keyword(std::string_view name);
+inline std::string keyword(const Option &option) { return keyword(option.name); }
 // "down, up or all": the choices shown for an option.
 std::string choice_list(const Option &option);
-
-// The option of that name (the table's or the Python spelling); null for
-// none.
-const Option *find_option(std::string_view name);
 // The value of the choice named `text`, an alias included; none when the
 // text names none of the option's choices.
 std::optional<int> choice_value(const Option &option, std::string_view text);
+
+// An option as a face spells it inside a sentence ("--name", "name="), and
+// as the subject of one ("--name needs ...", "name needs ...").
+std::string spelt(Face face, std::string_view name);
+std::string subject(Face face, std::string_view name);
 
 // A latitude the tool accepts: degrees in [-90, 90], not NaN.
 inline bool valid_latitude(double degrees) { return degrees >= -90.0 && degrees <= 90.0; }

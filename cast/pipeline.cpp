@@ -34,6 +34,12 @@ void Context::add_module(const std::string &name, const std::vector<std::string>
                  [](const std::string &l) { return "# " + l; });
 }
 
+void Pipeline::add(int place, std::unique_ptr<Stage> stage) {
+  const auto at = std::upper_bound(places_.begin(), places_.end(), place);
+  stages_.insert(stages_.begin() + (at - places_.begin()), std::move(stage));
+  places_.insert(at, place);
+}
+
 std::size_t Pipeline::passes() const {
   return 1 + static_cast<std::size_t>(std::count_if(stages_.begin(), stages_.end(),
                                                     [](const auto &s) { return s->surveys(); }));

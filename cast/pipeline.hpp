@@ -70,6 +70,9 @@ struct Context {
   std::string input_name;
   // The run's clock: the instant every date the run writes gives.
   std::time_t clock = 0;
+  // What stages tell the stages after them (the inputs' columns in the
+  // formulas' units, the derived columns), one of each type.
+  Parts facts;
 
   // A module's lines as the vendor's modules write them: "# NAME_date =
   // <date>, seawater <version>", "# NAME_in = <input>", then each of
@@ -160,7 +163,13 @@ std::size_t learn_forms(const Scan &s, Schema &schema, std::size_t n, bool field
 
 class Pipeline {
  public:
-  void add(std::unique_ptr<Stage> stage) { stages_.push_back(std::move(stage)); }
+  // A stage at its place in the chain: after those of a lower place, and
+  // those of its own place added before it.
+  void add(int place, std::unique_ptr<Stage> stage);
+  // A stage after all the others.
+  void add(std::unique_ptr<Stage> stage) {
+    add(places_.empty() ? 0 : places_.back(), std::move(stage));
+  }
   // Readings of the input that a run takes: one, and one per survey.
   std::size_t passes() const;
   std::size_t size() const { return stages_.size(); }
@@ -175,6 +184,7 @@ class Pipeline {
   class Pass;
 
   std::vector<std::unique_ptr<Stage>> stages_;
+  std::vector<int> places_;
 };
 
 }  // namespace seawater::cast

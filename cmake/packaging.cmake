@@ -14,16 +14,21 @@ set(_sw_pack ${PROJECT_BINARY_DIR}/packaging)
 file(MAKE_DIRECTORY ${_sw_pack})
 find_program(SEAWATER_GZIP gzip)
 if(SEAWATER_GZIP)
-  foreach(src changelog seawater.1)
-    execute_process(COMMAND ${SEAWATER_GZIP} -9 -n -c ${PROJECT_SOURCE_DIR}/packaging/${src}
-                    OUTPUT_FILE ${_sw_pack}/${src}.gz)
-  endforeach()
-  file(RENAME ${_sw_pack}/changelog.gz ${_sw_pack}/changelog.Debian.gz)
+  execute_process(COMMAND ${SEAWATER_GZIP} -9 -n -c ${PROJECT_SOURCE_DIR}/packaging/changelog
+                  OUTPUT_FILE ${_sw_pack}/changelog.Debian.gz)
   foreach(package component IN ZIP_LISTS _sw_packages _sw_components)
     install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${_sw_pack}/changelog.Debian.gz
             DESTINATION ${_sw_doc}/${package} COMPONENT ${component} EXCLUDE_FROM_ALL)
   endforeach()
   if(SEAWATER_BUILD_TOOL)
+    # The manual page, its options and steps made from their declarations.
+    add_custom_command(
+      OUTPUT ${_sw_pack}/seawater.1.gz
+      COMMAND seawater_manual ${PROJECT_SOURCE_DIR}/packaging/seawater.1.in > ${_sw_pack}/seawater.1
+      COMMAND ${SEAWATER_GZIP} -9 -n -f ${_sw_pack}/seawater.1
+      DEPENDS seawater_manual ${PROJECT_SOURCE_DIR}/packaging/seawater.1.in
+      COMMENT "The manual page")
+    add_custom_target(seawater_manual_page ALL DEPENDS ${_sw_pack}/seawater.1.gz)
     install(FILES ${_sw_pack}/seawater.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
   endif()
 endif()

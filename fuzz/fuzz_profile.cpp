@@ -23,10 +23,17 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue.hpp"
 #include "numbers.hpp"
 #include "options.hpp"
+#include "read/hex.hpp"
 #include "read/source.hpp"
 #include "reduce.hpp"
+#include "steps/bins.hpp"
+#include "steps/derived.hpp"
+#include "steps/scan_steps.hpp"
+#include "steps/split.hpp"
+#include "write/csv.hpp"
 
 namespace {
 
@@ -71,7 +78,7 @@ std::string column_name(const seawater::cast::Header &header, std::uint32_t pick
 // whose option the table does not have is left out.
 void choose_steps(seawater::cast::Settings &options, const seawater::cast::Header &header,
                   std::uint32_t h, std::uint32_t g) {
-  using seawater::cast::set_option;
+  using seawater::cast::set_option;  // the catalogue's
   const auto set = [&](const char *name, const std::string &value) {
     (void)set_option(options, name, value);
   };
@@ -101,7 +108,7 @@ void choose_steps(seawater::cast::Settings &options, const seawater::cast::Heade
       set("window-filter", w);
     }
   }
-  if (h & (1u << 29)) options.include_flagged = true;
+  if (h & (1u << 29)) options.get<seawater::cast::FlagSettings>().include_flagged = true;
 }
 
 #if defined(SEAWATER_FUZZ_HEX)
@@ -167,47 +174,49 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   check_number(std::string_view(bytes, size < 64 ? size : 64));
 
   // A hash of the bytes chooses the options: a .cnv file must start with '*'.
-  seawater::cast::Settings options;
+  namespace cast = seawater::cast;
+  cast::Settings options;
+  cast::BinSettings &bins = options.get<cast::BinSettings>();
+  std::optional<cast::Part> &part = options.get<cast::SplitSettings>().cast;
+  bool &include_flagged = options.get<cast::FlagSettings>().include_flagged;
 #if defined(SEAWATER_FUZZ_CNV)
-  options.format = "cnv";
+  options.get<cast::ReadSettings>().format = "cnv";
 #elif defined(SEAWATER_FUZZ_HEX)
-  options.format = "hex";
+  options.get<cast::ReadSettings>().format = "hex";
 #else
-  options.format = "csv";
+  options.get<cast::ReadSettings>().format = "csv";
 #endif
   std::uint32_t h = 2166136261u;
   for (std::size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 16777619u;
-  if (h & 1) options.latitude = -90.0 + ((h >> 1) & 127) * (180.0 / 127.0);
-  if ((h >> 8) & 1) options.precision = 1 + (h >> 9) % 17;
-  if (h & (1u << 14)) options.bin_width = (h & (1u << 15)) ? 1.0 : 0.25;
-  if (h & (1u << 16))
-    options.cast = (h & (1u << 17)) ? seawater::cast::Part::up : seawater::cast::Part::down;
-  options.reference_pressure = (h & (1u << 18)) ? 1000.0 : 0.0;
-  if (options.bin_width > 0.0 && (h & (1u << 19))) options.min_samples = 2;
+  if (h & 1) options.get<cast::DeriveSettings>().latitude = -90.0 + ((h >> 1) & 127) * (180.0 / 127.0);
+  if ((h >> 8) & 1) options.get<cast::CsvSettings>().precision = 1 + (h >> 9) % 17;
+  if (h & (1u << 14)) bins.width = (h & (1u << 15)) ? 1.0 : 0.25;
+  if (h & (1u << 16)) part = (h & (1u << 17)) ? cast::Part::up : cast::Part::down;
+  options.get<cast::DeriveSettings>().reference_pressure = (h & (1u << 18)) ? 1000.0 : 0.0;
+  if (bins.width > 0.0 && (h & (1u << 19))) bins.min_samples = 2;
   // The processing steps, and what a run of process writes: the file's
   // columns, processed, as .cnv or CSV.
   std::uint32_t g = 2166136261u;
   for (std::size_t i = size; i-- > 0;) g = (g ^ data[i]) * 16777619u;
   const bool steps = (h & (1u << 20)) != 0;
-  if (steps && (h & (1u << 21))) options.command = seawater::cast::kProcess;
+  if (steps && (h & (1u << 21))) options.command = cast::kProcess;
   const bool cnv_out = steps && (g & (1u << 31));
-  if (steps) options.output = cnv_out ? "fuzz.cnv" : "fuzz.csv";
-  if (options.bin_width > 0.0) {
+  if (steps) options.get<cast::OutputSettings>().output = cnv_out ? "fuzz.cnv" : "fuzz.csv";
+  if (bins.width > 0.0) {
     // The vendor's bin options, in the combinations the command accepts.
-    namespace cast = seawater::cast;
     const std::uint32_t b = (g * 2654435761u) ^ (h >> 3);  // bits of their own
-    options.bin_type = static_cast<cast::BinType>(b & 3);
-    if (options.bin_type == cast::BinType::scans || options.bin_type == cast::BinType::seconds) {
-      options.cast.reset();
-      if (options.bin_type == cast::BinType::scans) options.bin_width = (b & 4) ? 3.0 : 1.0;
+    bins.type = static_cast<cast::BinType>(b & 3);
+    if (bins.type == cast::BinType::scans || bins.type == cast::BinType::seconds) {
+      part.reset();
+      if (bins.type == cast::BinType::scans) bins.width = (b & 4) ? 3.0 : 1.0;
     } else {
-      options.interpolate = (b & 4) != 0;
-      if (b & 8) options.surface_bin = cast::SurfaceBin{0.0, 1.0, 0.5};
-      if (b & 16) options.cast = cast::Part::both;
+      bins.interpolate = (b & 4) != 0;
+      if (b & 8) bins.surface = cast::SurfaceBin{0.0, 1.0, 0.5};
+      if (b & 16) part = cast::Part::both;
     }
-    options.include_flagged = options.include_flagged || (b & 32) != 0;
-    if (b & 64) options.skip = 2;
-    if (b & 128) options.max_samples = 3;
+    include_flagged = include_flagged || (b & 32) != 0;
+    if (b & 64) bins.skip = 2;
+    if (b & 128) bins.max_samples = 3;
   }
 #if defined(SEAWATER_FUZZ_HEX)
   // An SBE 911plus needs its configuration: bytes that start with '<' are
@@ -218,9 +227,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::size_t ff = hex.find('\f');
     const std::string_view xml = hex.substr(0, ff);
     hex = ff == std::string_view::npos ? std::string_view{} : hex.substr(ff + 1);
-    options.xmlcon = scratch_file(xml);
+    options.get<cast::HexSettings>().xmlcon = scratch_file(xml);
   } else if (hex.find("SBE 9 Data File") != std::string_view::npos) {
-    options.xmlcon = scratch_file(kXmlcon911);
+    options.get<cast::HexSettings>().xmlcon = scratch_file(kXmlcon911);
   }
   bytes = hex.data();
   size = hex.size();
@@ -277,7 +286,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   if (result.error) {
     require(!result.error->message.empty());
     // Binned output is written only when the whole cast is read.
-    require(options.bin_width == 0.0 || lines == 0);
+    require(bins.width == 0.0 || lines == 0);
     require(result.error->line >= 0);
     require(lines == 0 || lines == result.rows + 1);
     require(!seawater::cast::format_error("fuzz", *result.error).empty());

@@ -9,7 +9,9 @@
 #include <limits>
 #include <vector>
 
+#include "catalogue.hpp"
 #include "options.hpp"
+#include "steps/scan_steps.hpp"
 
 namespace {
 
@@ -296,6 +298,8 @@ TEST(BinAverage, OneRowIsNotInterpolated) {
 
 TEST(BinOptions, SwitchesFromPythonTakeTrueAndFalse) {
   // Python gives a switch as str(True) or str(False); the command as "".
+  using seawater::cast::BinSettings;
+  using seawater::cast::FlagSettings;
   using seawater::cast::set_option;
   using seawater::cast::Settings;
   struct Case {
@@ -305,12 +309,12 @@ TEST(BinOptions, SwitchesFromPythonTakeTrueAndFalse) {
                {"False", false}, {"false", false}, {"0", false},   {"no", false}};
   for (const Case &c : cases) {
     Settings s;
-    s.interpolate = !c.value;
-    s.include_flagged = !c.value;
+    s.get<BinSettings>().interpolate = !c.value;
+    s.get<FlagSettings>().include_flagged = !c.value;
     EXPECT_FALSE(set_option(s, "interpolate", c.text)) << c.text;
     EXPECT_FALSE(set_option(s, "include_flagged", c.text)) << c.text;
-    EXPECT_EQ(s.interpolate, c.value) << c.text;
-    EXPECT_EQ(s.include_flagged, c.value) << c.text;
+    EXPECT_EQ(s.get<BinSettings>().interpolate, c.value) << c.text;
+    EXPECT_EQ(s.get<FlagSettings>().include_flagged, c.value) << c.text;
   }
   Settings s;
   const auto bad = set_option(s, "interpolate", "maybe");
@@ -318,10 +322,11 @@ TEST(BinOptions, SwitchesFromPythonTakeTrueAndFalse) {
   EXPECT_EQ(bad->message, "\"maybe\" is not true or false");
   // A surface bin of three numbers, in order.
   EXPECT_FALSE(set_option(s, "surface-bin", "-1, 2.5 ,0.25"));
-  ASSERT_TRUE(s.surface_bin);
-  EXPECT_EQ(s.surface_bin->min, -1.0);
-  EXPECT_EQ(s.surface_bin->max, 2.5);
-  EXPECT_EQ(s.surface_bin->value, 0.25);
+  const auto &surface = s.get<BinSettings>().surface;
+  ASSERT_TRUE(surface);
+  EXPECT_EQ(surface->min, -1.0);
+  EXPECT_EQ(surface->max, 2.5);
+  EXPECT_EQ(surface->value, 0.25);
   EXPECT_TRUE(set_option(s, "surface-bin", "0,1,nan"));
   EXPECT_TRUE(set_option(s, "surface-bin", "0,1,0.5,2"));
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue.hpp"
 #include "check.hpp"
 #include "error.hpp"
 #include "numbers.hpp"
@@ -17,6 +18,7 @@
 #include "read/csv.hpp"
 #include "read/lines.hpp"
 #include "read/seabird.hpp"
+#include "write/writer.hpp"
 #include "seawater.h"
 #include "steps/along_cast.hpp"
 #include "text.hpp"
@@ -359,7 +361,7 @@ TEST(Options, OutputFormatChoicesAreTheOutputFormats) {
   for (const std::string &name : names) {
     seawater::cast::Settings s;
     EXPECT_FALSE(seawater::cast::set_option(s, "output-format", name)) << name;
-    EXPECT_EQ(s.output_format, name);
+    EXPECT_EQ(s.get<seawater::cast::OutputSettings>().output_format, name);
   }
 }
 
@@ -394,4 +396,24 @@ TEST(Numbers, FixedDecimalsRoundTiesAwayFromZero) {
   EXPECT_EQ(seawater::cast::round_to_decimals(0.125, 2), 0.13);
   EXPECT_EQ(seawater::cast::round_to_decimals(2638.0625, 3), 2638.063);
   EXPECT_TRUE(std::isnan(seawater::cast::round_to_decimals(std::nan(""), 3)));
+}
+
+// The manual page lists every option of the table, with the form of its
+// value, in roff (a minus sign for each '-').
+TEST(Manual, ListsEveryOptionWithItsValueForm) {
+  const std::string page = seawater::cast::manual_options();
+  const auto roff = [](std::string text) {
+    for (std::size_t at = 0; (at = text.find('-', at)) != std::string::npos; at += 2)
+      text.insert(at, "\\");
+    return text;
+  };
+  for (const seawater::cast::Option &o : seawater::cast::options()) {
+    const std::string flag = roff(std::string("--") + o.name);
+    const std::string line = o.kind == seawater::cast::Kind::flag
+                                 ? ".B " + flag + "\n"
+                                 : ".BI " + flag + " \" " + roff(o.value_name) + "\"\n";
+    EXPECT_NE(page.find(line), std::string::npos) << o.name;
+  }
+  EXPECT_NE(seawater::cast::manual_steps().find("Loop Edit (\\-\\-loop\\-edit), Wild Edit"),
+            std::string::npos);
 }

@@ -20,6 +20,7 @@
 #include "check.hpp"
 #include "numbers.hpp"
 #include "options.hpp"
+#include "read/hex.hpp"
 #include "read/source.hpp"
 #include "test_files.hpp"
 
@@ -66,8 +67,8 @@ struct Read {
 Read read(const fs::path &path, const std::string &xmlcon) {
   Read r;
   cast::Settings settings;
-  settings.xmlcon = xmlcon;
-  settings.format = "hex";
+  settings.get<cast::HexSettings>().xmlcon = xmlcon;
+  settings.get<cast::ReadSettings>().format = "hex";
   std::unique_ptr<std::FILE, int (*)(std::FILE *)> in(std::fopen(path.c_str(), "rb"), &std::fclose);
   EXPECT_TRUE(in) << path;
   if (!in) return r;
@@ -526,7 +527,7 @@ TEST(Hex911, CompensationMeanOverThirtySeconds) {
 
   // A second pass (a survey) starts the window again from the first scan.
   cast::Settings settings;
-  settings.xmlcon = xml.string();
+  settings.get<cast::HexSettings>().xmlcon = xml.string();
   const fs::path path = dir.file("cast.hex", cast_of(scans));
   std::unique_ptr<std::FILE, int (*)(std::FILE *)> in(std::fopen(path.c_str(), "rb"), &std::fclose);
   std::optional<cast::Error> error;

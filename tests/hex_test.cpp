@@ -57,8 +57,8 @@ struct Read {
 Read read(const fs::path &path, const std::string &xmlcon = "", const char *format = nullptr) {
   Read r;
   cast::Settings settings;
-  settings.xmlcon = xmlcon;
-  if (format != nullptr) settings.format = format;
+  settings.get<cast::HexSettings>().xmlcon = xmlcon;
+  if (format != nullptr) settings.get<cast::ReadSettings>().format = format;
   std::unique_ptr<std::FILE, int (*)(std::FILE *)> in(std::fopen(path.c_str(), "rb"), &std::fclose);
   EXPECT_TRUE(in) << path;
   if (!in) return r;

@@ -104,14 +104,14 @@ class Nowhere final : public Sink {
 // an input that reads back longer is an error, not a read past the end.
 TEST(Filter, AnInputThatChangesIsAnError) {
   Settings settings;
-  settings.filter.push_back({"prDM", 1.0});
+  settings.get<FilterSettings>().columns.push_back({"prDM", 1.0});
   Growing source;
   Context ctx(settings, source.header());
   ColumnInfo p;
   p.name = "prDM";
   ctx.schema.add_input(p);
   Pipeline pipeline;
-  pipeline.add(make_filter(settings));
+  filter_step().make(settings, pipeline);
   Nowhere out;
   pipeline.run(source, out, ctx);
   ASSERT_TRUE(ctx.error);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <string>
 
+#include "catalogue.hpp"
 #include "options.hpp"
 #include "read/source.hpp"
 #include "steps/inputs.hpp"

@@ -67,6 +67,63 @@ TEST_F(Tool, OptionsThatMeanNothingOrTooMuchAreUsageErrors) {
   EXPECT_EQ(run("eval depth 1000 nan").out, "nan\n");
 }
 
+// One rule for an option given twice: a one-value option is refused,
+// naming it; a repeatable one takes each value (and refuses a column named
+// twice, as its own rule).
+TEST_F(Tool, AOneValueOptionGivenTwiceIsRefused) {
+  file("in.cnv",
+       "* Sea-Bird SBE 9 Data File:\n# nquan = 2\n# nvalues = 1\n# units = specified\n"
+       "# name 0 = prDM: Pressure [db]\n# name 1 = t090C: Temperature [ITS-90, deg C]\n"
+       "# interval = seconds: 0.25\n# bad_flag = -9.990e-29\n# file_type = ascii\n*END*\n"
+       "      1.000    20.0000\n");
+  const Refusal cases[] = {
+      {"process in.cnv --loop-edit 0.25 --loop-edit 0.5",
+       "--loop-edit: is given twice; it takes one value"},
+      {"process in.cnv --cell-thermal-mass 0.03,7 --cell-thermal-mass 0.04,8",
+       "--cell-thermal-mass: is given twice; it takes one value"},
+      {"process in.cnv --wild-edit 2,20,100 --wild-edit 2,20,50",
+       "--wild-edit: is given twice; it takes one value"},
+      {"process in.cnv --bin 1 --bin 2 --bin 3", "--bin: is given 3 times; it takes one value"},
+      {"profile in.cnv --cast down --cast up", "--cast: is given twice; it takes one value"},
+      {"process in.cnv --filter prDM=1 --filter prDM=2", "--filter: prDM is given twice"},
+  };
+  for (const Refusal &c : cases) {
+    const Outcome r = run(c.args);
+    EXPECT_EQ(r.status, 2) << c.args;
+    EXPECT_EQ(r.err, std::string("seawater: ") + c.message + "\n") << c.args;
+    EXPECT_EQ(r.out, "") << c.args;
+  }
+  // A switch given twice is the switch.
+  EXPECT_EQ(run("process in.cnv --filter t090C=1 --loop-edit 0.1 --include-flagged "
+                "--include-flagged")
+                .status,
+            0);
+}
+
+// process --help gives each option's value in the form it is read
+// (MINDELTA optional), and the steps in the order they run.
+TEST_F(Tool, ProcessHelpShowsTheValueFormsAndTheStepsOrder) {
+  const Outcome help = run("process --help");
+  ASSERT_EQ(help.status, 0);
+  for (const char *form : {"--wild-edit NSTD1,NSTD2,NPOINTS[,MINDELTA]",
+                           "--window-filter COLUMN=KIND,LENGTH[,HALFWIDTH,OFFSET]",
+                           "--filter COLUMN=SECONDS", "--cell-thermal-mass ALPHA,TAU"})
+    EXPECT_NE(help.out.find(form), std::string::npos) << form;
+  // The order, line breaks aside: Filter before Align CTD before ... .
+  std::string flat = help.out;
+  std::replace(flat.begin(), flat.end(), '\n', ' ');
+  std::size_t at = flat.find("The steps asked for run in the vendor's order:");
+  ASSERT_NE(at, std::string::npos) << help.out;
+  for (const char *step :
+       {"Filter (--filter)", "Align CTD (--align)", "Cell Thermal Mass (--cell-thermal-mass)",
+        "Loop Edit (--loop-edit)", "Wild Edit (--wild-edit)", "Window Filter (--window-filter)",
+        "Split (--cast)", "Bin Average (--bin)"}) {
+    const std::size_t next = flat.find(step, at);
+    EXPECT_NE(next, std::string::npos) << step;
+    at = next;
+  }
+}
+
 TEST_F(Tool, Utf16TextIsNamedAndTheFixSaid) {
   const std::string csv = "pressure,temperature,salinity\n0,10,35\n";
   auto utf16 = [&](bool little, bool mark) {

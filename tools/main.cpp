@@ -25,12 +25,15 @@
 #include "clock.hpp"
 #include "commands.hpp"
 #include "numbers.hpp"
+#include "catalogue.hpp"
 #include "options.hpp"
+#include "read/hex.hpp"
 #include "reduce.hpp"
 #include "seawater.h"
 #include "text.hpp"
 #include "write/cf.hpp"
 #include "write/cruise.hpp"
+#include "write/csv.hpp"
 #include "write/output.hpp"
 
 namespace {
@@ -69,8 +72,9 @@ std::optional<std::string> replaces_what_is_read(const std::string &input, const
                                                  const cast::Settings &settings, bool into_dir) {
   if (output.empty()) return std::nullopt;
   if (same_file(input, output)) return cast::output_refusal(name, output, into_dir);
-  if (!settings.xmlcon.empty() && same_file(settings.xmlcon, output))
-    return cast::output_refusal(name, output, into_dir, settings.xmlcon);
+  const std::string &xmlcon = settings.get<cast::HexSettings>().xmlcon;
+  if (!xmlcon.empty() && same_file(xmlcon, output))
+    return cast::output_refusal(name, output, into_dir, xmlcon);
   return std::nullopt;
 }
 
@@ -214,7 +218,7 @@ std::string output_in(const std::string &dir, const std::string &input, const ch
 // in the order of the inputs, each cast's as soon as it and those before it
 // are done.
 int reduce_cruise(const std::vector<std::string> &inputs, const cast::Settings &settings) {
-  const std::string &dir = settings.output_dir;
+  const std::string &dir = settings.get<cast::OutputSettings>().output_dir;
   struct stat st {};
   if (::stat(dir.c_str(), &st) != 0 && ::mkdir(dir.c_str(), 0777) != 0) {
     message(dir + ": cannot create: " + error_text(errno));
@@ -264,7 +268,8 @@ int reduce_cruise(const std::vector<std::string> &inputs, const cast::Settings &
     }
   };
   const unsigned jobs =
-      settings.jobs > 0 ? settings.jobs : std::max(1u, std::thread::hardware_concurrency());
+      settings.get<cast::OutputSettings>().jobs > 0 ? settings.get<cast::OutputSettings>().jobs
+                                                    : std::max(1u, std::thread::hardware_concurrency());
   std::vector<std::thread> pool;
   const unsigned count = std::max(1u, std::min<unsigned>(jobs, static_cast<unsigned>(n)));
   for (unsigned k = 1; k < count; ++k) pool.emplace_back(worker);
@@ -276,7 +281,7 @@ int reduce_cruise(const std::vector<std::string> &inputs, const cast::Settings &
 // Many casts into one file of a format that holds a cruise (NetCDF), one
 // after the other; the file is written only when every cast was.
 int reduce_into_one(const std::vector<std::string> &inputs, const cast::Settings &settings) {
-  const std::string &output = settings.output;
+  const std::string &output = settings.get<cast::OutputSettings>().output;
   const auto replaced = std::find_if(inputs.begin(), inputs.end(), [&](const std::string &input) {
     return input != "-" && same_file(input, output);
   });
@@ -313,9 +318,10 @@ int run_profile(const std::vector<std::string> &files, const cast::Settings &set
     message(*refused);
     return kUsage;
   }
-  if (!settings.output_dir.empty()) return reduce_cruise(inputs, settings);
+  const cast::OutputSettings &out = settings.get<cast::OutputSettings>();
+  if (!out.output_dir.empty()) return reduce_cruise(inputs, settings);
   if (inputs.size() > 1) return reduce_into_one(inputs, settings);
-  const CastRun run = reduce_cast(inputs[0], settings.output, settings);
+  const CastRun run = reduce_cast(inputs[0], out.output, settings);
   for (const std::string &m : run.messages) message(m);
   return run.status;
 }
@@ -426,15 +432,13 @@ struct TableOptions {
         given[i] = app.add_flag(names, o.help);
         continue;
       }
-      // One value an occurrence; a repeated option keeps every one, any
-      // other its last.
+      // One value an occurrence, every one kept: the table says what an
+      // option given twice means.
       given[i] = app.add_option(names, values[i], o.help)
                      ->type_name(o.value_name)
                      ->expected(1)
                      ->allow_extra_args(false)
-                     ->multi_option_policy(o.kind == cast::Kind::repeated
-                                               ? CLI::MultiOptionPolicy::TakeAll
-                                               : CLI::MultiOptionPolicy::TakeLast);
+                     ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     }
   }
 
@@ -446,18 +450,13 @@ struct TableOptions {
       const std::vector<std::string> texts =
           table[i].kind == cast::Kind::flag ? std::vector<std::string>{""} : values[i];
       // Each value in turn, as given; the first refused one is the message.
-      std::optional<cast::OptionError> bad;
-      const bool refused = std::any_of(texts.begin(), texts.end(), [&](const std::string &text) {
-        bad = cast::set_option(settings, table[i].name, text);
-        return bad.has_value();
-      });
-      if (refused) {
-        message("--" + bad->option + ": " + bad->message);
+      if (auto bad = cast::set_option(settings, table[i].name, texts)) {
+        message(cast::option_message(cast::Face::command, *bad));
         return false;
       }
     }
     if (auto bad = cast::check_settings(settings)) {
-      message(bad->option.empty() ? bad->message : "--" + bad->option + ": " + bad->message);
+      message(cast::option_message(cast::Face::command, *bad));
       return false;
     }
     return true;
@@ -542,12 +541,12 @@ int parse_and_run(int argc, char **argv) {
     return run_profile({convert_file}, settings);
   }
   if (!eval_options.apply(settings)) return kUsage;
-  if (settings.list) return print(list_functions());
+  if (settings.get<cast::EvalSettings>().list) return print(list_functions());
   if (fn_name.empty()) {
     message(cast::eval_refusal(""));
     return kUsage;
   }
-  return run_eval(fn_name, fn_args, settings.precision.value_or(10));
+  return run_eval(fn_name, fn_args, settings.get<cast::CsvSettings>().precision.value_or(10));
 }
 }  // namespace
 

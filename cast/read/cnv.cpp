@@ -110,4 +110,9 @@ std::unique_ptr<Source> open_cnv(std::FILE *in, const std::string &start,
   return reader;
 }
 
+const Format &cnv_format() {
+  static const Format format{"cnv", "Sea-Bird .cnv (ASCII)", cnv_traits, is_cnv, open_cnv, {}};
+  return format;
+}
+
 }  // namespace seawater::cast

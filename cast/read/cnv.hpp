@@ -28,6 +28,8 @@ bool is_cnv(std::string_view start);
 std::unique_ptr<Source> open_cnv(std::FILE *in, const std::string &start, const Settings &settings,
                                  std::optional<Error> &error);
 
+const Format &cnv_format();
+
 }  // namespace seawater::cast
 
 #endif

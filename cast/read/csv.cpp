@@ -111,4 +111,38 @@ std::unique_ptr<Source> open_csv(std::FILE *in, const std::string &start,
   return reader;
 }
 
+namespace {
+
+Refusal conductivity_unit(Settings &s, std::string_view /*text*/, int choice) {
+  CsvReadSettings &c = s.get<CsvReadSettings>();
+  c.conductivity_unit = static_cast<ConductivityUnit>(choice);
+  c.units_given = true;
+  return std::nullopt;
+}
+
+Refusal temperature_scale(Settings &s, std::string_view /*text*/, int choice) {
+  CsvReadSettings &c = s.get<CsvReadSettings>();
+  c.temperature_scale = static_cast<Scale>(choice);
+  c.units_given = true;
+  return std::nullopt;
+}
+
+}  // namespace
+
+const Format &csv_format() {
+  static const Format format{
+      "csv",
+      "CSV with a header row",
+      csv_traits,
+      is_csv,
+      open_csv,
+      {{"conductivity-unit", "UNIT",
+        "CSV: unit of the conductivity column, mS/cm (default), S/m or uS/cm", Kind::choice,
+        kCasts, choices_of(conductivity_spellings()), conductivity_unit},
+       {"temperature-scale", "SCALE",
+        "CSV: scale of the temperature column, ipts68 (default) or its90", Kind::choice, kCasts,
+        choices_of(scale_spellings()), temperature_scale}}};
+  return format;
+}
+
 }  // namespace seawater::cast

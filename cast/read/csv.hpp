@@ -40,6 +40,16 @@ bool is_csv(std::string_view start);
 std::unique_ptr<Source> open_csv(std::FILE *in, const std::string &start, const Settings &settings,
                                  std::optional<Error> &error);
 
+// --conductivity-unit and --temperature-scale: what a CSV file's columns,
+// named pressure, temperature, conductivity, cannot say of their units.
+struct CsvReadSettings {
+  ConductivityUnit conductivity_unit = ConductivityUnit::mS_cm;
+  Scale temperature_scale = Scale::ipts68;
+  bool units_given = false;  // either of the two was given
+};
+
+const Format &csv_format();
+
 }  // namespace seawater::cast
 
 #endif

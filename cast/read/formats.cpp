@@ -1,21 +1,26 @@
-// The input formats, in the order a file's content is tried against them.
+// The input formats (readers.def), and the options of reading.
 #include <algorithm>
 #include <cerrno>
 
-#include "cnv.hpp"
-#include "csv.hpp"
 #include "hex.hpp"
 #include "options.hpp"
 #include "source.hpp"
 #include "text.hpp"
 
+#define SEAWATER_READER(name) \
+  namespace seawater::cast { \
+  const Format &name##_format(); \
+  }
+#include "readers.def"
+#undef SEAWATER_READER
+
 namespace seawater::cast {
 
-const std::vector<Format> &formats() {
-  static const std::vector<Format> table{
-      {"hex", "Sea-Bird raw .hex", hex_traits, is_hex, open_hex},
-      {"cnv", "Sea-Bird .cnv (ASCII)", cnv_traits, is_cnv, open_cnv},
-      {"csv", "CSV with a header row", csv_traits, is_csv, open_csv},
+const std::vector<const Format *> &formats() {
+  static const std::vector<const Format *> table{
+#define SEAWATER_READER(name) &name##_format(),
+#include "readers.def"
+#undef SEAWATER_READER
   };
   return table;
 }
@@ -23,15 +28,57 @@ const std::vector<Format> &formats() {
 const Format *find_format(std::string_view name) {
   const auto &all = formats();
   const auto f =
-      std::find_if(all.begin(), all.end(), [&](const Format &x) { return name == x.name; });
-  return f == all.end() ? nullptr : &*f;
+      std::find_if(all.begin(), all.end(), [&](const Format *x) { return name == x->name; });
+  return f == all.end() ? nullptr : *f;
 }
 
 std::string format_names() {
   std::string out;
   const auto &all = formats();
   for (std::size_t i = 0; i < all.size(); ++i)
-    out += std::string(i == 0 ? "" : i + 1 == all.size() ? " or " : ", ") + all[i].name;
+    out += std::string(i == 0 ? "" : i + 1 == all.size() ? " or " : ", ") + all[i]->name;
+  return out;
+}
+
+namespace {
+
+Refusal format(Settings &s, std::string_view text, int /*choice*/) {
+  const std::string name = lower_trimmed(text);
+  if (find_format(name) == nullptr)
+    return "\"" + printable(text) + "\" is not a format; the formats are " + format_names();
+  s.get<ReadSettings>().format = name;
+  return std::nullopt;
+}
+
+Refusal sensor(Settings &s, std::string_view text, int /*choice*/) {
+  long v = 0;
+  if (auto bad = read_integer(text, 1, 2, v)) return bad;
+  s.get<ReadSettings>().sensor = static_cast<int>(v);
+  return std::nullopt;
+}
+
+Refusal bad_value(Settings &s, std::string_view text, int /*choice*/) {
+  double v = 0.0;
+  if (auto bad = read_number(text, v)) return bad;
+  s.get<ReadSettings>().bad_value = v;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<Option> reader_options() {
+  std::string names;
+  const auto &all = formats();
+  for (std::size_t i = 0; i < all.size(); ++i)
+    names += std::string(i == 0 ? "" : i + 1 == all.size() ? " or " : ", ") + all[i]->name;
+  static const std::string help = names + ", instead of telling them apart by content";
+  std::vector<Option> out{
+      {"format", "NAME", help.c_str(), Kind::text, kCasts, {}, format},
+      {"sensor", "N", ".cnv: 1 for the primary sensor pair, 2 for the secondary", Kind::integer,
+       kCasts, {}, sensor},
+      {"bad-value", "V", "the value that marks a missing sample (beside nan; .cnv: # bad_flag)",
+       Kind::number, kCasts, {}, bad_value}};
+  for (const Format *f : all) out.insert(out.end(), f->options.begin(), f->options.end());
   return out;
 }
 
@@ -67,14 +114,17 @@ std::unique_ptr<Source> open_source(std::FILE *in, const Settings &settings,
     error = Error{1, "", "the file is UTF-16 text: save it as UTF-8"};
     return nullptr;
   }
-  const Format *format = settings.format.empty() ? nullptr : find_format(settings.format);
-  for (const Format &f : formats())
-    if (format == nullptr && f.recognise(start)) format = &f;
-  if (format == nullptr) format = &formats().back();
+  const std::string &named = settings.get<ReadSettings>().format;
+  const Format *format = named.empty() ? nullptr : find_format(named);
+  for (const Format *f : formats())
+    if (format == nullptr && f->recognise(start)) format = f;
+  if (format == nullptr) format = formats().back();
   // Data Conversion takes raw files; a calibration is for them alone.
-  if (!format->traits.raw && (settings.command == kConvert || !settings.xmlcon.empty())) {
+  const bool calibration = !settings.get<HexSettings>().xmlcon.empty();
+  if (!format->traits.raw && (settings.command == kConvert || calibration)) {
     error = Error{0, "",
-                  std::string(settings.command == kConvert ? "convert reads" : "--xmlcon is for") +
+                  (settings.command == kConvert ? std::string("convert reads")
+                                                : spelt(settings.face, "xmlcon") + " is for") +
                       " raw Sea-Bird .hex files; this is " + format->description};
     return nullptr;
   }

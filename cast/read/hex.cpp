@@ -188,6 +188,7 @@ class HexReader final : public Source {
     if (auto bad = seabird.finish(end, header_, false)) return bad;
     hex.first_line = first;
     hex.cast_time = seabird.cast_time();
+    hex.face = settings.face;
     hex.index();
 
     const auto &known = instruments();
@@ -204,8 +205,9 @@ class HexReader final : public Source {
       return Error{first, "", which + ": the instruments recognised are " + instrument_names()};
     }
     Calibration calibration;
-    if (!settings.xmlcon.empty())
-      if (auto bad = read_calibration(settings.xmlcon, calibration)) return bad;
+    const std::string &xmlcon = settings.get<HexSettings>().xmlcon;
+    if (!xmlcon.empty())
+      if (auto bad = read_calibration(xmlcon, calibration)) return bad;
     std::vector<std::string> notes;
     std::optional<Error> error;
     conv_ = instrument->make(hex, calibration, notes, error);
@@ -290,7 +292,7 @@ class HexReader final : public Source {
     const bool flag = std::any_of(header_.columns.begin(), header_.columns.end(),
                                   [](const Column &c) { return c.name == flag_name; });
     module.date_note = " [datcnv_vars = " + std::to_string(n - (flag ? 1 : 0)) + "]";
-    module.also_read = settings.xmlcon;
+    module.also_read = xmlcon;
     module.parameters = {"datcnv_skipover = 0"};
     header_.module = std::move(module);
     header_.notes = std::move(notes);
@@ -337,6 +339,31 @@ std::unique_ptr<Source> open_hex(std::FILE *in, const std::string &start, const 
   error = reader->open(in, start, settings);
   if (error) return nullptr;
   return reader;
+}
+
+namespace {
+
+Refusal xmlcon(Settings &s, std::string_view text, int /*choice*/) {
+  if (text.empty()) return std::string("an empty file name");
+  s.get<HexSettings>().xmlcon = text;
+  return std::nullopt;
+}
+
+}  // namespace
+
+const Format &hex_format() {
+  static const Format format{
+      "hex",
+      "Sea-Bird raw .hex",
+      hex_traits,
+      is_hex,
+      open_hex,
+      {{"xmlcon", "FILE",
+        ".hex: the calibration, from the vendor's .xmlcon or a .cnv converted from the same "
+        "instrument (its sensor list; an SBE 911plus needs its .xmlcon); default: the .hex "
+        "header's coefficients",
+        Kind::text, kCasts | kConvert, {}, xmlcon}}};
+  return format;
 }
 
 }  // namespace seawater::cast

@@ -34,6 +34,13 @@ bool is_hex(std::string_view start);
 std::unique_ptr<Source> open_hex(std::FILE *in, const std::string &start, const Settings &settings,
                                  std::optional<Error> &error);
 
+// --xmlcon: the calibration; empty: the .hex header's coefficients.
+struct HexSettings {
+  std::string xmlcon;
+};
+
+const Format &hex_format();
+
 }  // namespace seawater::cast
 
 #endif

@@ -236,14 +236,16 @@ double practical_salinity(double c_sm, double t90, double p) {
 }
 
 // The note when the coefficients came from the .hex header.
-void header_digits_note(const Coefficients &k, std::vector<std::string> &notes) {
+void header_digits_note(const Coefficients &k, Face face, std::vector<std::string> &notes) {
   if (!k.from_header()) return;
   notes.push_back("calibration from the .hex header, whose coefficients have " +
                   std::to_string(k.header_digits()) +
                   " significant digits: the vendor converts with the 9 of its .xmlcon, so a "
                   "value's last digit may differ from the vendor's (about half the "
-                  "conductivities by one); --xmlcon FILE (the .xmlcon, or a .cnv converted from "
-                  "this instrument) gives its digits");
+                  "conductivities by one); " +
+                  spelt(face, "xmlcon") +
+                  (face == Face::python ? "" : " FILE") +
+                  " (the .xmlcon, or a .cnv converted from this instrument) gives its digits");
 }
 
 // ---- SBE 19plus V2, profile mode, strain-gauge pressure ----
@@ -397,7 +399,7 @@ std::unique_ptr<HexConversion> make_19plus_v2(const HexHeader &h, Calibration &c
       cal, k.from_header()
                ? header_sensors({"58", "3", "46"}, {renamed(tu, t), renamed(cu, c), renamed(pu, p)})
                : listed_sensors(cal));
-  header_digits_note(k, notes);
+  header_digits_note(k, h.face, notes);
   return conv;
 }
 
@@ -456,8 +458,8 @@ std::unique_ptr<HexConversion> make_sbe37(const HexHeader &h, Calibration &cal,
     if ((error = parse_header_xml(h.lines, h.first_line, from_header, found))) return nullptr;
     if (!found) {
       error = Error{0, "",
-                    "the header has no <CalibrationCoefficients>: give the calibration with "
-                    "--xmlcon"};
+                    "the header has no <CalibrationCoefficients>: give the calibration with " +
+                        spelt(h.face, "xmlcon")};
       return nullptr;
     }
     use = &from_header;
@@ -504,7 +506,7 @@ std::unique_ptr<HexConversion> make_sbe37(const HexHeader &h, Calibration &cal,
       cal, k.from_header()
                ? header_sensors({"", "", ""}, {renamed(tu, t), renamed(cu, c), renamed(pu, p)})
                : listed_sensors(*use));
-  header_digits_note(k, notes);
+  header_digits_note(k, h.face, notes);
   return conv;
 }
 

@@ -17,6 +17,7 @@
 
 #include "calibration.hpp"
 #include "error.hpp"
+#include "options.hpp"
 #include "source.hpp"
 
 namespace seawater::cast {
@@ -34,6 +35,7 @@ struct HexHeader {
   std::string identity;  // "SBE19plus" of "* Sea-Bird SBE19plus Data File:"
   std::vector<Entry> entries;
   std::string cast_time;  // the "* cast" line's, month first; empty for none
+  Face face = Face::command;  // how messages spell an option
 
   // Builds the entries from the lines.
   void index();

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <iterator>
 
+#include "csv.hpp"
 #include "numbers.hpp"
 #include "vocabulary.hpp"
 #include "text.hpp"
@@ -61,8 +62,8 @@ std::optional<Error> plain_inputs(const Header &header, const Settings &options,
                                   : "header needs the columns pressure, temperature and one of "
                                     "conductivity or salinity") +
                      found(header)};
-  inputs.units.scale = options.temperature_scale;
-  inputs.units.conductivity_unit = options.conductivity_unit;
+  inputs.units.scale = options.get<CsvReadSettings>().temperature_scale;
+  inputs.units.conductivity_unit = options.get<CsvReadSettings>().conductivity_unit;
   return std::nullopt;
 }
 
@@ -70,7 +71,7 @@ std::optional<Error> plain_inputs(const Header &header, const Settings &options,
 std::optional<Error> short_name_inputs(const Header &header, const Settings &options,
                                        bool pressure_alone, Inputs &inputs) {
   const auto &columns = header.columns;
-  const bool secondary = options.sensor == 2;
+  const bool secondary = options.get<ReadSettings>().sensor == 2;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     const ShortName s = short_name(columns[i].name);
     if (s.depth && inputs.depth == no_column) inputs.depth = i;

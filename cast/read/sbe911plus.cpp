@@ -426,8 +426,8 @@ std::unique_ptr<HexConversion> make_911plus(const HexHeader &h, Calibration &cal
                                             std::optional<Error> &error) {
   if (cal.origin == Calibration::Origin::none) {
     error = Error{h.first_line, "",
-                  "the SBE 911plus's .hex header has no coefficients: give its .xmlcon with "
-                  "--xmlcon"};
+                  "the SBE 911plus's .hex header has no coefficients: give its .xmlcon with " +
+                      spelt(h.face, "xmlcon")};
     return nullptr;
   }
   if (cal.origin != Calibration::Origin::xmlcon) {

@@ -13,12 +13,18 @@
 #include <vector>
 
 #include "error.hpp"
+#include "options.hpp"
 #include "scan.hpp"
 #include "schema.hpp"
 
 namespace seawater::cast {
 
-struct Settings;
+// --format, --sensor, --bad-value: what reading takes beyond the file.
+struct ReadSettings {
+  std::string format;  // a reader's name; empty: recognised from the content
+  int sensor = 1;      // Sea-Bird files: 1 primary, 2 secondary pair
+  std::optional<double> bad_value;  // marks a missing sample, beside nan
+};
 
 struct Column {
   std::string name;         // CSV header field, or .cnv short name; valid UTF-8
@@ -141,8 +147,10 @@ class Source {
   std::optional<Error> error_;
 };
 
-// A format: its name, whether the start of a file (its first bytes, up to
-// 64 KiB) is its own, and its reader over a file positioned at its start.
+// A format, as its reader declares itself in its own file: its name, its
+// traits, whether the start of a file (its first bytes, up to 64 KiB) is
+// its own, its reader over a file positioned at its start, and the options
+// of its own (what its files cannot say for themselves).
 struct Format {
   const char *name;
   const char *description;
@@ -150,13 +158,19 @@ struct Format {
   bool (*recognise)(std::string_view start);
   std::unique_ptr<Source> (*open)(std::FILE *in, const std::string &start, const Settings &settings,
                                   std::optional<Error> &error);
+  std::vector<Option> options;
 };
 
-// Every format, in the order they are tried; the last takes any text.
-const std::vector<Format> &formats();
+// Every format, as readers.def lists them: the order they are tried in,
+// the last taking any text.
+const std::vector<const Format *> &formats();
 const Format *find_format(std::string_view name);
-// "csv or cnv"
+// "hex, cnv or csv"
 std::string format_names();
+
+// The options of reading (--format, --sensor, --bad-value), then each
+// reader's own.
+std::vector<Option> reader_options();
 
 // Reads the header of `in` and returns the reader of its scans: the format
 // `settings.format` names, else the one its content is. On a bad header,

@@ -26,7 +26,7 @@ constexpr double kLongest = 1e6;
 
 class AlignStage final : public Stage {
  public:
-  explicit AlignStage(std::vector<Settings::ColumnSeconds> asked) : asked_(std::move(asked)) {}
+  explicit AlignStage(std::vector<ColumnSeconds> asked) : asked_(std::move(asked)) {}
 
   void configure(Context &ctx) override {
     double dt = 0.0;
@@ -37,7 +37,8 @@ class AlignStage final : public Stage {
       if (c == no_column) return;
       if (!(std::fabs(a.seconds / dt) <= kLongest)) {
         ctx.fail(Error{0, "",
-                       "--align " + a.column + "=" + short_text(a.seconds) + ": " +
+                       subject(ctx.settings.face, "align") + " " + a.column + "=" +
+                           short_text(a.seconds) + ": " +
                            short_text(a.seconds / dt) + " scans; the longest advance held is " +
                            std::to_string(static_cast<long>(kLongest)) + " scans"});
         return;
@@ -54,7 +55,7 @@ class AlignStage final : public Stage {
       behind_ = std::max(behind_, -c.k);
     }
     width_ = static_cast<std::size_t>(behind_ + 1);
-    ctx.add_module("alignctd", {"alignctd_adv = " + adv});
+    ctx.add_module(align_step().module, {"alignctd_adv = " + adv});
   }
 
   void begin(Context & /*ctx*/) override {
@@ -101,18 +102,46 @@ class AlignStage final : public Stage {
     return j <= ahead.size() ? ahead[j].v[c.index] : std::numeric_limits<double>::quiet_NaN();
   }
 
-  std::vector<Settings::ColumnSeconds> asked_;
+  std::vector<ColumnSeconds> asked_;
   std::vector<Column> columns_;
   long ahead_ = 0, behind_ = 0;
   std::size_t width_ = 1;
   long count_ = 0;
 };
 
+Refusal align(Settings &s, std::string_view text, int /*choice*/) {
+  ColumnSeconds c;
+  if (auto bad = read_column_seconds(text, c)) return bad;
+  std::vector<ColumnSeconds> &given = s.get<AlignSettings>().columns;
+  if (std::any_of(given.begin(), given.end(),
+                  [&](const ColumnSeconds &g) { return g.column == c.column; }))
+    return c.column + " is given twice";
+  given.push_back(std::move(c));
+  return std::nullopt;
+}
+
 }  // namespace
 
-std::unique_ptr<Stage> make_align(const Settings &settings) {
-  if (settings.align.empty()) return nullptr;
-  return std::make_unique<AlignStage>(settings.align);
+const StepDeclaration &align_step() {
+  static const StepDeclaration step{
+      "Align CTD",
+      "alignctd",
+      "the vendor's Align CTD: each column named advanced by its seconds relative to pressure "
+      "(negative: delayed), by linear interpolation between the scans around; a value from "
+      "before the first scan or after the last is the bad value; needs the sample interval",
+      "align",
+      place::align,
+      {{"align", "COLUMN=SECONDS",
+        "the vendor's Align CTD: advance the column by this many seconds relative to pressure "
+        "(negative: delay; repeatable)",
+        Kind::repeated, kCasts, {}, align}},
+      false,
+      false,
+      [](const Settings &s) { return !s.get<AlignSettings>().columns.empty(); },
+      [](const Settings &s, Pipeline &chain) {
+        chain.add(place::align, std::make_unique<AlignStage>(s.get<AlignSettings>().columns));
+      }};
+  return step;
 }
 
 }  // namespace seawater::cast

@@ -7,10 +7,10 @@
 #ifndef SEAWATER_CAST_STEPS_ALIGN_HPP
 #define SEAWATER_CAST_STEPS_ALIGN_HPP
 
-#include <memory>
+#include <vector>
 
-#include "options.hpp"
-#include "pipeline.hpp"
+#include "scan_steps.hpp"
+#include "step.hpp"
 
 namespace seawater::cast {
 
@@ -23,8 +23,12 @@ struct Advance {
   Advance(double advance, double dt);
 };
 
-// The stage of --align, or null when not asked for.
-std::unique_ptr<Stage> make_align(const Settings &settings);
+// --align: each column with its advance, in the order given.
+struct AlignSettings {
+  std::vector<ColumnSeconds> columns;
+};
+
+const StepDeclaration &align_step();
 
 }  // namespace seawater::cast
 

@@ -4,7 +4,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "derived.hpp"
+#include "inputs.hpp"
 #include "numbers.hpp"
+#include "scan_steps.hpp"
+#include "split.hpp"
+#include "vocabulary.hpp"
 #include "text.hpp"
 
 namespace seawater::cast {
@@ -216,13 +221,69 @@ void BinAverage::rows(const std::function<void(const Row &)> &out) {
   }
 }
 
+namespace {
+
+// Surveys the cast for imax among the usable scans: by pressure, or by the
+// input's depth column for depth bins. Runs right after the units, so that
+// the survey pass derives nothing.
+class DeepestSurvey final : public Stage {
+ public:
+  explicit DeepestSurvey(std::shared_ptr<Deepest> out) : out_(std::move(out)) {}
+  void configure(Context &ctx) override;
+  bool surveys() const override { return true; }
+  void survey(const Scan &scan, Context &ctx) override;
+  bool process(Scan & /*scan*/, const Window & /*ahead*/, Context & /*ctx*/) override {
+    return true;
+  }
+
+ private:
+  const InputColumns *in_ = nullptr;
+  std::shared_ptr<Deepest> out_;
+  ScanRule rule_;
+  std::size_t column_ = no_column;
+  const char *unit_ = "dbar";
+  long skip_ = 0;
+};
+
+// Bin Average in the pipeline: every numeric column of the scans that
+// reach it (the derived ones too), written once the cast is read.
+class BinStage final : public Stage {
+ public:
+  explicit BinStage(std::shared_ptr<const Deepest> deepest) : deepest_(std::move(deepest)) {}
+  void configure(Context &ctx) override;
+  void begin(Context &ctx) override;
+  bool process(Scan &scan, const Window &ahead, Context &ctx) override;
+  void finish(Context &ctx, Emit &emit) override;
+
+  // The lines for the user on what the rows leave out, and why.
+  void notes(const Context &ctx, std::vector<std::string> &out) const override;
+
+ private:
+  const InputColumns *in_ = nullptr;
+  const DerivedColumns *derived_ = nullptr;  // none when nothing is derived
+  std::shared_ptr<const Deepest> deepest_;
+  const BinSettings *settings_ = nullptr;
+  BinAverage::Rule rule_;
+  ScanRule scans_;
+  std::size_t inputs_ = 0, x_ = no_column, centre_ = no_column, count_ = no_column;
+  std::size_t pressure_ = no_column;  // the input's pressure column
+  Units units_;  // of the input's pressure
+  std::unique_ptr<BinAverage> average_;
+  std::vector<bool> numeric_;
+  std::string left_out_;  // input columns that are not numbers, ", "-separated
+  long skipped_ = 0, missing_ = 0, flagged_ = 0;
+  bool lone_row_ = false;  // one row, with nothing to interpolate it from
+};
+
 void DeepestSurvey::configure(Context &ctx) {
-  const Settings &s = ctx.settings;
-  rule_ = ScanRule(ctx.schema, ctx.header.columns.size(), s.include_flagged);
+  const BinSettings &s = ctx.settings.get<BinSettings>();
+  in_ = &ctx.facts.get<InputColumns>();
+  rule_ = ScanRule(ctx.schema, ctx.header.columns.size(),
+                   ctx.settings.get<FlagSettings>().include_flagged);
   skip_ = s.skip.value_or(0);
   column_ = in_->P;
   unit_ = "dbar";
-  if (s.bin_type == BinType::depth) {
+  if (s.type == BinType::depth) {
     const std::size_t d = in_->inputs.depth;
     // Without one, the derived depth grows with the pressure.
     if (d != no_column) {
@@ -241,16 +302,19 @@ void DeepestSurvey::survey(const Scan &scan, Context & /*ctx*/) {
 }
 
 void BinStage::configure(Context &ctx) {
-  const Settings &s = ctx.settings;
+  const BinSettings &s = ctx.settings.get<BinSettings>();
+  const bool include_flagged = ctx.settings.get<FlagSettings>().include_flagged;
   settings_ = &s;
+  in_ = &ctx.facts.get<InputColumns>();
+  derived_ = ctx.facts.find<DerivedColumns>();
   ctx.late_header = true;
   inputs_ = ctx.header.columns.size();
-  scans_ = ScanRule(ctx.schema, inputs_, s.include_flagged);
-  rule_.type = s.bin_type;
-  rule_.width = s.bin_width;
-  rule_.part = s.part();
+  scans_ = ScanRule(ctx.schema, inputs_, include_flagged);
+  rule_.type = s.type;
+  rule_.width = s.width;
+  rule_.part = part_of(ctx.settings);
   rule_.interpolate = s.interpolate;
-  rule_.surface = s.surface_bin;
+  rule_.surface = s.surface;
   rule_.min_samples = s.min_samples.value_or(1);
   rule_.max_samples = s.max_samples.value_or(std::numeric_limits<long>::max());
   rule_.skip = s.skip.value_or(0);
@@ -258,14 +322,14 @@ void BinStage::configure(Context &ctx) {
   units_ = in_->inputs.units;
 
   const char *centre_name = nullptr;
-  switch (s.bin_type) {
+  switch (s.type) {
     case BinType::pressure:
       x_ = in_->P;
       centre_name = "bin_pressure";
       break;
     case BinType::depth: {
       x_ = in_->inputs.depth;
-      if (x_ == no_column && derived_ && derived_->plan) {
+      if (x_ == no_column && derived_ != nullptr && derived_->plan) {
         const auto &active = derived_->plan->columns();
         for (std::size_t i = 0; i < active.size() && x_ == no_column; ++i)
           if (std::string(active[i].column->name) == "depth") x_ = derived_->column(i);
@@ -280,7 +344,7 @@ void BinStage::configure(Context &ctx) {
       break;
     }
     case BinType::scans:
-      rule_.block = static_cast<long>(s.bin_width);
+      rule_.block = static_cast<long>(s.width);
       break;
     case BinType::seconds: {
       const auto dt = interval_seconds(ctx.header);
@@ -290,10 +354,10 @@ void BinStage::configure(Context &ctx) {
                        "seconds: ...\" line"});
         return;
       }
-      const double n = std::round(s.bin_width / *dt);
+      const double n = std::round(s.width / *dt);
       if (!(n >= 1.0 && n < 1e15)) {
         ctx.fail(Error{ctx.header.line, "",
-                       "a time bin of " + parameter(s.bin_width) + " s holds no whole scan at " +
+                       "a time bin of " + parameter(s.width) + " s holds no whole scan at " +
                            parameter(*dt) + " s a scan"});
         return;
       }
@@ -303,7 +367,7 @@ void BinStage::configure(Context &ctx) {
   }
 
   if (centre_name != nullptr) {
-    const bool pressure = s.bin_type == BinType::pressure;
+    const bool pressure = s.type == BinType::pressure;
     ColumnInfo centre;
     centre.name = centre_name;
     centre.unit = pressure ? "dbar" : "m";
@@ -341,22 +405,22 @@ void BinStage::configure(Context &ctx) {
   }
   for (std::size_t i = 0; i < inputs_; ++i) ctx.schema[i].changed = true;
 
-  const std::string size = parameter(s.bin_width);
+  const std::string size = parameter(s.width);
   std::string surface = "no, min = 0.000, max = 1.000, value = 0.500";
-  if (s.surface_bin)
-    surface = "yes, min = " + fixed3(s.surface_bin->min) + ", max = " + fixed3(s.surface_bin->max) +
-              ", value = " + fixed3(s.surface_bin->value);
+  if (s.surface)
+    surface = "yes, min = " + fixed3(s.surface->min) + ", max = " + fixed3(s.surface->max) +
+              ", value = " + fixed3(s.surface->value);
   ctx.add_module(
-      "binavg",
-      {std::string("binavg_bintype = ") + bin_word(s.bin_type), "binavg_binsize = " + size,
-       std::string("binavg_excl_bad_scans = ") + (s.include_flagged ? "no" : "yes"),
+      bins_step().module,
+      {std::string("binavg_bintype = ") + bin_word(s.type), "binavg_binsize = " + size,
+       std::string("binavg_excl_bad_scans = ") + (include_flagged ? "no" : "yes"),
        "binavg_skipover = " + std::to_string(rule_.skip), "binavg_omit = 0",
        "binavg_min_scans_bin = " + std::to_string(rule_.min_samples),
        // The vendor's "no limit".
        "binavg_max_scans_bin = " + std::to_string(s.max_samples.value_or(2147483647)),
        "binavg_surface_bin = " + surface});
-  ctx.interval = std::string(bin_word(s.bin_type)) + ": " + size;
-  ctx.padding = 40;
+  ctx.interval = std::string(bin_word(s.type)) + ": " + size;
+  ctx.padding = module_padding;
 }
 
 void BinStage::begin(Context &ctx) {
@@ -422,9 +486,9 @@ void BinStage::finish(Context &ctx, Emit &emit) {
   lone_row_ = rule_.interpolate && !by_count(rule_.type) && index == 1;
 }
 
-std::vector<std::string> BinStage::notes() const {
-  std::vector<std::string> out;
-  if (!average_) return out;
+void BinStage::notes(const Context &ctx, std::vector<std::string> &out) const {
+  if (!average_) return;
+  const Face face = ctx.settings.face;
   if (!left_out_.empty())
     out.push_back("left out of the bins, not numbers: " + printable(left_out_));
   const BinAverage::Counts &c = average_->counts();
@@ -436,9 +500,11 @@ std::vector<std::string> BinStage::notes() const {
     deepest += std::string(" ") + deepest_->unit + " at line " + std::to_string(deepest_->line);
   }
   std::vector<std::string> items;
-  if (skipped_ > 0) items.push_back(scans(skipped_, " skipped (--skip)"));
+  if (skipped_ > 0) items.push_back(scans(skipped_, " skipped (" + spelt(face, "skip") + ")"));
   if (missing_ > 0) items.push_back(scans(missing_, " with a missing value"));
-  if (flagged_ > 0) items.push_back(scans(flagged_, " flagged (--include-flagged takes them)"));
+  if (flagged_ > 0)
+    items.push_back(
+        scans(flagged_, " flagged (" + spelt(face, "include-flagged") + " takes them)"));
   if (c.other_leg > 0)
     items.push_back(
         rule_.part == Part::down
@@ -474,7 +540,156 @@ std::vector<std::string> BinStage::notes() const {
     out.push_back(line);
   }
   if (lone_row_) out.emplace_back("one bin: nothing to interpolate it from; its means are written");
-  return out;
+}
+
+// ---- The options ----
+
+constexpr int value(BinType t) { return static_cast<int>(t); }
+
+Refusal bin(Settings &s, std::string_view text, int /*choice*/) {
+  double v = 0.0;
+  if (auto bad = read_number(text, v)) return bad;
+  if (!(v > 0.0 && std::isfinite(v))) return std::string(text) + " is not a positive bin size";
+  s.get<BinSettings>().width = v;
+  return std::nullopt;
+}
+
+Refusal bin_type(Settings &s, std::string_view /*text*/, int choice) {
+  s.get<BinSettings>().type = static_cast<BinType>(choice);
+  return std::nullopt;
+}
+
+Refusal interpolate(Settings &s, std::string_view text, int /*choice*/) {
+  return read_switch(text, s.get<BinSettings>().interpolate);
+}
+
+Refusal surface_bin(Settings &s, std::string_view text, int /*choice*/) {
+  double v[3] = {0.0, 0.0, 0.0};
+  std::string_view rest = text;
+  for (int k = 0; k < 3; ++k) {
+    // The last takes the rest: a fourth part is not a number.
+    const std::size_t comma = k < 2 ? rest.find(',') : std::string_view::npos;
+    if (k < 2 && comma == std::string_view::npos)
+      return "\"" + printable(text) + "\" is not MIN,MAX,VALUE";
+    if (auto bad = read_number(rest.substr(0, comma), v[k])) return bad;
+    if (!std::isfinite(v[k])) return "\"" + printable(text) + "\" is not three finite numbers";
+    if (k < 2) rest.remove_prefix(comma + 1);
+  }
+  if (!(v[0] < v[1])) return "\"" + printable(text) + "\": MIN is not below MAX";
+  s.get<BinSettings>().surface = SurfaceBin{v[0], v[1], v[2]};
+  return std::nullopt;
+}
+
+Refusal samples(std::string_view text, long least, std::optional<long> &out) {
+  long v = 0;
+  if (auto bad = read_integer(text, least, std::numeric_limits<long>::max(), v)) return bad;
+  out = v;
+  return std::nullopt;
+}
+Refusal min_samples(Settings &s, std::string_view text, int /*choice*/) {
+  return samples(text, 1, s.get<BinSettings>().min_samples);
+}
+Refusal max_samples(Settings &s, std::string_view text, int /*choice*/) {
+  return samples(text, 1, s.get<BinSettings>().max_samples);
+}
+Refusal skip(Settings &s, std::string_view text, int /*choice*/) {
+  return samples(text, 0, s.get<BinSettings>().skip);
+}
+
+std::optional<OptionError> check(const Settings &settings) {
+  const BinSettings &s = settings.get<BinSettings>();
+  const bool binned = s.width > 0.0;
+  const bool counted = by_count(s.type);
+  const bool cast = settings.get<SplitSettings>().cast.has_value();
+  struct Given {
+    const char *option;  // cppcheck-suppress unusedStructMember
+    bool given;
+  };
+  // The first of these options that was given.
+  const auto first = [](std::initializer_list<Given> options) -> const char * {
+    const auto *const g =
+        std::find_if(options.begin(), options.end(), [](const Given &o) { return o.given; });
+    return g == options.end() ? nullptr : g->option;
+  };
+  if (!binned)
+    if (const char *o = first({{"min-samples", s.min_samples.has_value()},
+                               {"max-samples", s.max_samples.has_value()},
+                               {"skip", s.skip.has_value()},
+                               {"interpolate", s.interpolate},
+                               {"surface-bin", s.surface.has_value()},
+                               {"bin-type", s.type != BinType::pressure}}))
+      return OptionError{o, "needs a bin width (" + spelt(settings.face, "bin") + ")" +
+                                (std::string_view(o).find("samples") != std::string_view::npos
+                                     ? ": only bins count samples"
+                                     : "")};
+  if (s.min_samples && s.max_samples && *s.min_samples > *s.max_samples)
+    return OptionError{"max-samples", "is below " + spelt(settings.face, "min-samples") +
+                                          ": no bin could be written"};
+  if (binned && counted) {
+    const char *what = s.type == BinType::scans ? "scan" : "time";
+    if (const char *o = first({{"cast", cast},
+                               {"interpolate", s.interpolate},
+                               {"surface-bin", s.surface.has_value()}}))
+      return OptionError{o, std::string("is for pressure and depth bins; ") + what +
+                                " bins are blocks of consecutive scans"};
+    if (s.type == BinType::scans && (s.width != std::floor(s.width) || s.width > 1e15))
+      return OptionError{"bin", "scan bins take a whole number of scans"};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+const StepDeclaration &bins_step() {
+  static const StepDeclaration step{
+      "Bin Average",
+      "binavg",
+      "the vendor's Bin Average: every numeric column averaged into bins of W dbar (or m, "
+      "scans or seconds as the bin type says), the downcast unless the cast part says, the "
+      "rows in the vendor's layout; a scan with a missing value is in no bin, nor, unless "
+      "flagged scans are included, one flagged bad",
+      "bin_average",
+      place::bins,
+      {{"bin", "W", "average into bins this wide: dbar, or m, scans or seconds as --bin-type says",
+        Kind::number, kCasts, {}, bin},
+       {"bin-type",
+        "TYPE",
+        "with --bin: pressure (default), depth, scans or seconds",
+        Kind::choice,
+        kCasts,
+        {{"pressure", value(BinType::pressure), true},
+         {"depth", value(BinType::depth), true},
+         {"scans", value(BinType::scans), true},
+         {"seconds", value(BinType::seconds), true},
+         // The vendor's words.
+         {"decibars", value(BinType::pressure), false},
+         {"meters", value(BinType::depth), false},
+         {"scan", value(BinType::scans), false},
+         {"time", value(BinType::seconds), false}},
+        bin_type},
+       {"interpolate", "", "with pressure or depth bins: each row interpolated to its bin's centre",
+        Kind::flag, kCasts, {}, interpolate},
+       {"surface-bin", "MIN,MAX,VALUE",
+        "with pressure or depth bins: a bin of MIN < p <= MAX (MAX at most W/2), its row at VALUE",
+        Kind::parts, kCasts, {}, surface_bin},
+       {"min-samples", "N", "with --bin: leave out bins with fewer scans", Kind::integer, kCasts,
+        {}, min_samples},
+       {"max-samples", "N", "with --bin: leave out bins with more scans", Kind::integer, kCasts,
+        {}, max_samples},
+       {"skip", "N", "with --bin: ignore the first N scans", Kind::integer, kCasts, {}, skip}},
+      true,
+      true,
+      [](const Settings &s) { return s.get<BinSettings>().width > 0.0; },
+      [](const Settings &s, Pipeline &chain) {
+        // Pressure and depth bins turn at the deepest scan: a survey finds
+        // it before anything is derived.
+        auto deepest = std::make_shared<Deepest>();
+        if (!by_count(s.get<BinSettings>().type))
+          chain.add(place::deepest, std::make_unique<DeepestSurvey>(deepest));
+        chain.add(place::bins, std::make_unique<BinStage>(deepest));
+      },
+      check};
+  return step;
 }
 
 }  // namespace seawater::cast

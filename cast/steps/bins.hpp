@@ -41,12 +41,33 @@
 #include <string>
 #include <vector>
 
-#include "derived.hpp"
-#include "inputs.hpp"
-#include "options.hpp"
 #include "pipeline.hpp"
+#include "step.hpp"
 
 namespace seawater::cast {
+
+// Which scans of a cast: both legs, the way down or the way up.
+enum class Part { both, down, up };
+// What bins are made of: pressure (dbar), depth (m), a number of scans, or
+// a time (s).
+enum class BinType { pressure, depth, scans, seconds };
+// The vendor's surface bin: the scans with min < p <= max (dbar or m), its
+// row standing at `value`.
+struct SurfaceBin {
+  double min, max, value;
+};
+
+// --bin and the options of the bins.
+struct BinSettings {
+  double width = 0.0;  // in the unit of type; 0: no bins
+  BinType type = BinType::pressure;
+  bool interpolate = false;
+  std::optional<SurfaceBin> surface;
+  std::optional<long> min_samples, max_samples;
+  std::optional<long> skip;  // scans ignored at the start
+};
+
+const StepDeclaration &bins_step();
 
 // Which scans an average may take.
 class ScanRule {
@@ -163,61 +184,6 @@ struct Deepest {
   double value = 0.0;
   long line = 0;
   const char *unit = "dbar";  // of the value: a pressure, or the input's depth
-};
-
-// Surveys the cast for imax among the usable scans: by pressure, or by the
-// input's depth column for depth bins. Runs right after the units, so that
-// the survey pass derives nothing.
-class DeepestSurvey final : public Stage {
- public:
-  DeepestSurvey(std::shared_ptr<const InputColumns> in, std::shared_ptr<Deepest> out)
-      : in_(std::move(in)), out_(std::move(out)) {}
-  void configure(Context &ctx) override;
-  bool surveys() const override { return true; }
-  void survey(const Scan &scan, Context &ctx) override;
-  bool process(Scan & /*scan*/, const Window & /*ahead*/, Context & /*ctx*/) override {
-    return true;
-  }
-
- private:
-  std::shared_ptr<const InputColumns> in_;
-  std::shared_ptr<Deepest> out_;
-  ScanRule rule_;
-  std::size_t column_ = no_column;
-  const char *unit_ = "dbar";
-  long skip_ = 0;
-};
-
-// Bin Average in the pipeline: every numeric column of the scans that
-// reach it (the derived ones too), written once the cast is read.
-class BinStage final : public Stage {
- public:
-  BinStage(std::shared_ptr<const InputColumns> in, std::shared_ptr<const DerivedColumns> derived,
-           std::shared_ptr<const Deepest> deepest)
-      : in_(std::move(in)), derived_(std::move(derived)), deepest_(std::move(deepest)) {}
-  void configure(Context &ctx) override;
-  void begin(Context &ctx) override;
-  bool process(Scan &scan, const Window &ahead, Context &ctx) override;
-  void finish(Context &ctx, Emit &emit) override;
-
-  // The lines for the user on what the rows leave out, and why.
-  std::vector<std::string> notes() const;
-
- private:
-  std::shared_ptr<const InputColumns> in_;
-  std::shared_ptr<const DerivedColumns> derived_;
-  std::shared_ptr<const Deepest> deepest_;
-  const Settings *settings_ = nullptr;
-  BinAverage::Rule rule_;
-  ScanRule scans_;
-  std::size_t inputs_ = 0, x_ = no_column, centre_ = no_column, count_ = no_column;
-  std::size_t pressure_ = no_column;  // the input's pressure column
-  Units units_;  // of the input's pressure
-  std::unique_ptr<BinAverage> average_;
-  std::vector<bool> numeric_;
-  std::string left_out_;  // input columns that are not numbers, ", "-separated
-  long skipped_ = 0, missing_ = 0, flagged_ = 0;
-  bool lone_row_ = false;  // one row, with nothing to interpolate it from
 };
 
 }  // namespace seawater::cast

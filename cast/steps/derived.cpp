@@ -101,12 +101,13 @@ const std::array<DerivedColumn, 15> derived_columns{{
 }};
 
 Latitude choose_latitude(const Inputs &inputs, std::optional<double> option,
-                         const std::optional<HeaderValue> &header) {
+                         const std::optional<HeaderValue> &header, Face face) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   if (inputs.latitude != no_column && option)
-    return {
-        nan, false, false,
-        Error{0, "latitude", "the file has a latitude column and --latitude was given; use one"}};
+    return {nan, false, false,
+            Error{0, "latitude",
+                  "the file has a latitude column and " + spelt(face, "latitude") +
+                      " was given; use one"}};
   if (option) return {*option, true, false, std::nullopt};
   if (inputs.latitude != no_column) return {nan, true, false, std::nullopt};
   if (header) return {header->value, true, true, std::nullopt};
@@ -151,7 +152,8 @@ namespace {
 void vendor_form(const DerivedColumn &d, const Inputs &inputs, const Context &ctx, double Pr,
                  const Latitude &latitude, ColumnInfo &c) {
   if (d.cnv.primary == nullptr || (d.referenced_name != nullptr && Pr != 0.0)) return;
-  std::string name = ctx.settings.sensor == 2 ? d.cnv.secondary : d.cnv.primary;
+  std::string name =
+      ctx.settings.get<ReadSettings>().sensor == 2 ? d.cnv.secondary : d.cnv.primary;
   std::string text = d.cnv.text;
   if (d.temperature && inputs.units.scale == Scale::ipts68) {
     name.replace(name.size() - 3, 2, "68");
@@ -168,12 +170,33 @@ void vendor_form(const DerivedColumn &d, const Inputs &inputs, const Context &ct
   c.decimals = d.cnv.decimals;
 }
 
-}  // namespace
+// Chooses the latitude, adds the derived columns and computes the
+// per-sample ones; counts the samples with a missing input.
+class DeriveStage final : public Stage {
+ public:
+  void configure(Context &ctx) override;
+  void begin(Context & /*ctx*/) override { missing_ = 0; }
+  bool process(Scan &scan, const Window &ahead, Context &ctx) override;
+  // The samples of the last pass with a missing pressure, temperature,
+  // conductivity (or salinity) or latitude.
+  void notes(const Context &ctx, std::vector<std::string> &out) const override;
+
+ private:
+  const InputColumns *in_ = nullptr;
+  DerivedColumns *out_ = nullptr;
+  std::optional<Samples> samples_;
+  double latitude_ = 0.0;
+  long missing_ = 0;
+};
 
 void DeriveStage::configure(Context &ctx) {
+  in_ = &ctx.facts.get<InputColumns>();
+  out_ = &ctx.facts.get<DerivedColumns>();
+  const DeriveSettings &s = ctx.settings.get<DeriveSettings>();
   const Inputs &inputs = in_->inputs;
   const Header &h = ctx.header;
-  const Latitude latitude = choose_latitude(inputs, ctx.settings.latitude, h.latitude);
+  const Latitude latitude =
+      choose_latitude(inputs, s.latitude, h.latitude, ctx.settings.face);
   if (latitude.error) {
     Error e = *latitude.error;
     e.line = h.line;
@@ -190,8 +213,9 @@ void DeriveStage::configure(Context &ctx) {
   if (!latitude.known)
     ctx.notes.push_back(std::string(h.traits.header_position ? "no latitude column or header line"
                                                              : "no latitude column") +
-                        " and no --latitude: depth and n2 left out");
-  const double Pr = ctx.settings.reference_pressure;
+                        " and no " + spelt(ctx.settings.face, "latitude") +
+                        ": depth and n2 left out");
+  const double Pr = s.reference_pressure;
   out_->plan = std::make_unique<Plan>(inputs, latitude.known, Pr);
   samples_.emplace(inputs.has_conductivity(), Pr);
   for (const Active &a : out_->plan->columns()) {
@@ -225,6 +249,69 @@ bool DeriveStage::process(Scan &scan, const Window & /*ahead*/, Context & /*ctx*
   v[out_->S] = s.S;
   v[out_->gravity] = s.gravity;
   return true;
+}
+
+void DeriveStage::notes(const Context &ctx, std::vector<std::string> &out) const {
+  if (missing_ == 0) return;
+  std::string flag = "nan";
+  if (const auto &bad = ctx.source->bad_value()) {
+    flag.clear();
+    append_number(flag, *bad, 0);
+    flag += " or nan";
+  }
+  out.push_back(std::to_string(missing_) + (missing_ == 1 ? " row has" : " rows have") +
+                " a missing value (" + flag + "): nan in the derived columns that need it");
+}
+
+Refusal latitude(Settings &s, std::string_view text, int /*choice*/) {
+  double v = 0.0;
+  if (auto bad = read_number(text, v)) return bad;
+  if (!valid_latitude(v)) return std::string(text) + " is outside [-90, 90]";
+  s.get<DeriveSettings>().latitude = v;
+  return std::nullopt;
+}
+
+Refusal reference_pressure(Settings &s, std::string_view text, int /*choice*/) {
+  double v = 0.0;
+  if (auto bad = read_number(text, v)) return bad;
+  if (!std::isfinite(v)) return std::string(text) + " is not a finite pressure";
+  s.get<DeriveSettings>().reference_pressure = v;
+  return std::nullopt;
+}
+
+Refusal derive(Settings &s, std::string_view text, int /*choice*/) {
+  return read_switch(text, s.get<DeriveSettings>().asked);
+}
+
+}  // namespace
+
+bool derive_of(const Settings &settings) {
+  return settings.command == kProfile || settings.get<DeriveSettings>().asked;
+}
+
+const StepDeclaration &derive_step() {
+  static const StepDeclaration step{
+      "the derived columns",
+      nullptr,
+      "the columns derived from the inputs, each scan's (or each bin's, averaged)",
+      nullptr,
+      place::derive,
+      {{"latitude", "DEG",
+        "latitude in degrees for every row (for depth and n2); overrides a .cnv header",
+        Kind::number, kCasts, {}, latitude},
+       {"reference-pressure", "P",
+        "dbar, for the potential temperature and density (default 0; the columns are then "
+        "named potential_temperature_P, sigma_P)",
+        Kind::number, kCasts, {}, reference_pressure},
+       {"derive", "", "add the columns of seawater profile (process derives nothing unless asked)",
+        Kind::flag, kProcess, {}, derive}},
+      false,
+      true,
+      derive_of,
+      [](const Settings &, Pipeline &chain) {
+        chain.add(place::derive, std::make_unique<DeriveStage>());
+      }};
+  return step;
 }
 
 }  // namespace seawater::cast

@@ -14,6 +14,7 @@
 
 #include "inputs.hpp"
 #include "pipeline.hpp"
+#include "step.hpp"
 
 namespace seawater::cast {
 
@@ -88,7 +89,7 @@ struct Latitude {
   std::optional<Error> error;
 };
 Latitude choose_latitude(const Inputs &inputs, std::optional<double> option,
-                         const std::optional<HeaderValue> &header);
+                         const std::optional<HeaderValue> &header, Face face = Face::command);
 
 class Plan {
  public:
@@ -124,26 +125,18 @@ struct DerivedColumns {
   }
 };
 
-// Chooses the latitude, adds the derived columns and computes the
-// per-sample ones; counts the samples with a missing input.
-class DeriveStage final : public Stage {
- public:
-  DeriveStage(std::shared_ptr<const InputColumns> in, std::shared_ptr<DerivedColumns> out)
-      : in_(std::move(in)), out_(std::move(out)) {}
-  void configure(Context &ctx) override;
-  void begin(Context & /*ctx*/) override { missing_ = 0; }
-  bool process(Scan &scan, const Window &ahead, Context &ctx) override;
-  // Samples of the last pass with a missing pressure, temperature,
-  // conductivity (or salinity) or latitude.
-  long missing() const { return missing_; }
-
- private:
-  std::shared_ptr<const InputColumns> in_;
-  std::shared_ptr<DerivedColumns> out_;
-  std::optional<Samples> samples_;
-  double latitude_ = 0.0;
-  long missing_ = 0;
+// --latitude, --reference-pressure, --derive.
+struct DeriveSettings {
+  std::optional<double> latitude;   // degrees, for every scan
+  double reference_pressure = 0.0;  // dbar, of the potential quantities
+  bool asked = false;               // --derive
 };
+
+// Whether a run derives: profile does, process when asked.
+bool derive_of(const Settings &settings);
+
+// The derived columns, added to every scan (and averaged into the bins).
+const StepDeclaration &derive_step();
 
 }  // namespace seawater::cast
 

@@ -37,7 +37,7 @@ void run_pass(std::vector<double> &v, const LowPass &f, bool forward) {
 
 class FilterStage final : public Stage {
  public:
-  explicit FilterStage(std::vector<Settings::ColumnSeconds> asked) : asked_(std::move(asked)) {}
+  explicit FilterStage(std::vector<ColumnSeconds> asked) : asked_(std::move(asked)) {}
 
   void configure(Context &ctx) override {
     double dt = 0.0;
@@ -62,7 +62,7 @@ class FilterStage final : public Stage {
     // An unused B has no columns; its time constant, 0, would change nothing.
     const double a = constants[0], b = constants.size() > 1 ? constants[1] : 0.0;
     ctx.add_module(
-        "filter",
+        filter_step().module,
         {"filter_low_pass_tc_A = " + fixed_text(a, 3), "filter_low_pass_tc_B = " + fixed_text(b, 3),
          "filter_low_pass_A_vars =" + vars[0], "filter_low_pass_B_vars =" + vars[1]});
     flag_ = ctx.schema.find(Role::flag);
@@ -119,18 +119,58 @@ class FilterStage final : public Stage {
     LowPass pass;
     std::vector<double> values;  // of every scan: forward, then filtered
   };
-  std::vector<Settings::ColumnSeconds> asked_;
+  std::vector<ColumnSeconds> asked_;
   std::vector<Filtered> columns_;
   std::size_t flag_ = no_column;
   std::size_t at_ = 0;
   bool first_ = true;
 };
 
+Refusal filter(Settings &s, std::string_view text, int /*choice*/) {
+  ColumnSeconds c;
+  if (auto bad = read_column_seconds(text, c)) return bad;
+  if (c.seconds < 0.0) return std::string(text) + ": a time constant is not negative";
+  std::vector<ColumnSeconds> &given = s.get<FilterSettings>().columns;
+  if (std::any_of(given.begin(), given.end(),
+                  [&](const ColumnSeconds &g) { return g.column == c.column; }))
+    return c.column + " is given twice";
+  // The vendor's Filter has two time constants, A and B, each for a list of
+  // columns; its header can say no more.
+  std::vector<double> constants;
+  for (const auto &f : given)
+    if (std::find(constants.begin(), constants.end(), f.seconds) == constants.end())
+      constants.push_back(f.seconds);
+  if (constants.size() == 2 &&
+      std::find(constants.begin(), constants.end(), c.seconds) == constants.end())
+    return std::string(text) +
+           ": a third time constant; the vendor's Filter has two (A and B): filter again for more";
+  given.push_back(std::move(c));
+  return std::nullopt;
+}
+
 }  // namespace
 
-std::unique_ptr<Stage> make_filter(const Settings &settings) {
-  if (settings.filter.empty()) return nullptr;
-  return std::make_unique<FilterStage>(settings.filter);
+const StepDeclaration &filter_step() {
+  static const StepDeclaration step{
+      "Filter",
+      "filter",
+      "the vendor's Filter: a zero-phase low-pass filter of each column named with its time "
+      "constant in seconds, run forward over the whole cast, rounded to the column's printed "
+      "decimals, then backward; at most two time constants (the vendor's A and B); needs the "
+      "sample interval",
+      "low_pass",
+      place::filter,
+      {{"filter", "COLUMN=SECONDS",
+        "the vendor's Filter: a zero-phase low-pass filter of the column with this time constant "
+        "(repeatable; at most two time constants)",
+        Kind::repeated, kCasts, {}, filter}},
+      false,
+      false,
+      [](const Settings &s) { return !s.get<FilterSettings>().columns.empty(); },
+      [](const Settings &s, Pipeline &chain) {
+        chain.add(place::filter, std::make_unique<FilterStage>(s.get<FilterSettings>().columns));
+      }};
+  return step;
 }
 
 }  // namespace seawater::cast

@@ -5,10 +5,10 @@
 #ifndef SEAWATER_CAST_STEPS_FILTER_HPP
 #define SEAWATER_CAST_STEPS_FILTER_HPP
 
-#include <memory>
+#include <vector>
 
-#include "options.hpp"
-#include "pipeline.hpp"
+#include "scan_steps.hpp"
+#include "step.hpp"
 
 namespace seawater::cast {
 
@@ -24,8 +24,12 @@ struct LowPass {
   }
 };
 
-// The stage of --filter, or null when not asked for.
-std::unique_ptr<Stage> make_filter(const Settings &settings);
+// --filter: each column with its time constant, in the order given.
+struct FilterSettings {
+  std::vector<ColumnSeconds> columns;
+};
+
+const StepDeclaration &filter_step();
 
 }  // namespace seawater::cast
 

@@ -4,21 +4,39 @@
 #include <string>
 #include <vector>
 
+#include "derived.hpp"
 #include "numbers.hpp"
+#include "read/csv.hpp"
 
 namespace seawater::cast {
 
+namespace {
+
+// Finds the inputs, requires their fields to be numbers, and puts them in
+// the formulas' units; a latitude outside [-90, 90] stops the run.
+class UnitsStage final : public Stage {
+ public:
+  void configure(Context &ctx) override;
+  bool process(Scan &scan, const Window &ahead, Context &ctx) override;
+
+ private:
+  InputColumns *c_ = nullptr;
+};
+
 void UnitsStage::configure(Context &ctx) {
+  c_ = &ctx.facts.get<InputColumns>();
+  *c_ = InputColumns{};
   Inputs &in = c_->inputs;
-  if (auto e = find_inputs(ctx.header, ctx.settings, in, !ctx.settings.derive())) {
+  // A run that derives nothing bins and splits by pressure alone.
+  if (auto e = find_inputs(ctx.header, ctx.settings, in, !derive_of(ctx.settings))) {
     if (e->line == 0) e->line = ctx.header.line;
     ctx.fail(std::move(*e));
     return;
   }
-  if (ctx.settings.csv_units_given && ctx.header.traits.short_names)
-    ctx.notes.emplace_back(
-        "--conductivity-unit and --temperature-scale are for CSV: the .cnv header gives "
-        "the units");
+  if (ctx.settings.get<CsvReadSettings>().units_given && ctx.header.traits.short_names)
+    ctx.notes.push_back(spelt(ctx.settings.face, "conductivity-unit") + " and " +
+                        spelt(ctx.settings.face, "temperature-scale") +
+                        " are for CSV: the .cnv header gives the units");
   const std::size_t x = in.has_conductivity() ? in.conductivity : in.salinity;
   // Without a temperature and a conductivity or salinity (a run that
   // derives nothing), neither is converted.
@@ -65,6 +83,27 @@ bool UnitsStage::process(Scan &scan, const Window & /*ahead*/, Context &ctx) {
         in.has_conductivity() ? in.units.conductivity_mS_cm(v[in.conductivity]) : v[in.salinity];
   }
   return true;
+}
+
+}  // namespace
+
+const StepDeclaration &inputs_step() {
+  static const StepDeclaration step{
+      "the inputs",
+      nullptr,
+      "the formulas' inputs found among the columns (pressure, temperature, conductivity or "
+      "salinity, latitude) and put in their units: sea pressure in dbar, temperature in degC "
+      "on IPTS-68, conductivity in mS/cm",
+      nullptr,
+      place::inputs,
+      {},
+      false,
+      false,
+      nullptr,
+      [](const Settings &, Pipeline &chain) {
+        chain.add(place::inputs, std::make_unique<UnitsStage>());
+      }};
+  return step;
 }
 
 }  // namespace seawater::cast

@@ -6,10 +6,9 @@
 #define SEAWATER_CAST_STEPS_INPUTS_HPP
 
 #include <cstddef>
-#include <memory>
 
-#include "pipeline.hpp"
 #include "read/roles.hpp"
+#include "step.hpp"
 
 namespace seawater::cast {
 
@@ -23,17 +22,9 @@ struct InputColumns {
   std::size_t lat = no_column;  // degrees, when the file has a latitude column
 };
 
-// Finds the inputs, requires their fields to be numbers, and puts them in
-// the formulas' units; a latitude outside [-90, 90] stops the run.
-class UnitsStage final : public Stage {
- public:
-  explicit UnitsStage(std::shared_ptr<InputColumns> columns) : c_(std::move(columns)) {}
-  void configure(Context &ctx) override;
-  bool process(Scan &scan, const Window &ahead, Context &ctx) override;
-
- private:
-  std::shared_ptr<InputColumns> c_;
-};
+// The stage that finds them, and puts them in the formulas' units for the
+// stages after it (in ctx.facts), when a unit asked needs them.
+const StepDeclaration &inputs_step();
 
 }  // namespace seawater::cast
 

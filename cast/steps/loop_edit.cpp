@@ -14,6 +14,10 @@ namespace seawater::cast {
 
 namespace {
 
+constexpr const char *kOption = "loop-edit";
+constexpr const char *kForm = "MIN_VELOCITY|PERCENT%,WINDOW,MIN_VELOCITY";
+constexpr const char *kSoakForm = "MIN,MAX";
+
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // The vendor pads these lines of its Loop Edit header to 122 characters.
@@ -25,13 +29,13 @@ std::string padded(std::string line) {
 class LoopEditStage final : public Stage {
  public:
   explicit LoopEditStage(const Settings &s)
-      : edit_(*s.loop_edit),
-        soak_(s.surface_soak),
-        deck_(s.deck_pressure),
-        exclude_(!s.include_flagged) {}
+      : edit_(*s.get<LoopEditSettings>().edit),
+        soak_(s.get<LoopEditSettings>().surface_soak),
+        deck_(s.get<LoopEditSettings>().deck_pressure),
+        exclude_(!s.get<FlagSettings>().include_flagged) {}
 
   void configure(Context &ctx) override {
-    if (!sample_interval(ctx, "loop-edit", dt_)) return;
+    if (!sample_interval(ctx, kOption, dt_)) return;
     Schema &schema = ctx.schema;
     for (const std::size_t c : schema.order()) {
       if (!schema[c].input || short_name(schema[c].name).role != Role::pressure) continue;
@@ -40,13 +44,13 @@ class LoopEditStage final : public Stage {
     }
     if (p_ == no_column) {
       ctx.fail(Error{0, "",
-                     std::string("--loop-edit needs a pressure column (") + pressure_names() +
-                         "); the columns are " + column_list(schema)});
+                     subject(ctx.settings.face, kOption) + " needs a pressure column (" +
+                         pressure_names() + "); the columns are " + column_list(schema)});
       return;
     }
     // Its unit as the reader reads it: the brackets', else the name's.
     if (auto bad = column_units(Role::pressure, schema[p_].name, schema[p_].unit, units_)) {
-      ctx.fail(Error{0, schema[p_].name, "--loop-edit: " + *bad});
+      ctx.fail(Error{0, schema[p_].name, subject(ctx.settings.face, kOption) + ": " + *bad});
       return;
     }
     flag_ = schema.find(Role::flag);
@@ -67,7 +71,8 @@ class LoopEditStage final : public Stage {
       window_ = std::lround(edit_.window / dt_);
       if (window_ < 1) {
         ctx.fail(Error{0, "",
-                       "--loop-edit: a window of " + short_text(edit_.window) +
+                       subject(ctx.settings.face, kOption) + ": a window of " +
+                           short_text(edit_.window) +
                            " s is less than one scan (" + short_text(dt_) + " s)"});
         return;
       }
@@ -90,7 +95,7 @@ class LoopEditStage final : public Stage {
       lines.push_back(padded("loopedit_surfaceSoak: do not remove"));
     }
     lines.push_back(std::string("loopedit_excl_bad_scans = ") + (exclude_ ? "yes" : "no"));
-    ctx.add_module("loopedit", lines);
+    ctx.add_module(loop_edit_step().module, lines);
   }
 
   // The survey finds where the downcast starts and the bottom.
@@ -239,8 +244,8 @@ class LoopEditStage final : public Stage {
     return !(D > 0.0 && v < *edit_.percent / 100.0 * D);
   }
 
-  Settings::LoopEdit edit_;
-  std::optional<Settings::Soak> soak_;
+  LoopEditSettings::Edit edit_;
+  std::optional<LoopEditSettings::Soak> soak_;
   bool deck_, exclude_;
   double dt_ = 0.0;
   std::size_t p_ = no_column, flag_ = no_column;
@@ -266,11 +271,92 @@ class LoopEditStage final : public Stage {
   std::vector<double> recent_;
 };
 
+Refusal loop_edit(Settings &s, std::string_view text, int /*choice*/) {
+  LoopEditSettings::Edit e{};
+  if (text.find(',') == std::string_view::npos) {
+    if (auto bad = read_finite(text, e.min_velocity)) return bad;
+  } else {
+    // The form's alternatives, as a sentence says them.
+    std::string form = kForm;
+    form.replace(form.find('|'), 1, " or ");
+    std::vector<std::string_view> p;
+    if (read_parts(text, 3, form, p)) return "\"" + printable(text) + "\" is not " + form;
+    const std::string_view percent = p[0];
+    if (percent.empty() || percent.back() != '%')
+      return "\"" + printable(text) + "\" is not " + form + " (the percent with its %)";
+    double v = 0.0;
+    if (auto bad = read_finite(percent.substr(0, percent.size() - 1), v)) return bad;
+    if (v < 0.0) return std::string(percent) + " is negative";
+    e.percent = v;
+    if (auto bad = read_finite(p[1], e.window)) return bad;
+    if (!(e.window > 0.0))
+      return "window " + std::string(p[1]) + " is not a positive time in seconds";
+    if (auto bad = read_finite(p[2], e.min_velocity)) return bad;
+  }
+  if (e.min_velocity < 0.0) return std::string("the minimum velocity is negative");
+  s.get<LoopEditSettings>().edit = e;
+  return std::nullopt;
+}
+
+Refusal surface_soak(Settings &s, std::string_view text, int /*choice*/) {
+  std::vector<std::string_view> p;
+  if (auto bad = read_parts(text, 2, std::string(kSoakForm) + " (dbar)", p)) return bad;
+  LoopEditSettings::Soak soak{};
+  if (auto bad = read_finite(p[0], soak.min_depth)) return bad;
+  if (auto bad = read_finite(p[1], soak.max_depth)) return bad;
+  if (soak.min_depth > soak.max_depth)
+    return "the minimum depth " + std::string(p[0]) + " is greater than the maximum " +
+           std::string(p[1]);
+  s.get<LoopEditSettings>().surface_soak = soak;
+  return std::nullopt;
+}
+
+Refusal deck_pressure(Settings &s, std::string_view text, int /*choice*/) {
+  return read_switch(text, s.get<LoopEditSettings>().deck_pressure);
+}
+
+std::optional<OptionError> check(const Settings &s) {
+  const LoopEditSettings &e = s.get<LoopEditSettings>();
+  if (e.surface_soak && !e.edit)
+    return OptionError{"surface-soak", "is Loop Edit's: it needs " + spelt(s.face, kOption)};
+  if (e.deck_pressure && !e.surface_soak)
+    return OptionError{"deck-pressure", "moves the surface soak's depths: it needs " +
+                                            spelt(s.face, "surface-soak")};
+  return std::nullopt;
+}
+
 }  // namespace
 
-std::unique_ptr<Stage> make_loop_edit(const Settings &settings) {
-  if (!settings.loop_edit) return nullptr;
-  return std::make_unique<LoopEditStage>(settings);
+const StepDeclaration &loop_edit_step() {
+  static const StepDeclaration step{
+      "Loop Edit",
+      "loopedit",
+      "the vendor's Loop Edit: the scans where the instrument went slower than MIN_VELOCITY "
+      "(m/s), or slower than PERCENT of the mean speed over WINDOW seconds, or back over water "
+      "it had measured (the ship's roll), get the bad value in the flag column, which is added "
+      "when the cast has none; no data value changes; with a surface soak, the scans before the "
+      "downcast starts (one scan before the shallowest between the soak's two depths) too; "
+      "scans flagged already stay flagged and are not tested; needs the sample interval",
+      "loop_edit",
+      place::loop_edit,
+      {{kOption, kForm,
+        "the vendor's Loop Edit: flag the scans slower than MIN_VELOCITY (m/s), or than PERCENT of "
+        "the mean speed over WINDOW seconds, or going back",
+        Kind::parts, kCasts, {}, loop_edit},
+       {"surface-soak", kSoakForm,
+        "Loop Edit: flag the surface soak, which ends at the shallowest scan between MIN and MAX "
+        "dbar",
+        Kind::parts, kCasts, {}, surface_soak},
+       {"deck-pressure", "", "Loop Edit: the soak's depths are below the first scan's pressure",
+        Kind::flag, kCasts, {}, deck_pressure}},
+      true,
+      false,
+      [](const Settings &s) { return s.get<LoopEditSettings>().edit.has_value(); },
+      [](const Settings &s, Pipeline &chain) {
+        chain.add(place::loop_edit, std::make_unique<LoopEditStage>(s));
+      },
+      check};
+  return step;
 }
 
 }  // namespace seawater::cast

@@ -5,15 +5,28 @@
 #ifndef SEAWATER_CAST_STEPS_LOOP_EDIT_HPP
 #define SEAWATER_CAST_STEPS_LOOP_EDIT_HPP
 
-#include <memory>
+#include <optional>
 
-#include "options.hpp"
-#include "pipeline.hpp"
+#include "step.hpp"
 
 namespace seawater::cast {
 
-// The stage of --loop-edit, or null when not asked for.
-std::unique_ptr<Stage> make_loop_edit(const Settings &settings);
+// --loop-edit, --surface-soak, --deck-pressure.
+struct LoopEditSettings {
+  struct Edit {
+    double min_velocity;            // m/s (dbar/s)
+    std::optional<double> percent;  // of the mean speed over `window` seconds
+    double window = 0.0;
+  };
+  struct Soak {
+    double min_depth, max_depth;  // dbar
+  };
+  std::optional<Edit> edit;
+  std::optional<Soak> surface_soak;
+  bool deck_pressure = false;  // the soak's depths from the first scan's pressure
+};
+
+const StepDeclaration &loop_edit_step();
 
 }  // namespace seawater::cast
 

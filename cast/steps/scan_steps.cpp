@@ -6,6 +6,14 @@
 
 namespace seawater::cast {
 
+Refusal read_column_seconds(std::string_view text, ColumnSeconds &out) {
+  const std::size_t eq = text.rfind('=');
+  if (eq == std::string_view::npos || trim(text.substr(0, eq)).empty())
+    return "\"" + printable(text) + "\" is not COLUMN=SECONDS";
+  out.column = std::string(trim(text.substr(0, eq)));
+  return read_finite(text.substr(eq + 1), out.seconds);
+}
+
 bool sample_interval(Context &ctx, const char *option, double &seconds) {
   const std::string &interval = ctx.header.interval;
   const std::string_view t = trim(interval);
@@ -22,7 +30,7 @@ bool sample_interval(Context &ctx, const char *option, double &seconds) {
     }
     why = "the header's interval \"" + printable(t) + "\" is not a positive number of seconds";
   }
-  ctx.fail(Error{0, "", "--" + std::string(option) + " needs the time between scans: " + why});
+  ctx.fail(Error{0, "", subject(ctx.settings.face, option) + " needs the time between scans: " + why});
   return false;
 }
 
@@ -39,7 +47,7 @@ std::size_t named_column(Context &ctx, const char *option, std::string_view name
   const std::size_t c = ctx.schema.find(name);
   if (c == no_column || ctx.schema[c].internal)
     ctx.fail(Error{0, "",
-                   "--" + std::string(option) + ": no column " + printable(name) +
+                   subject(ctx.settings.face, option) + ": no column " + printable(name) +
                        "; the columns are " + column_list(ctx.schema)});
   return c;
 }

@@ -1,21 +1,38 @@
-// What the vendor's steps over scans share: the sample interval, the
-// columns the options name, values as the vendor's next module reads them
-// (rounded to their printed decimals), and the numbers of their header
-// lines.
+// What the vendor's steps over scans share: the flags switch, the sample
+// interval, the columns the options name, values as the vendor's next
+// module reads them (rounded to their printed decimals), and the numbers
+// of their header lines.
 #ifndef SEAWATER_CAST_STEPS_SCAN_STEPS_HPP
 #define SEAWATER_CAST_STEPS_SCAN_STEPS_HPP
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "numbers.hpp"
+#include "options.hpp"
 #include "pipeline.hpp"
 
 namespace seawater::cast {
 
+// The vendor's "exclude scans marked bad": a scan whose flag holds the bad
+// value is left out (of Loop Edit's tests, Wild Edit's statistics, the
+// windows, the bins, the search for the deepest scan) unless this is set.
+struct FlagSettings {
+  bool include_flagged = false;
+};
+
+// "prDM=0.15": a column and seconds (--filter, --align).
+struct ColumnSeconds {
+  std::string column;  // a .cnv short name
+  double seconds;
+};
+Refusal read_column_seconds(std::string_view text, ColumnSeconds &out);
+
 // The sample interval in seconds, from "# interval = seconds: 0.25"; false,
 // with ctx failed saying why `option` needs it, when the header has none.
+// (Messages spell an option as the run's face does.)
 bool sample_interval(Context &ctx, const char *option, double &seconds);
 
 // The written column of this .cnv short name; no_column, with ctx failed

@@ -7,37 +7,22 @@
 #ifndef SEAWATER_CAST_STEPS_SPLIT_HPP
 #define SEAWATER_CAST_STEPS_SPLIT_HPP
 
-#include <memory>
-#include <string>
-#include <vector>
+#include <optional>
 
 #include "bins.hpp"
-#include "inputs.hpp"
-#include "options.hpp"
-#include "pipeline.hpp"
+#include "step.hpp"
 
 namespace seawater::cast {
 
-class SplitStage final : public Stage {
- public:
-  SplitStage(Part part, std::shared_ptr<const InputColumns> in) : part_(part), in_(std::move(in)) {}
-  void configure(Context &ctx) override;
-  bool surveys() const override { return true; }
-  void survey(const Scan &scan, Context &ctx) override;
-  void begin(Context & /*ctx*/) override { kept_ = left_ = 0; }
-  bool process(Scan &scan, const Window &ahead, Context &ctx) override;
-
-  // The line for the user on where the cast was split.
-  std::vector<std::string> notes() const;
-
- private:
-  Part part_;
-  std::shared_ptr<const InputColumns> in_;
-  ScanRule rule_;
-  bool include_flagged_ = false;
-  Deepest deepest_;
-  long kept_ = 0, left_ = 0;
+// --cast: the part of the cast kept, by Split or by the bins.
+struct SplitSettings {
+  std::optional<Part> cast;
 };
+
+// The part of the cast kept: as given, else down with bins, both without.
+Part part_of(const Settings &settings);
+
+const StepDeclaration &split_step();
 
 }  // namespace seawater::cast
 

@@ -19,6 +19,9 @@ ThermalMass::ThermalMass(double alpha, double tau, double dt) {
 
 namespace {
 
+constexpr const char *kOption = "cell-thermal-mass";
+constexpr const char *kForm = "ALPHA,TAU";
+
 struct Pair {
   std::size_t C, T;
   Units units;  // of the conductivity and the temperature
@@ -29,11 +32,11 @@ struct Pair {
 
 class ThermalMassStage final : public Stage {
  public:
-  explicit ThermalMassStage(Settings::ThermalMass m) : m_(m) {}
+  explicit ThermalMassStage(CellThermalMassSettings::Given m) : m_(m) {}
 
   void configure(Context &ctx) override {
     double dt = 0.0;
-    if (!sample_interval(ctx, "cell-thermal-mass", dt)) return;
+    if (!sample_interval(ctx, kOption, dt)) return;
     f_.emplace(m_.alpha, m_.tau, dt);
     const Schema &schema = ctx.schema;
     // A conductivity with the temperature of its own sensor: the digit is 0
@@ -49,7 +52,7 @@ class ThermalMassStage final : public Stage {
                std::max(st.sensor, 0) == sc.sensor;
       });
       if (T == schema.order().end()) {
-        std::string why = "--cell-thermal-mass: conductivity " + name;
+        std::string why = subject(ctx.settings.face, kOption) + ": conductivity " + name;
         why += " has no temperature of its own sensor (t" + std::to_string(sc.sensor);
         why += "90C); the columns are " + column_list(schema);
         ctx.fail(Error{0, "", why});
@@ -60,7 +63,7 @@ class ThermalMassStage final : public Stage {
       for (const std::size_t i : {p.C, p.T})
         if (auto bad = column_units(i == p.T ? Role::temperature : Role::conductivity,
                                     schema[i].name, schema[i].unit, p.units)) {
-          ctx.fail(Error{0, schema[i].name, "--cell-thermal-mass: " + *bad});
+          ctx.fail(Error{0, schema[i].name, subject(ctx.settings.face, kOption) + ": " + *bad});
           return;
         }
       pairs_.push_back(p);
@@ -68,14 +71,14 @@ class ThermalMassStage final : public Stage {
     }
     if (pairs_.empty()) {
       ctx.fail(Error{0, "",
-                     "--cell-thermal-mass: no conductivity column (c0S/m, c1mS/cm, ...); the "
-                     "columns are " +
+                     subject(ctx.settings.face, kOption) +
+                         ": no conductivity column (c0S/m, c1mS/cm, ...); the columns are " +
                          column_list(schema)});
       return;
     }
     // Primary and secondary, as the vendor writes them: one setting for both.
     const std::string alpha = fixed_text(m_.alpha, 4), tau = fixed_text(m_.tau, 4);
-    ctx.add_module("celltm",
+    ctx.add_module(cell_thermal_mass_step().module,
                    {"celltm_alpha = " + alpha + ", " + alpha, "celltm_tau = " + tau + ", " + tau});
   }
 
@@ -110,16 +113,47 @@ class ThermalMassStage final : public Stage {
   }
 
  private:
-  Settings::ThermalMass m_;
+  CellThermalMassSettings::Given m_;
   std::optional<ThermalMass> f_;
   std::vector<Pair> pairs_;
 };
 
+Refusal cell_thermal_mass(Settings &s, std::string_view text, int /*choice*/) {
+  std::vector<std::string_view> p;
+  if (auto bad = read_parts(text, 2, kForm, p)) return bad;
+  CellThermalMassSettings::Given m{};
+  if (auto bad = read_finite(p[0], m.alpha)) return bad;
+  if (auto bad = read_finite(p[1], m.tau)) return bad;
+  if (m.alpha < 0.0) return "alpha " + std::string(p[0]) + " is negative";
+  if (!(m.tau > 0.0)) return "tau " + std::string(p[1]) + " is not a positive time in seconds";
+  s.get<CellThermalMassSettings>().given = m;
+  return std::nullopt;
+}
+
 }  // namespace
 
-std::unique_ptr<Stage> make_cell_thermal_mass(const Settings &settings) {
-  if (!settings.cell_thermal_mass) return nullptr;
-  return std::make_unique<ThermalMassStage>(*settings.cell_thermal_mass);
+const StepDeclaration &cell_thermal_mass_step() {
+  static const StepDeclaration step{
+      "Cell Thermal Mass",
+      "celltm",
+      "the vendor's Cell Thermal Mass: each conductivity corrected with its own sensor's "
+      "temperature for the heat the cell's glass gives up or takes after a temperature change, "
+      "amplitude ALPHA and time constant TAU in seconds (the vendor's 1/beta; 0.03 and 7 for an "
+      "SBE 911plus, 0.04 and 8 for a 19plus); needs the sample interval",
+      "cell_thermal_mass",
+      place::cell_thermal_mass,
+      {{kOption, kForm,
+        "the vendor's Cell Thermal Mass: correct each conductivity with its own sensor's "
+        "temperature (amplitude ALPHA, time constant TAU seconds)",
+        Kind::parts, kCasts, {}, cell_thermal_mass}},
+      false,
+      false,
+      [](const Settings &s) { return s.get<CellThermalMassSettings>().given.has_value(); },
+      [](const Settings &s, Pipeline &chain) {
+        chain.add(place::cell_thermal_mass,
+                  std::make_unique<ThermalMassStage>(*s.get<CellThermalMassSettings>().given));
+      }};
+  return step;
 }
 
 }  // namespace seawater::cast

@@ -6,10 +6,9 @@
 #ifndef SEAWATER_CAST_STEPS_THERMAL_MASS_HPP
 #define SEAWATER_CAST_STEPS_THERMAL_MASS_HPP
 
-#include <memory>
+#include <optional>
 
-#include "options.hpp"
-#include "pipeline.hpp"
+#include "step.hpp"
 
 namespace seawater::cast {
 
@@ -26,8 +25,16 @@ struct ThermalMass {
   }
 };
 
-// The stage of --cell-thermal-mass, or null when not asked for.
-std::unique_ptr<Stage> make_cell_thermal_mass(const Settings &settings);
+// --cell-thermal-mass ALPHA,TAU.
+struct CellThermalMassSettings {
+  struct Given {
+    double alpha;  // amplitude
+    double tau;    // time constant, s (1/beta)
+  };
+  std::optional<Given> given;
+};
+
+const StepDeclaration &cell_thermal_mass_step();
 
 }  // namespace seawater::cast
 

@@ -9,12 +9,15 @@
 #include <vector>
 
 #include "numbers.hpp"
+#include "scan_steps.hpp"
 #include "step_text.hpp"
 #include "text.hpp"
 
 namespace seawater::cast {
 
 namespace {
+
+constexpr const char *kForm = "NSTD1,NSTD2,NPOINTS[,MINDELTA]";
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
@@ -39,19 +42,20 @@ bool moments(const std::vector<double> &x, double &mean, double &sd) {
 
 class WildEditStage final : public Stage {
  public:
-  explicit WildEditStage(const Settings::WildEdit &w)
+  explicit WildEditStage(const WildEditSettings::Given &w)
       : w_(w), npoint_(static_cast<std::size_t>(w.npoint)) {}
 
   void configure(Context &ctx) override {
     const Schema &schema = ctx.schema;
     const std::size_t inputs = ctx.header.columns.size();
     flag_ = schema.find(Role::flag);
-    exclude_ = !ctx.settings.include_flagged;
-    if (ctx.settings.wild_edit_columns.empty()) {
+    exclude_ = !ctx.settings.get<FlagSettings>().include_flagged;
+    const std::vector<std::string> &named = ctx.settings.get<WildEditSettings>().columns;
+    if (named.empty()) {
       for (std::size_t i = 0; i < inputs; ++i)
         if (i != flag_) columns_.push_back(i);
     } else {
-      for (const std::string &name : ctx.settings.wild_edit_columns) {
+      for (const std::string &name : named) {
         const std::size_t c = schema.find(name);
         if (c == flag_ && c != no_column) {
           ctx.fail(Error{0, name, "Wild Edit edits data columns, not the flag"});
@@ -79,7 +83,7 @@ class WildEditStage final : public Stage {
       ctx.schema[flag_].definition = "flag:   0.000e+00";
       ctx.schema[flag_].span_decimals = 3;
     }
-    ctx.add_module("wildedit",
+    ctx.add_module(wild_edit_step().module,
                    {"wildedit_pass1_nstd = " + decimal_text(w_.nstd1),
                     "wildedit_pass2_nstd = " + decimal_text(w_.nstd2),
                     "wildedit_pass2_mindelta = " + exponent_text(w_.min_delta),
@@ -157,7 +161,7 @@ class WildEditStage final : public Stage {
     }
   }
 
-  Settings::WildEdit w_;
+  WildEditSettings::Given w_;
   std::size_t npoint_;
   bool exclude_ = true;
   std::size_t flag_ = no_column;
@@ -171,11 +175,77 @@ class WildEditStage final : public Stage {
   std::vector<double> values_, rest_;
 };
 
+// A finite number above 0 (`zero` false) or of at least 0 (`zero` true).
+Refusal sign_checked(std::string_view text, bool zero, const char *what, double &value) {
+  if (auto bad = read_number(text, value)) return std::string(what) + ": " + *bad;
+  if (!std::isfinite(value) || value < 0.0 || (!zero && value == 0.0))
+    return std::string(what) + " " + std::string(trim(text)) + " is not a finite number " +
+           (zero ? "of at least 0" : "above 0");
+  return std::nullopt;
+}
+
+Refusal wild_edit(Settings &s, std::string_view text, int /*choice*/) {
+  const std::vector<std::string_view> p = split_parts(text);
+  if (p.size() != 3 && p.size() != 4)
+    return "\"" + printable(text) + "\" is not " + kForm + " (as 2,20,100)";
+  WildEditSettings::Given w;
+  if (auto bad = sign_checked(p[0], false, "NSTD1", w.nstd1)) return bad;
+  if (auto bad = sign_checked(p[1], false, "NSTD2", w.nstd2)) return bad;
+  // A sample standard deviation needs two values; a block is held in memory.
+  if (auto bad = read_integer(p[2], 2, 1000000, w.npoint)) return "NPOINTS: " + *bad;
+  if (p.size() == 4)
+    if (auto bad = sign_checked(p[3], true, "MINDELTA", w.min_delta)) return bad;
+  s.get<WildEditSettings>().given = w;
+  return std::nullopt;
+}
+
+Refusal wild_edit_columns(Settings &s, std::string_view text, int /*choice*/) {
+  for (const std::string_view name : split_parts(text)) {
+    if (name.empty()) return "\"" + printable(text) + "\" has an empty column name";
+    s.get<WildEditSettings>().columns.emplace_back(name);
+  }
+  return std::nullopt;
+}
+
+std::optional<OptionError> check(const Settings &s) {
+  const WildEditSettings &w = s.get<WildEditSettings>();
+  if (!w.columns.empty() && !w.given)
+    return OptionError{"wild-edit-columns",
+                       "needs " + spelt(s.face, "wild-edit") + ", the step that edits them"};
+  return std::nullopt;
+}
+
 }  // namespace
 
-std::unique_ptr<Stage> make_wild_edit(const Settings &settings) {
-  if (!settings.wild_edit) return nullptr;
-  return std::make_unique<WildEditStage>(*settings.wild_edit);
+const StepDeclaration &wild_edit_step() {
+  static const StepDeclaration step{
+      "Wild Edit",
+      "wildedit",
+      "the vendor's Wild Edit: spikes become the bad value; in blocks of NPOINTS scans from the "
+      "first (the scans left over at the end judged by the last NPOINTS scans), each column on "
+      "its own: the values more than NSTD1 standard deviations from the block's mean are set "
+      "aside, and a value more than NSTD2 standard deviations of the rest and more than "
+      "MINDELTA (the column's unit) from their mean becomes the bad value; bad values are not "
+      "counted, nor (unless flagged scans are included) the scans flagged bad, which are not "
+      "edited either",
+      "wild_edit",
+      place::wild_edit,
+      {{"wild-edit", kForm,
+        "Wild Edit: in blocks of NPOINTS scans, a value more than NSTD2 standard deviations "
+        "(of the values within NSTD1 of the block's mean) and more than MINDELTA (default 0) "
+        "from their mean becomes the bad value",
+        Kind::parts, kCasts, {}, wild_edit},
+       {"wild-edit-columns", "A,B,...",
+        "the columns Wild Edit edits (default: every column but the flag)", Kind::repeated,
+        kCasts, {}, wild_edit_columns}},
+      true,
+      false,
+      [](const Settings &s) { return s.get<WildEditSettings>().given.has_value(); },
+      [](const Settings &s, Pipeline &chain) {
+        chain.add(place::wild_edit, std::make_unique<WildEditStage>(*s.get<WildEditSettings>().given));
+      },
+      check};
+  return step;
 }
 
 }  // namespace seawater::cast

@@ -14,15 +14,27 @@
 #ifndef SEAWATER_CAST_STEPS_WILD_EDIT_HPP
 #define SEAWATER_CAST_STEPS_WILD_EDIT_HPP
 
-#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
-#include "options.hpp"
-#include "pipeline.hpp"
+#include "step.hpp"
 
 namespace seawater::cast {
 
-// The stage, when the settings ask for Wild Edit.
-std::unique_ptr<Stage> make_wild_edit(const Settings &settings);
+// --wild-edit: standard deviations of the two passes, the block in scans,
+// and the least deviation edited (the column's unit); --wild-edit-columns.
+struct WildEditSettings {
+  struct Given {
+    double nstd1 = 0.0, nstd2 = 0.0;
+    long npoint = 0;
+    double min_delta = 0.0;
+  };
+  std::optional<Given> given;
+  std::vector<std::string> columns;  // as named; none: every column but the flag
+};
+
+const StepDeclaration &wild_edit_step();
 
 }  // namespace seawater::cast
 

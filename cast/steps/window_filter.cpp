@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "numbers.hpp"
+#include "scan_steps.hpp"
 #include "step_text.hpp"
 #include "text.hpp"
 
@@ -21,22 +22,22 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double pi = 3.141592653589793;
 constexpr double ln2 = 0.6931471805599453;
 
-using Window = Settings::Window;
+using Window = WindowFilterSettings::Kind;
+using Asked = WindowFilterSettings::Filter;
+
+constexpr const char *kForm = "COLUMN=KIND,LENGTH[,HALFWIDTH,OFFSET]";
+
+// The kinds of window, by the names the vendor gives them.
+constexpr std::pair<const char *, Window> kKinds[] = {{"boxcar", Window::boxcar},
+                                                      {"cosine", Window::cosine},
+                                                      {"triangle", Window::triangle},
+                                                      {"gaussian", Window::gaussian},
+                                                      {"median", Window::median}};
 
 const char *kind_name(Window kind) {
-  switch (kind) {
-    case Window::boxcar:
-      return "boxcar";
-    case Window::cosine:
-      return "cosine";
-    case Window::triangle:
-      return "triangle";
-    case Window::gaussian:
-      return "gaussian";
-    case Window::median:
-      break;
-  }
-  return "median";
+  const auto *k = std::find_if(std::begin(kKinds), std::end(kKinds),
+                               [&](const auto &e) { return e.second == kind; });
+  return k->first;
 }
 
 // The sample interval in seconds from "seconds: 0.25"; NaN when the header
@@ -62,15 +63,15 @@ struct Filtered {
 
 class WindowFilterStage final : public Stage {
  public:
-  explicit WindowFilterStage(std::vector<Settings::WindowFilter> asked)
+  explicit WindowFilterStage(std::vector<Asked> asked)
       : asked_(std::move(asked)) {}
 
   void configure(Context &ctx) override {
     const std::size_t inputs = ctx.header.columns.size();
     flag_ = ctx.schema.find(Role::flag);
-    exclude_ = !ctx.settings.include_flagged;
+    exclude_ = !ctx.settings.get<FlagSettings>().include_flagged;
     const double dt = seconds_of(ctx.header.interval);
-    for (const Settings::WindowFilter &a : asked_) {
+    for (const Asked &a : asked_) {
       Filtered f;
       f.column = ctx.schema.find(a.column);
       f.kind = a.kind;
@@ -123,7 +124,7 @@ class WindowFilterStage final : public Stage {
       lines.push_back("wfilter_action " + ctx.schema[f.column].name + " = " + f.action);
       H_ = std::max(H_, f.h);
     }
-    ctx.add_module("wfilter", lines);
+    ctx.add_module(window_filter_step().module, lines);
     if (flag_ != no_column) {
       // The vendor's Window Filter writes the flag %.4e in 12 characters.
       ColumnInfo &flag = ctx.schema[flag_];
@@ -169,7 +170,7 @@ class WindowFilterStage final : public Stage {
   std::size_t lookahead() const override { return H_; }
 
  private:
-  static bool weights(Filtered &f, const Settings::WindowFilter &a, double dt) {
+  static bool weights(Filtered &f, const Asked &a, double dt) {
     const std::size_t L = 2 * f.h + 1;
     const auto n1 = static_cast<double>(L + 1);
     for (std::size_t j = 0; j < L; ++j) {
@@ -233,7 +234,7 @@ class WindowFilterStage final : public Stage {
     return (below + *mid) / 2.0;
   }
 
-  std::vector<Settings::WindowFilter> asked_;
+  std::vector<Asked> asked_;
   std::vector<Filtered> filtered_;
   bool exclude_ = true;
   std::size_t flag_ = no_column;
@@ -246,11 +247,77 @@ class WindowFilterStage final : public Stage {
   std::vector<double> values_;
 };
 
+Refusal window_filter(Settings &s, std::string_view text, int /*choice*/) {
+  const std::size_t eq = text.rfind('=');
+  if (eq == std::string_view::npos || trim(text.substr(0, eq)).empty())
+    return "\"" + printable(text) + "\" is not " + kForm +
+           " (as c0S/m=boxcar,5 or c0S/m=gaussian,5,1,0.25)";
+  Asked f;
+  f.column = trim(text.substr(0, eq));
+  const std::vector<std::string_view> p = split_parts(text.substr(eq + 1));
+  const std::string kind = lower(p[0]);
+  const auto *k = std::find_if(std::begin(kKinds), std::end(kKinds),
+                               [&](const auto &e) { return kind == e.first; });
+  if (k == std::end(kKinds)) {
+    std::string names;
+    for (std::size_t i = 0; i < std::size(kKinds); ++i)
+      names += std::string(i == 0 ? "" : i + 1 == std::size(kKinds) ? " or " : ", ") +
+               kKinds[i].first;
+    return f.column + ": \"" + printable(p[0]) + "\" is not " + names;
+  }
+  f.kind = k->second;
+  const bool gaussian = f.kind == Window::gaussian;
+  if (gaussian && p.size() != 4)
+    return f.column + ": a gaussian window takes its length, half width and offset (seconds), as " +
+           f.column + "=gaussian,5,1,0.25";
+  if (!gaussian && p.size() != 2)
+    return f.column + ": a " + kind + " window takes its length alone, as " + f.column + "=" +
+           kind + ",5";
+  // The window is held in memory, as many scans ahead as behind.
+  if (auto bad = read_integer(p[1], 1, 100001, f.length)) return f.column + ": length " + *bad;
+  if (gaussian) {
+    if (auto bad = read_number(p[2], f.half_width)) return f.column + ": half width: " + *bad;
+    if (!std::isfinite(f.half_width) || f.half_width <= 0.0)
+      return f.column + ": half width " + std::string(p[2]) + " is not a finite number above 0";
+    if (auto bad = read_number(p[3], f.offset)) return f.column + ": offset: " + *bad;
+    if (!std::isfinite(f.offset))
+      return f.column + ": offset " + std::string(p[3]) + " is not finite";
+  }
+  std::vector<Asked> &given = s.get<WindowFilterSettings>().filters;
+  if (std::any_of(given.begin(), given.end(),
+                  [&](const Asked &g) { return g.column == f.column; }))
+    return f.column + " is given twice";
+  given.push_back(std::move(f));
+  return std::nullopt;
+}
+
 }  // namespace
 
-std::unique_ptr<Stage> make_window_filter(const Settings &settings) {
-  if (settings.window_filters.empty()) return nullptr;
-  return std::make_unique<WindowFilterStage>(settings.window_filters);
+const StepDeclaration &window_filter_step() {
+  static const StepDeclaration step{
+      "Window Filter",
+      "wfilter",
+      "the vendor's Window Filter: each column named smoothed by a window of LENGTH scans (odd; "
+      "an even one is raised by one), boxcar, cosine, triangle, median, or gaussian with its "
+      "half width (the full width at half maximum) and offset in seconds (a positive offset "
+      "delays the data); bad values, and unless flagged scans are included the scans flagged "
+      "bad, enter no window and take the window of their valid neighbours; the first and last "
+      "(LENGTH - 1)/2 scans are copied",
+      "window_filter",
+      place::window_filter,
+      {{"window-filter", kForm,
+        "Window Filter: a window of LENGTH scans (odd; an even one is raised by one) over the "
+        "column: boxcar, cosine, triangle, median, or gaussian with its half width and offset in "
+        "seconds; repeatable",
+        Kind::repeated, kCasts, {}, window_filter}},
+      true,
+      false,
+      [](const Settings &s) { return !s.get<WindowFilterSettings>().filters.empty(); },
+      [](const Settings &s, Pipeline &chain) {
+        chain.add(place::window_filter,
+                  std::make_unique<WindowFilterStage>(s.get<WindowFilterSettings>().filters));
+      }};
+  return step;
 }
 
 }  // namespace seawater::cast

@@ -16,15 +16,26 @@
 #ifndef SEAWATER_CAST_STEPS_WINDOW_FILTER_HPP
 #define SEAWATER_CAST_STEPS_WINDOW_FILTER_HPP
 
-#include <memory>
+#include <string>
+#include <vector>
 
-#include "options.hpp"
-#include "pipeline.hpp"
+#include "step.hpp"
 
 namespace seawater::cast {
 
-// The stage, when the settings ask for a window filter.
-std::unique_ptr<Stage> make_window_filter(const Settings &settings);
+// --window-filter: one a column, in the order given.
+struct WindowFilterSettings {
+  enum class Kind { boxcar, cosine, triangle, gaussian, median };
+  struct Filter {
+    std::string column;
+    Kind kind = Kind::boxcar;
+    long length = 1;                        // scans, as given (an even one is raised by one)
+    double half_width = 0.0, offset = 0.0;  // seconds, gaussian only
+  };
+  std::vector<Filter> filters;
+};
+
+const StepDeclaration &window_filter_step();
 
 }  // namespace seawater::cast
 

@@ -10,6 +10,8 @@
 
 #include "vocabulary.hpp"
 #include "read/roles.hpp"
+#include "steps/bins.hpp"
+#include "steps/derived.hpp"
 #include "text.hpp"
 
 namespace seawater::cast {
@@ -244,7 +246,8 @@ CfPlan cf_plan(const Schema &schema, const std::vector<std::size_t> &written, co
                  [&](std::size_t c) { return cf_name(schema[c].name); });
   auto has = [&](const char *n) { return std::find(names.begin(), names.end(), n) != names.end(); };
   // A latitude or longitude column is the position itself, scan by scan.
-  const std::optional<double> lat = settings.latitude ? settings.latitude : info.latitude;
+  const std::optional<double> &given = settings.get<DeriveSettings>().latitude;
+  const std::optional<double> lat = given ? given : info.latitude;
   const bool latitude = lat.has_value() && !has("latitude");
   const bool longitude = info.longitude.has_value() && !has("longitude");
   const std::optional<double> start = iso_seconds(info.start_time);
@@ -317,8 +320,8 @@ CfPlan cf_plan(const Schema &schema, const std::vector<std::size_t> &written, co
   if (!info.instrument_file.empty())
     plan.globals.push_back(text_attribute("instrument_file", info.instrument_file));
   if (!info.name.empty()) plan.globals.push_back(text_attribute("source_file", info.name));
-  if (settings.bin_width > 0.0)
-    plan.globals.push_back(number_attribute("bin_width", settings.bin_width));
+  if (const double width = settings.get<BinSettings>().width; width > 0.0)
+    plan.globals.push_back(number_attribute("bin_width", width));
   std::string lines;
   for (const std::string &line : info.history) lines += line + "\n";
   lines += history;

@@ -476,4 +476,9 @@ std::unique_ptr<Sink> cnv_writer(Target &target, const Settings & /*settings*/) 
   return std::make_unique<CnvWriter>(target.file, target.path);
 }
 
+const OutputFormat &cnv_output() {
+  static const OutputFormat format{"cnv", ".cnv", cnv_writer};
+  return format;
+}
+
 }  // namespace seawater::cast

@@ -22,6 +22,8 @@ namespace seawater::cast {
 
 std::unique_ptr<Sink> cnv_writer(Target &target, const Settings &settings);
 
+const OutputFormat &cnv_output();
+
 // What a .cnv header says of the rows written: the written columns, the
 // least and greatest value of each (bad values left out), how many rows.
 class CnvSummary {

@@ -101,10 +101,30 @@ class CsvWriter final : public Sink {
   std::size_t raw_prefix_ = 0;
 };
 
+Refusal precision(Settings &s, std::string_view text, int /*choice*/) {
+  long v = 0;
+  if (auto bad = read_integer(text, 1, 17, v)) return bad;
+  s.get<CsvSettings>().precision = static_cast<int>(v);
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::unique_ptr<Sink> csv_writer(Target &target, const Settings &settings) {
-  return std::make_unique<CsvWriter>(target.file, settings.precision.value_or(0));
+  return std::make_unique<CsvWriter>(target.file, settings.get<CsvSettings>().precision.value_or(0));
+}
+
+const OutputFormat &csv_output() {
+  static const OutputFormat format{
+      "csv",
+      ".csv",
+      csv_writer,
+      nullptr,
+      false,
+      {{"precision", "N",
+        "significant digits (default: the shortest form that reads back exactly; eval: 10)",
+        Kind::integer, kCasts | kEval, {}, precision}}};
+  return format;
 }
 
 }  // namespace seawater::cast

@@ -6,12 +6,21 @@
 #define SEAWATER_CAST_WRITE_CSV_HPP
 
 #include <memory>
+#include <optional>
 
 #include "writer.hpp"
 
 namespace seawater::cast {
 
 std::unique_ptr<Sink> csv_writer(Target &target, const Settings &settings);
+
+// --precision: significant digits; none, the shortest form that reads back
+// exactly.
+struct CsvSettings {
+  std::optional<int> precision;
+};
+
+const OutputFormat &csv_output();
 
 }  // namespace seawater::cast
 

@@ -16,6 +16,7 @@
 
 #include "cf.hpp"
 #include "clock.hpp"
+#include "steps/bins.hpp"
 
 namespace seawater::cast {
 
@@ -361,7 +362,7 @@ class NetcdfCruise final : public CruiseWriter {
       : path_(target.path),
         settings_(settings),
         casts_(std::move(casts)),
-        binned_(settings.bin_width > 0.0),
+        binned_(settings.get<BinSettings>().width > 0.0),
         profiles_(casts_.size()) {}
 
   Sink &cast(std::size_t i) override {
@@ -596,7 +597,7 @@ class NetcdfCruise final : public CruiseWriter {
     std::string instrument;
     for (const std::string &s : instruments) instrument += (instrument.empty() ? "" : ", ") + s;
     if (!instrument.empty()) out.push_back({"instrument", instrument, 0.0, false});
-    if (binned_) out.push_back({"bin_width", "", settings_.bin_width, true});
+    if (binned_) out.push_back({"bin_width", "", settings_.get<BinSettings>().width, true});
     history += history_line(settings_, clock_);
     if (!history.empty() && history.back() == '\n') history.pop_back();
     if (!history.empty()) out.push_back({"history", history, 0.0, false});
@@ -729,6 +730,11 @@ std::unique_ptr<Sink> netcdf_writer(Target &target, const Settings &settings) {
 std::unique_ptr<CruiseWriter> netcdf_cruise(Target &target, const Settings &settings,
                                             const std::vector<std::string> &casts) {
   return std::make_unique<NetcdfCruise>(target, settings, casts);
+}
+
+const OutputFormat &netcdf_output() {
+  static const OutputFormat format{"netcdf", ".nc", netcdf_writer, netcdf_cruise, true};
+  return format;
 }
 
 }  // namespace seawater::cast

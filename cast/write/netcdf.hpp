@@ -21,6 +21,10 @@ std::unique_ptr<Sink> netcdf_writer(Target &target, const Settings &settings);
 std::unique_ptr<CruiseWriter> netcdf_cruise(Target &target, const Settings &settings,
                                             const std::vector<std::string> &casts);
 
+// The format, when this build has netCDF-C; else write/formats.cpp's, which
+// says so.
+const OutputFormat &netcdf_output();
+
 }  // namespace seawater::cast
 
 #endif

@@ -23,6 +23,7 @@ struct Target {
 
 class CruiseWriter;  // write/cruise.hpp
 
+// A format, as its writer declares itself in its own file.
 struct OutputFormat {
   const char *name;
   const char *extension;  // of its files, with the dot
@@ -33,10 +34,23 @@ struct OutputFormat {
   std::unique_ptr<CruiseWriter> (*cruise)(Target &target, const Settings &settings,
                                           const std::vector<std::string> &casts) = nullptr;
   bool needs_path = false;  // written by name: never to standard output
+  std::vector<Option> options = {};  // of its own
 };
 
-// Every output format.
-const std::vector<OutputFormat> &output_formats();
+// --output, --output-dir, --output-format, --jobs.
+struct OutputSettings {
+  std::string output, output_dir;
+  std::string output_format;  // a writer's name; empty: from --output's extension
+  unsigned jobs = 0;          // 0: every core
+};
+
+// Every output format, as writers.def lists them.
+const std::vector<const OutputFormat *> &output_formats();
+// The options of the output (--output, ...), then each writer's own.
+std::vector<Option> writer_options();
+// What the output options cannot say alone: --output and --output-dir
+// together, a format this build left out, a file format to standard output.
+std::optional<OptionError> check_outputs(const Settings &settings);
 // The format a file name's extension says; the one named `otherwise` for
 // none.
 const OutputFormat &output_format_for(std::string_view path, std::string_view otherwise);

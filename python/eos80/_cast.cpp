@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "catalog.hpp"
+#include "catalogue.hpp"
 #include "clock.hpp"
 #include "numbers.hpp"
 #include "options.hpp"
@@ -159,38 +160,17 @@ bool option_texts(PyObject *value, std::vector<std::string> &out) {
   return true;
 }
 
-// A message of the options table with the options as Python spells them:
-// "--bin" is "bin=" (longest names first: --output-dir before --output).
-std::string python_spelling(std::string message) {
-  std::vector<const cast::Option *> all(cast::options().size());
-  std::transform(cast::options().begin(), cast::options().end(), all.begin(),
-                 [](const cast::Option &o) { return &o; });
-  std::sort(all.begin(), all.end(), [](const cast::Option *a, const cast::Option *b) {
-    return std::strlen(a->name) > std::strlen(b->name);
-  });
-  for (const cast::Option *o : all) {
-    const std::string flag = std::string("--") + o->name;
-    for (std::size_t at = 0; (at = message.find(flag, at)) != std::string::npos;) {
-      const std::string k = cast::keyword(*o) + "=";
-      message.replace(at, flag.size(), k);
-      at += k.size();
-    }
-  }
-  return message;
-}
-
-// "keyword: message", or the message alone for none.
+// "keyword: message", or the message alone for none: the face's spelling
+// is the message's own.
 void option_error(const cast::OptionError &bad) {
-  const cast::Option *o = cast::find_option(bad.option);
-  const std::string k = o != nullptr ? cast::keyword(*o) : bad.option;
-  PyErr_SetString(PyExc_ValueError,
-                  python_spelling(k.empty() ? bad.message : k + ": " + bad.message).c_str());
+  PyErr_SetString(PyExc_ValueError, cast::option_message(cast::Face::python, bad).c_str());
 }
 
 // Settings from a dict of keyword -> value (None: not given), read as the
 // command reads an option's text (option_texts). False with ValueError
 // set, naming the keyword, on a refused value.
 bool settings_of(PyObject *options, cast::Settings &settings) {
+  settings.face = cast::Face::python;
   if (options == nullptr || options == Py_None) return true;
   if (!PyDict_Check(options)) {
     PyErr_SetString(PyExc_TypeError, "options must be a dict");
@@ -205,20 +185,9 @@ bool settings_of(PyObject *options, cast::Settings &settings) {
     std::vector<std::string> texts;
     if (!option_texts(value, texts)) return false;
     // A list or a dict is for an option given more than once; any other
-    // takes one value (where the command would take the last of several).
-    const cast::Option *o = cast::find_option(name);
-    if (o != nullptr && o->kind != cast::Kind::repeated && texts.size() != 1) {
-      PyErr_SetString(PyExc_ValueError, (cast::keyword(*o) + ": takes one value, not a list of " +
-                                         std::to_string(texts.size()))
-                                            .c_str());
-      return false;
-    }
-    // Each value in turn; the first refused one is the message.
-    std::optional<cast::OptionError> bad;
-    if (std::any_of(texts.begin(), texts.end(), [&](const std::string &t) {
-          bad = cast::set_option(settings, name, t);
-          return bad.has_value();
-        })) {
+    // takes one value. Each value in turn; the first refused one is the
+    // message.
+    if (auto bad = cast::set_option(settings, name, texts)) {
       option_error(*bad);
       return false;
     }

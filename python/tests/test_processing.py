@@ -199,7 +199,9 @@ def test_a_flag_column_is_added_and_placed_last(tool, tmp_path, monkeypatch):
 
 def test_errors_name_what_is_wrong(cast):
     ds = eos80.read_cnv(cast)
-    with pytest.raises(ValueError, match=r"--filter: no column prSM; the columns are prDM, t090C"):
+    # The messages spell the options as Python does.
+    with pytest.raises(ValueError, match=r"^dataset: filter: no column prSM; the columns are "
+                                         r"prDM, t090C"):
         eos80.low_pass(ds, {"prSM": 1})
     with pytest.raises(ValueError, match="filter: prDM=-1.0: a time constant is not negative"):
         eos80.low_pass(ds, {"prDM": -1})
@@ -210,7 +212,7 @@ def test_errors_name_what_is_wrong(cast):
     with pytest.raises(ValueError, match="the minimum depth 20.0 is greater than the maximum 5.0"):
         eos80.loop_edit(ds, 0.1, surface_soak=(20, 5))
     del ds.attrs["interval"]
-    with pytest.raises(ValueError, match="--align needs the time between scans"):
+    with pytest.raises(ValueError, match="^dataset: align needs the time between scans"):
         eos80.align(ds, {"c0S/m": 0.5})
 
 

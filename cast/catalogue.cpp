@@ -1,0 +1,134 @@
+#include "catalogue.hpp"
+
+#include <algorithm>
+
+#include "commands.hpp"
+#include "read/source.hpp"
+#include "steps/registry.hpp"
+#include "text.hpp"
+#include "write/writer.hpp"
+
+namespace seawater::cast {
+
+namespace {
+
+std::vector<Option> gather() {
+  std::vector<Option> all = writer_options();
+  const auto add = [&](const std::vector<Option> &more) {
+    all.insert(all.end(), more.begin(), more.end());
+  };
+  add(reader_options());
+  for (const StepDeclaration *step : steps()) add(step->options);
+  add(chain_options());
+  add(command_options());
+  return all;
+}
+
+// Text for roff: '-' as a minus, a backslash escaped, a line that would
+// start with a control character guarded.
+std::string roff(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '-') out += "\\-";
+    else if (c == '\\') out += "\\e";
+    else out += c;
+  }
+  if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out.insert(0, "\\&");
+  return out;
+}
+
+}  // namespace
+
+const std::vector<Option> &options() {
+  // Made again when a program added a unit of its own.
+  static std::vector<Option> table;
+  static std::size_t units = static_cast<std::size_t>(-1);
+  if (units != steps().size()) {
+    table = gather();
+    units = steps().size();
+  }
+  return table;
+}
+
+const Option *find_option(std::string_view name) {
+  const auto &all = options();
+  const auto o = std::find_if(all.begin(), all.end(), [&](const Option &x) {
+    return name == x.name || name == keyword(x);
+  });
+  return o == all.end() ? nullptr : &*o;
+}
+
+std::optional<OptionError> set_option(Settings &settings, std::string_view name,
+                                      std::string_view text) {
+  const Option *o = find_option(name);
+  if (o == nullptr) return OptionError{std::string(name), "no such option"};
+  int choice = 0;
+  if (o->kind == Kind::choice) {
+    const auto value = choice_value(*o, text);
+    if (!value)
+      return OptionError{o->name, "\"" + printable(text) + "\" is not " + choice_list(*o)};
+    choice = *value;
+  }
+  if (auto bad = o->apply(settings, text, choice)) return OptionError{o->name, *bad};
+  settings.mark_given(o->name);
+  return std::nullopt;
+}
+
+std::optional<OptionError> set_option(Settings &settings, std::string_view name,
+                                      const std::vector<std::string> &texts) {
+  const Option *o = find_option(name);
+  if (o == nullptr) return OptionError{std::string(name), "no such option"};
+  // One rule for every option that takes one value: given twice, it is
+  // refused, as a column given twice to a repeatable one is.
+  if (o->kind != Kind::repeated && texts.size() != 1) {
+    const std::string n = std::to_string(texts.size());
+    return OptionError{o->name, settings.face == Face::python
+                                    ? "takes one value, not a list of " + n
+                                    : (texts.size() == 2 ? std::string("is given twice")
+                                                         : "is given " + n + " times") +
+                                          "; it takes one value"};
+  }
+  for (const std::string &text : texts)
+    if (auto bad = set_option(settings, o->name, text)) return bad;
+  return std::nullopt;
+}
+
+std::optional<OptionError> check_settings(const Settings &settings) {
+  if (auto bad = check_chain(settings)) return bad;
+  return check_outputs(settings);
+}
+
+std::string option_message(Face face, const OptionError &error) {
+  if (error.option.empty()) return error.message;
+  return subject(face, error.option) + ": " + error.message;
+}
+
+std::string manual_steps() { return roff(chain_order(Face::command)); }
+
+std::string manual_options() {
+  struct Named {
+    Command command;
+    const char *name;
+  };
+  static constexpr Named commands[] = {
+      {kProfile, "profile"}, {kProcess, "process"}, {kConvert, "convert"}, {kEval, "eval"}};
+  std::string out;
+  for (const Option &o : options()) {
+    out += ".TP\n";
+    const std::string flag = roff(std::string("--") + o.name);
+    if (o.kind == Kind::flag)
+      out += ".B " + flag + "\n";
+    else
+      out += ".BI " + flag + " \" " + roff(o.value_name) + "\"\n";
+    std::string help = o.help;
+    if (!help.empty()) help[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(help[0])));
+    std::string which;
+    for (const Named &c : commands)
+      if ((o.commands & c.command) != 0) which += std::string(which.empty() ? "" : ", ") + c.name;
+    if (!help.empty() && help.back() != '.') help += '.';
+    out += roff(help) + " Commands: " + which + ".\n";
+  }
+  return out;
+}
+
+}  // namespace seawater::cast
