@@ -4,6 +4,7 @@
 
 #include "read/instruments.hpp"
 #include "reduce.hpp"
+#include "steps/derived.hpp"
 #include "steps/registry.hpp"
 #include "write/writer.hpp"
 

@@ -110,22 +110,4 @@ RunResult reduce_stream(std::FILE *in, Sink &writer, const Settings &settings,
   return reduction.run(*source, writer, input_name);
 }
 
-std::string describe_columns() {
-  std::string out;
-  for (const DerivedColumn &c : derived_columns) {
-    std::string name = c.name;
-    name.resize(24, ' ');
-    std::string unit = c.unit;
-    unit.resize(13, ' ');
-    std::string when;
-    if (c.when == When::conductivity_input) when = " (input has conductivity)";
-    if (c.when == When::latitude_known) when = " (latitude known)";
-    out += "  " + name;
-    out += unit;
-    out += c.definition;
-    out += when + "\n";
-  }
-  return out;
-}
-
 }  // namespace seawater::cast

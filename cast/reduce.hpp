@@ -71,9 +71,6 @@ RunResult reduce_stream(std::FILE *in, Target &out, const Settings &settings,
 RunResult reduce_stream(std::FILE *in, Sink &writer, const Settings &settings,
                         const std::string &input_name = "");
 
-// The help of the derived columns: each with its unit and definition.
-std::string describe_columns();
-
 }  // namespace seawater::cast
 
 #endif

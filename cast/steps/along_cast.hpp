@@ -29,6 +29,31 @@ struct AlongValues {
   double n2;            // s^-2
 };
 
+// The geopotential anomaly along the samples, in their order: the
+// trapezoid integral of the specific volume anomaly over pressure, zero at
+// the first sample with both, going on across the samples without.
+class GeopotentialIntegral {
+ public:
+  // At the next sample; NaN when its anomaly or pressure is.
+  double next(double delta, double P) {
+    if (std::isnan(delta) || std::isnan(P)) return std::numeric_limits<double>::quiet_NaN();
+    phi_ = started_ ? phi_ + geopotential_step(delta_, P_, delta, P) : 0.0;
+    started_ = true;
+    delta_ = delta;
+    P_ = P;
+    return phi_;
+  }
+
+ private:
+  bool started_ = false;
+  double delta_ = 0.0, P_ = 0.0, phi_ = 0.0;
+};
+
+// N^2 at c from the samples a before it and b after it.
+inline double n2_between(const Point &a, const Point &c, const Point &b) {
+  return buoyancy_at_gravity(a.S, a.T, a.P, b.S, b.T, b.P, c.P, c.gravity);
+}
+
 class AlongCast {
  public:
   // N^2 costs two potential densities a point: only when asked for.
@@ -37,9 +62,9 @@ class AlongCast {
   // Adds the next point. Once that completes the point before it, returns
   // true with that point's values.
   bool push(const Point &p, AlongValues &previous) {
-    const double phi = geopotential_of(p);
+    const double phi = phi_.next(p.delta, p.P);
     const bool ready = count_ > 0;
-    if (ready) previous = {phi_current_, n2_between(before_, current_, p)};
+    if (ready) previous = {phi_current_, count_ < 2 || !n2_ ? nan() : n2_between(before_, current_, p)};
     before_ = current_;
     current_ = p;
     phi_current_ = phi;
@@ -57,29 +82,11 @@ class AlongCast {
  private:
   static double nan() { return std::numeric_limits<double>::quiet_NaN(); }
 
-  double geopotential_of(const Point &p) {
-    if (std::isnan(p.delta) || std::isnan(p.P)) return nan();
-    const double phi =
-        have_valid_ ? phi_valid_ + geopotential_step(valid_.delta, valid_.P, p.delta, p.P) : 0.0;
-    have_valid_ = true;
-    valid_ = p;
-    phi_valid_ = phi;
-    return phi;
-  }
-
-  // N^2 at c from its neighbours a and b; NaN at the first point.
-  double n2_between(const Point &a, const Point &c, const Point &b) const {
-    if (count_ < 2 || !n2_) return nan();
-    return buoyancy_at_gravity(a.S, a.T, a.P, b.S, b.T, b.P, c.P, c.gravity);
-  }
-
   bool n2_;
   long count_ = 0;
   Point before_{}, current_{};
   double phi_current_ = 0.0;
-  bool have_valid_ = false;
-  Point valid_{};
-  double phi_valid_ = 0.0;
+  GeopotentialIntegral phi_;
 };
 
 }  // namespace seawater::cast

@@ -329,11 +329,9 @@ void BinStage::configure(Context &ctx) {
       break;
     case BinType::depth: {
       x_ = in_->inputs.depth;
-      if (x_ == no_column && derived_ != nullptr && derived_->plan) {
-        const auto &active = derived_->plan->columns();
-        for (std::size_t i = 0; i < active.size() && x_ == no_column; ++i)
-          if (std::string(active[i].column->name) == "depth") x_ = derived_->column(i);
-      }
+      // Without one, the derived depth.
+      if (x_ == no_column && derived_ != nullptr && derived_->plan)
+        x_ = derived_->column(derived_->plan->find("depth"));
       if (x_ == no_column) {
         ctx.fail(Error{ctx.header.line, "",
                        "depth bins need a depth column (depSM or depFM in a .cnv, depth in "

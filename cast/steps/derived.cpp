@@ -1,9 +1,11 @@
 #include "derived.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <string_view>
 
 #include "cast_quantities.hpp"
@@ -26,60 +28,86 @@ Sample Samples::operator()(double P, double T68, double conductivity_or_salinity
   return s;
 }
 
+namespace {
+
 // A column of the vendor's Derive: its names for each sensor, the rest of
 // its name line, its decimals; and none.
 constexpr VendorName vendor(const char *primary, const char *secondary, const char *text,
-                            int decimals) {
-  return {primary, secondary, text, decimals};
+                            int decimals, bool latitude = false) {
+  return {primary, secondary, text, decimals, latitude};
 }
 constexpr VendorName ours{nullptr, nullptr, nullptr, 0};
 
-// Constant data: the lambdas are only converted to pointers, never called here.
+// The rows of each sample, and of none along the cast.
+constexpr AlongFormula none{nullptr, 0, nullptr};
+constexpr When scan = When::per_scan;
+constexpr unsigned all = 0;
+
+// The geopotential anomaly: the integral of the specific volume anomaly
+// over the rows in order.
+std::function<double(const Around &)> geopotential() {
+  auto integral = std::make_shared<GeopotentialIntegral>();
+  return [integral](const Around &rows) {
+    const Point &p = *rows.at(0);
+    return integral->next(p.delta, p.P);
+  };
+}
+// N^2 from the rows just before and after; none at the first and the last.
+std::function<double(const Around &)> n2() {
+  return [](const Around &rows) {
+    const Point *a = rows.at(-1), *b = rows.at(1);
+    return a == nullptr || b == nullptr ? std::numeric_limits<double>::quiet_NaN()
+                                        : n2_between(*a, *rows.at(0), *b);
+  };
+}
+
+// The library's columns, in the order they are written. Constant data: the
+// lambdas are only converted to pointers, never called here.
 // NOLINTNEXTLINE(cert-err58-cpp)
-const std::array<DerivedColumn, 15> derived_columns{{
+const DerivedColumn table[] = {
     {"salinity", nullptr, "1", "1", "practical salinity", "sea_water_practical_salinity",
-     "salinity(C, T, P), PSS-78", When::conductivity_input, false,
-     [](const Sample &s) { return s.S; }, vendor("sal00", "sal11", "Salinity, Practical [PSU]", 4)},
+     "salinity(C, T, P), PSS-78", kNeedsConductivity, scan, false,
+     [](const Sample &s) { return s.S; }, none, vendor("sal00", "sal11", "Salinity, Practical [PSU]", 4)},
     {"density", nullptr, "kg/m^3", "kg m-3", "in-situ density", "sea_water_density",
-     "density(S, T, P), EOS-80", When::always, false,
-     [](const Sample &s) { return seawater::density(s.S, s.T, s.P); },
+     "density(S, T, P), EOS-80", all, scan, false,
+     [](const Sample &s) { return seawater::density(s.S, s.T, s.P); }, none,
      vendor("density00", "density11", "Density [density, Kg/m^3 ]", 4)},
     {"sigma", nullptr, "kg/m^3", "kg m-3", "in-situ density less 1000", "",
-     "densitySigma(S, T, P): at the sample's own pressure, not sigma-theta", When::always, false,
-     [](const Sample &s) { return seawater::densitySigma(s.S, s.T, s.P); }, ours},
+     "densitySigma(S, T, P): at the sample's own pressure, not sigma-theta", all, scan, false,
+     [](const Sample &s) { return seawater::densitySigma(s.S, s.T, s.P); }, none, ours},
     {"specific_volume_anomaly", nullptr, "m^3/kg", "m3 kg-1", "specific volume anomaly", "",
-     "volumeAnomaly(S, T, P): against S 35, 0 degC at the same pressure", When::always, false,
-     [](const Sample &s) { return seawater::volumeAnomaly(s.S, s.T, s.P); }, ours},
+     "volumeAnomaly(S, T, P): against S 35, 0 degC at the same pressure", all, scan, false,
+     [](const Sample &s) { return seawater::volumeAnomaly(s.S, s.T, s.P); }, none, ours},
     {"sound_speed", nullptr, "m/s", "m s-1", "speed of sound", "sea_water_speed_of_sound",
-     "soundVelocity(S, T, P), Chen and Millero", When::always, false,
-     [](const Sample &s) { return seawater::soundVelocity(s.S, s.T, s.P); },
+     "soundVelocity(S, T, P), Chen and Millero", all, scan, false,
+     [](const Sample &s) { return seawater::soundVelocity(s.S, s.T, s.P); }, none,
      vendor("svCM", "svCM1", "Sound Velocity [Chen-Millero, m/s]", 2)},
     {"freezing_point", nullptr, "degC", "degree_Celsius", "freezing point", "",
-     "fusionTemperature(S, P)", When::always, true,
-     [](const Sample &s) { return seawater::fusionTemperature(s.S, s.P); }, ours},
+     "fusionTemperature(S, P)", all, scan, true,
+     [](const Sample &s) { return seawater::fusionTemperature(s.S, s.P); }, none, ours},
     {"specific_heat", nullptr, "J/(kg degC)", "J kg-1 K-1", "specific heat at constant pressure",
-     "", "specificHeat(S, T, P)", When::always, false,
-     [](const Sample &s) { return seawater::specificHeat(s.S, s.T, s.P); }, ours},
+     "", "specificHeat(S, T, P)", all, scan, false,
+     [](const Sample &s) { return seawater::specificHeat(s.S, s.T, s.P); }, none, ours},
     {"adiabatic_gradient", nullptr, "degC/dbar", "K dbar-1", "adiabatic lapse rate", "",
-     "adiabaticTemperatureGradient(S, T, P)", When::always, false,
-     [](const Sample &s) { return seawater::adiabaticTemperatureGradient(s.S, s.T, s.P); }, ours},
+     "adiabaticTemperatureGradient(S, T, P)", all, scan, false,
+     [](const Sample &s) { return seawater::adiabaticTemperatureGradient(s.S, s.T, s.P); }, none, ours},
     {"oxygen_saturation", nullptr, "umol/kg", "umol kg-1", "oxygen saturation concentration", "",
-     "saturationO2(S, T)", When::always, false,
-     [](const Sample &s) { return seawater::saturationO2(s.S, s.T); }, ours},
+     "saturationO2(S, T)", all, scan, false,
+     [](const Sample &s) { return seawater::saturationO2(s.S, s.T); }, none, ours},
     {"depth", nullptr, "m", "m", "depth below the sea surface", "depth", "depth(P, latitude)",
-     When::latitude_known, false,
-     [](const Sample &s) { return seawater::depth_at_gravity(s.P, s.gravity); },
-     vendor("depSM", "depSM", "Depth [salt water, m]", 3)},
+     kNeedsLatitude, scan, false,
+     [](const Sample &s) { return seawater::depth_at_gravity(s.P, s.gravity); }, none,
+     vendor("depSM", "depSM", "Depth [salt water, m]", 3, true)},
     {"potential_temperature", "potential_temperature_", "degC", "degree_Celsius",
      "potential temperature", "sea_water_potential_temperature",
      "potentialTemperature(S, T, P, Pr): one Runge-Kutta step of the adiabatic gradient from P "
      "to Pr",
-     When::always, true, [](const Sample &s) { return s.theta; },
+     all, scan, true, [](const Sample &s) { return s.theta; }, none,
      vendor("potemp090C", "potemp190C", "Potential Temperature [ITS-90, deg C]", 4)},
     {"sigma_theta", "sigma_", "kg/m^3", "kg m-3", "potential density less 1000",
      "sea_water_sigma_theta", "potentialDensity(S, T, P, Pr) - 1000: density(S, theta, Pr) - 1000",
-     When::always, false,
-     [](const Sample &s) { return seawater::density(s.S, s.theta, s.Pr) - 1000.0; },
+     all, scan, false,
+     [](const Sample &s) { return seawater::density(s.S, s.theta, s.Pr) - 1000.0; }, none,
      vendor("sigma-\xE9"
             "00",
             "sigma-\xE9"
@@ -87,18 +115,58 @@ const std::array<DerivedColumn, 15> derived_columns{{
             "Density [sigma-theta, Kg/m^3 ]", 4)},
     {"sigma_t", nullptr, "kg/m^3", "kg m-3",
      "density less 1000 at the surface, in-situ temperature", "sea_water_sigma_t",
-     "density(S, T, 0) - 1000", When::always, false,
-     [](const Sample &s) { return seawater::density(s.S, s.T, 0.0) - 1000.0; },
+     "density(S, T, 0) - 1000", all, scan, false,
+     [](const Sample &s) { return seawater::density(s.S, s.T, 0.0) - 1000.0; }, none,
      vendor("sigma-t00", "sigma-t11", "Density [sigma-t, Kg/m^3 ]", 4)},
     {"geopotential_anomaly", nullptr, "J/kg", "J kg-1", "geopotential anomaly", "",
      "trapezoid integral of specific_volume_anomaly over pressure (Pa) from the first sample",
-     When::always, false, nullptr, vendor("gpa", "gpa", "Geopotential Anomaly [J/kg]", 3)},
+     all, When::along_cast, false, nullptr, {"specific_volume_anomaly", 0, geopotential},
+     vendor("gpa", "gpa", "Geopotential Anomaly [J/kg]", 3)},
     {"n2", nullptr, "s^-2", "s-2", "square of the buoyancy frequency",
      "square_of_brunt_vaisala_frequency_in_sea_water",
      "g^2 (rho2 - rho1) / (P2 - P1), P in Pa: the samples before and after, brought "
      "adiabatically to this sample's pressure",
-     When::latitude_known, false, nullptr, ours},
-}};
+     kNeedsLatitude, When::along_cast, false, nullptr, {nullptr, 1, n2}, ours},
+};
+
+std::vector<const DerivedColumn *> &registry() {
+  static std::vector<const DerivedColumn *> rows = [] {
+    std::vector<const DerivedColumn *> out;
+    for (const DerivedColumn &c : table) out.push_back(&c);
+    return out;
+  }();
+  return rows;
+}
+
+// What a need says, for help.
+const char *need_text(unsigned needs) {
+  if (needs & kNeedsConductivity) return " (input has conductivity)";
+  if (needs & kNeedsLatitude) return " (latitude known)";
+  return "";
+}
+
+}  // namespace
+
+const std::vector<const DerivedColumn *> &derived_columns() { return registry(); }
+
+void add_derived_column(const DerivedColumn &column) { registry().push_back(&column); }
+
+std::string describe_columns() {
+  std::string out;
+  for (const DerivedColumn *c : derived_columns()) {
+    std::string name = c->name;
+    name.resize(24, ' ');
+    std::string unit = c->unit;
+    unit.resize(13, ' ');
+    out += "  " + name;
+    out += unit;
+    out += c->definition;
+    out += std::string(need_text(c->needs)) + "\n";
+  }
+  return out;
+}
+
+
 
 Latitude choose_latitude(const Inputs &inputs, std::optional<double> option,
                          const std::optional<HeaderValue> &header, Face face) {
@@ -116,31 +184,42 @@ Latitude choose_latitude(const Inputs &inputs, std::optional<double> option,
 
 Plan::Plan(const Inputs &inputs, bool latitude_known, double reference_pressure)
     : inputs_(inputs), reference_pressure_(reference_pressure) {
-  for (const DerivedColumn &c : derived_columns) {
-    if (c.when == When::conductivity_input && !inputs.has_conductivity()) continue;
-    if (c.when == When::latitude_known && !latitude_known) continue;
-    Active a{&c, c.name, c.standard_name};
-    if (c.referenced_name != nullptr && reference_pressure != 0.0) {
+  // What the cast offers of what the columns may need.
+  unsigned offered = 0;
+  if (inputs.has_conductivity()) offered |= kNeedsConductivity;
+  if (latitude_known) offered |= kNeedsLatitude;
+  for (const DerivedColumn *c : derived_columns()) {
+    if ((c->needs & ~offered) != 0) continue;
+    Active a{c, c->name, c->standard_name};
+    if (c->referenced_name != nullptr && reference_pressure != 0.0) {
       // sigma_2000: the name says the reference; CF's names are for the surface.
-      a.name = c.referenced_name;
+      a.name = c->referenced_name;
       append_number(a.name, reference_pressure, 0);
       a.standard_name.clear();
     }
-    const std::string_view name = c.name;
-    if (name == "specific_volume_anomaly") delta_ = columns_.size();
-    if (name == "geopotential_anomaly") geopotential_ = columns_.size();
-    if (name == "n2") n2_ = columns_.size();
     columns_.push_back(std::move(a));
   }
 }
 
-void Plan::derive(const Sample &s, double *out) const {
+std::size_t Plan::find(std::string_view name) const {
+  const auto c = std::find_if(columns_.begin(), columns_.end(),
+                              [&](const Active &a) { return name == a.column->name; });
+  return c == columns_.end() ? no_column : static_cast<std::size_t>(c - columns_.begin());
+}
+
+void Plan::derive(When when, const Sample &s, double *out) const {
   for (std::size_t i = 0; i < columns_.size(); ++i) {
     const DerivedColumn &c = *columns_[i].column;
-    if (c.compute == nullptr) continue;
-    const double v = c.compute(s);
+    if (c.when != when) continue;
+    const double v = c.formula(s);
     out[i] = c.temperature ? inputs_.units.temperature_out(v) : v;
   }
+}
+
+Sample Samples::of(double S, double T68, double P, double gravity) const {
+  Sample s{S, T68, P, gravity, reference_pressure_, 0.0};
+  s.theta = potentialTemperature(s.S, s.T, s.P, s.Pr);
+  return s;
 }
 
 namespace {
@@ -160,7 +239,7 @@ void vendor_form(const DerivedColumn &d, const Inputs &inputs, const Context &ct
     text.replace(text.find("ITS-90"), 6, "ITS-68");
   }
   if (ctx.schema.find(name) != no_column) return;
-  if (std::string_view(d.name) == "depth" && latitude.known && !std::isnan(latitude.value)) {
+  if (d.cnv.latitude && latitude.known && !std::isnan(latitude.value)) {
     char lat[64];
     std::snprintf(lat, sizeof lat, ", lat = %.2f", latitude.value);
     text += lat;
@@ -170,8 +249,8 @@ void vendor_form(const DerivedColumn &d, const Inputs &inputs, const Context &ct
   c.decimals = d.cnv.decimals;
 }
 
-// Chooses the latitude, adds the derived columns and computes the
-// per-sample ones; counts the samples with a missing input.
+// Chooses the latitude, adds the derived columns and works out those of
+// each scan; counts the samples with a missing input.
 class DeriveStage final : public Stage {
  public:
   void configure(Context &ctx) override;
@@ -185,13 +264,13 @@ class DeriveStage final : public Stage {
   const InputColumns *in_ = nullptr;
   DerivedColumns *out_ = nullptr;
   std::optional<Samples> samples_;
-  double latitude_ = 0.0;
   long missing_ = 0;
 };
 
 void DeriveStage::configure(Context &ctx) {
   in_ = &ctx.facts.get<InputColumns>();
   out_ = &ctx.facts.get<DerivedColumns>();
+  *out_ = DerivedColumns{};
   const DeriveSettings &s = ctx.settings.get<DeriveSettings>();
   const Inputs &inputs = in_->inputs;
   const Header &h = ctx.header;
@@ -203,10 +282,10 @@ void DeriveStage::configure(Context &ctx) {
     ctx.fail(std::move(e));
     return;
   }
-  latitude_ = latitude.value;
+  out_->latitude = latitude.value;
   if (latitude.from_header) {
     std::string value;
-    append_number(value, latitude_, 8);
+    append_number(value, latitude.value, 8);
     ctx.notes.push_back("latitude " + value + " from line " + std::to_string(h.latitude->line) +
                         " of the header: " + printable(h.latitude->text, 200));
   }
@@ -216,7 +295,7 @@ void DeriveStage::configure(Context &ctx) {
                         " and no " + spelt(ctx.settings.face, "latitude") +
                         ": depth and n2 left out");
   const double Pr = s.reference_pressure;
-  out_->plan = std::make_unique<Plan>(inputs, latitude.known, Pr);
+  out_->plan.emplace(inputs, latitude.known, Pr);
   samples_.emplace(inputs.has_conductivity(), Pr);
   for (const Active &a : out_->plan->columns()) {
     ColumnInfo c;
@@ -240,12 +319,12 @@ void DeriveStage::configure(Context &ctx) {
 bool DeriveStage::process(Scan &scan, const Window & /*ahead*/, Context & /*ctx*/) {
   double *v = scan.v.data();
   const InputColumns &c = *in_;
-  const double lat = c.lat == no_column ? latitude_ : v[c.lat];
+  const double lat = c.lat == no_column ? out_->latitude : v[c.lat];
   if (std::isnan(v[c.P]) || std::isnan(v[c.T]) || std::isnan(v[c.X]) ||
       (c.lat != no_column && std::isnan(lat)))
     ++missing_;
   const Sample s = (*samples_)(v[c.P], v[c.T], v[c.X], lat);
-  out_->plan->derive(s, v + out_->first);
+  out_->plan->derive(When::per_scan, s, v + out_->first);
   v[out_->S] = s.S;
   v[out_->gravity] = s.gravity;
   return true;
@@ -262,6 +341,28 @@ void DeriveStage::notes(const Context &ctx, std::vector<std::string> &out) const
   out.push_back(std::to_string(missing_) + (missing_ == 1 ? " row has" : " rows have") +
                 " a missing value (" + flag + "): nan in the derived columns that need it");
 }
+
+// The columns of each row after the bins (each bin's, from its means):
+// those of each scan when there are none.
+class AfterBinsStage final : public Stage {
+ public:
+  void configure(Context &ctx) override {
+    in_ = &ctx.facts.get<InputColumns>();
+    out_ = &ctx.facts.get<DerivedColumns>();
+    samples_.emplace(in_->inputs.has_conductivity(), out_->plan->reference_pressure());
+  }
+  bool process(Scan &scan, const Window & /*ahead*/, Context & /*ctx*/) override {
+    double *v = scan.v.data();
+    const Sample s = samples_->of(v[out_->S], v[in_->T], v[in_->P], v[out_->gravity]);
+    out_->plan->derive(When::after_bins, s, v + out_->first);
+    return true;
+  }
+
+ private:
+  const InputColumns *in_ = nullptr;
+  const DerivedColumns *out_ = nullptr;
+  std::optional<Samples> samples_;
+};
 
 Refusal latitude(Settings &s, std::string_view text, int /*choice*/) {
   double v = 0.0;
@@ -310,6 +411,10 @@ const StepDeclaration &derive_step() {
       derive_of,
       [](const Settings &, Pipeline &chain) {
         chain.add(place::derive, std::make_unique<DeriveStage>());
+        const auto &rows = derived_columns();
+        if (std::any_of(rows.begin(), rows.end(),
+                        [](const DerivedColumn *c) { return c->when == When::after_bins; }))
+          chain.add(place::after_bins, std::make_unique<AfterBinsStage>());
       }};
   return step;
 }

@@ -1,17 +1,25 @@
-// The table of derived columns, the one list that the command-line tool and
-// the Python package both read: name, unit, long name, CF standard name, how
-// each is computed. A Plan picks the columns that apply to a cast and
-// computes the per-sample ones.
+// The derived columns as data: each one row (its name, units, CF name, the
+// inputs it needs by role, its formula from src/, when it is worked out,
+// the vendor's name for it), the one table that the command, its help and
+// the Python package all read. A Plan picks the rows that apply to a cast;
+// the derive stage works out the ones of each scan (and, after the bins,
+// of each bin), the along stage those along the cast.
+//
+// A new column is a row in derived.cpp and its formula; a program may add
+// rows of its own (add_derived_column) before any run. The rows of each
+// scan take one Sample; a formula over a block of samples can stand beside
+// `formula` without another shape of row.
 #ifndef SEAWATER_CAST_STEPS_DERIVED_HPP
 #define SEAWATER_CAST_STEPS_DERIVED_HPP
 
-#include <array>
 #include <cstddef>
-#include <memory>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "along_cast.hpp"
 #include "inputs.hpp"
 #include "pipeline.hpp"
 #include "step.hpp"
@@ -37,6 +45,8 @@ class Samples {
   Samples(bool conductivity, double reference_pressure)
       : conductivity_(conductivity), reference_pressure_(reference_pressure) {}
   Sample operator()(double P, double T68, double conductivity_or_salinity, double latitude);
+  // From a salinity and a gravity already worked out (a bin's means).
+  Sample of(double S, double T68, double P, double gravity) const;
 
  private:
   bool conductivity_;
@@ -45,16 +55,52 @@ class Samples {
   bool cached_ = false;
 };
 
-enum class When { conductivity_input, always, latitude_known };
+// What a column needs of a cast beyond its pressure, temperature and
+// salinity (or conductivity), by role: as bits.
+enum Need : unsigned {
+  kNeedsConductivity = 1u << 0,  // the input is a conductivity (the salinity it gives)
+  kNeedsLatitude = 1u << 1,      // a latitude: an option, a column or the header's
+};
+
+// When a column is worked out: from each scan's inputs (and averaged into
+// the bins), from each row's after the bins (each bin's means), or along
+// the rows written, from the rows around each.
+enum class When { per_scan, after_bins, along_cast };
 
 // How the vendor's Derive names a quantity in a .cnv: its short name for
 // the primary and the secondary sensor, the rest of its name line, and the
 // decimals it prints; all null where the vendor has no column of it.
+// `latitude`: its name line says the latitude it was worked out for.
 struct VendorName {
   const char *primary;
   const char *secondary;
   const char *text;
   int decimals;
+  bool latitude = false;
+};
+
+// The rows around the one a value along the cast is for: at(0) the row,
+// at(-k) the k-th before it, at(k) the k-th after; null outside the cast
+// or beyond the column's window.
+class Around {
+ public:
+  Around(const Point *rows, long behind, long ahead)
+      : rows_(rows), behind_(behind), ahead_(ahead) {}
+  const Point *at(long k) const { return k < -behind_ || k > ahead_ ? nullptr : rows_ + k; }
+
+ private:
+  const Point *rows_;  // the row itself
+  long behind_, ahead_;
+};
+
+// A quantity along the cast: the derived column it takes at each row
+// (Point::delta), as many rows each side of its own as it needs, and its
+// value at each row in their order from the rows around (made anew for
+// each pass, with whatever it carries from row to row).
+struct AlongFormula {
+  const char *input;  // a derived column's name, or null
+  long window;
+  std::function<double(const Around &)> (*start)();
 };
 
 struct DerivedColumn {
@@ -65,13 +111,23 @@ struct DerivedColumn {
   const char *long_name;
   const char *standard_name;  // CF; empty when there is none
   const char *definition;
+  unsigned needs;  // Need bits
   When when;
   bool temperature;                   // reported on the input's temperature scale
-  double (*compute)(const Sample &);  // per sample; null for those along the cast
+  double (*formula)(const Sample &);  // per scan or after the bins
+  AlongFormula along;                 // along the cast
   VendorName cnv;
 };
 
-extern const std::array<DerivedColumn, 15> derived_columns;
+// The rows: the library's table, then those a program added.
+const std::vector<const DerivedColumn *> &derived_columns();
+// A program's own row (a test's): added before any run, a row like the
+// others from then on.
+void add_derived_column(const DerivedColumn &column);
+
+// The help of the derived columns: each with its unit, definition and what
+// it needs.
+std::string describe_columns();
 
 struct Active {
   const DerivedColumn *column;
@@ -93,33 +149,32 @@ Latitude choose_latitude(const Inputs &inputs, std::optional<double> option,
 
 class Plan {
  public:
+  // The rows whose needs the cast meets.
   Plan(const Inputs &inputs, bool latitude_known, double reference_pressure);
 
   const std::vector<Active> &columns() const { return columns_; }
   double reference_pressure() const { return reference_pressure_; }
-  // Indices in columns() of the specific volume anomaly, and of the
-  // quantities along the cast (no_column when absent).
-  std::size_t delta() const { return delta_; }
-  std::size_t geopotential() const { return geopotential_; }
-  std::size_t n2() const { return n2_; }
+  // The index in columns() of the column of this (table) name; no_column
+  // when it is not active.
+  std::size_t find(std::string_view name) const;
 
-  // The per-sample columns of one sample into out[0, columns().size()); the
-  // ones along the cast are left as they are.
-  void derive(const Sample &s, double *out) const;
+  // The columns worked out `when`, of one sample, into out[0,
+  // columns().size()); the others are left as they are.
+  void derive(When when, const Sample &s, double *out) const;
 
  private:
   Inputs inputs_;
   double reference_pressure_;
   std::vector<Active> columns_;
-  std::size_t delta_ = no_column, geopotential_ = no_column, n2_ = no_column;
 };
 
 // The derived columns in the schema, for the stages after Derive.
 struct DerivedColumns {
-  std::unique_ptr<Plan> plan;
+  std::optional<Plan> plan;
   std::size_t first = no_column;    // the plan's columns, in its order from here
   std::size_t S = no_column;        // internal: practical salinity
   std::size_t gravity = no_column;  // internal: surface gravity, m/s^2
+  double latitude = 0.0;            // for every row, when the file has no latitude column
   std::size_t column(std::size_t plan_index) const {
     return plan_index == no_column ? no_column : first + plan_index;
   }
@@ -135,7 +190,8 @@ struct DeriveSettings {
 // Whether a run derives: profile does, process when asked.
 bool derive_of(const Settings &settings);
 
-// The derived columns, added to every scan (and averaged into the bins).
+// The derived columns, added to every scan (and averaged into the bins),
+// and those of the rows after the bins.
 const StepDeclaration &derive_step();
 
 }  // namespace seawater::cast

@@ -30,7 +30,8 @@ constexpr int split = 1100;
 constexpr int deepest = 1200;  // the survey of the deepest scan, before anything is derived
 constexpr int derive = 1300;
 constexpr int bins = 1400;
-constexpr int along = 1500;  // after the bins: along the rows written
+constexpr int after_bins = 1450;  // the derived columns of each bin's means
+constexpr int along = 1500;       // after the bins: along the rows written
 }  // namespace place
 
 struct StepDeclaration {

@@ -723,10 +723,11 @@ PyObject *write_cnv(PyObject * /*module*/, PyObject *args) {
 // derived_columns() -> [(name, unit, long_name, standard_name, definition)]:
 // the table of derived columns, every one.
 PyObject *derived_columns(PyObject * /*module*/, PyObject * /*args*/) {
-  PyObject *out = PyList_New(static_cast<Py_ssize_t>(cast::derived_columns.size()));
+  const auto &rows = cast::derived_columns();
+  PyObject *out = PyList_New(static_cast<Py_ssize_t>(rows.size()));
   if (out == nullptr) return nullptr;
-  for (std::size_t i = 0; i < cast::derived_columns.size(); ++i) {
-    const cast::DerivedColumn &c = cast::derived_columns[i];
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const cast::DerivedColumn &c = *rows[i];
     PyList_SET_ITEM(
         out, static_cast<Py_ssize_t>(i),
         Py_BuildValue("(sssss)", c.name, c.unit, c.long_name, c.standard_name, c.definition));
