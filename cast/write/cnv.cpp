@@ -414,6 +414,15 @@ std::vector<std::string> cnv_header(const Context &ctx, const CnvSummary &summar
   return lines;
 }
 
+double cnv_printed(const ColumnInfo &c, double v) {
+  if (std::isnan(v)) return v;
+  char buf[kText];
+  const std::size_t n = put(buf, c, v, false, "");
+  double out = v;
+  std::from_chars(buf, buf + n, out);
+  return out;
+}
+
 // An input column's as the file wrote it (under its new name, if renamed);
 // an added column's the stage's (a vendor's name line), else from the
 // schema.

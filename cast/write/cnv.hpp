@@ -52,6 +52,11 @@ class CnvSummary {
 // none), as the writer writes it.
 std::vector<std::string> cnv_header(const Context &ctx, const CnvSummary &summary);
 
+// The double a .cnv of the column reads back for v: v as the writer
+// prints it (its decimals, its exponent, or four digits and an exponent
+// where its field is too narrow); NaN stays NaN.
+double cnv_printed(const ColumnInfo &c, double v);
+
 // The name line's text after "= " that a column is written with ("c0S/m:
 // Conductivity [S/m]", "sal00: Salinity, Practical [PSU]").
 std::string cnv_definition(const ColumnInfo &c);

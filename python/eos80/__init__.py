@@ -21,7 +21,7 @@ conductivity included (the C functions give 0 there), and no warning.
 """
 from . import _ufuncs
 from ._functions import _function, buoyancyFrequency, geopotentialAnomaly  # noqa: F401
-from .cast import as_netcdf, bin_average, profile, read_cnv, read_hex, split  # noqa: F401
+from .cast import as_netcdf, bin_average, process, profile, read_cnv, read_hex, split  # noqa: F401
 from .processing import align, cell_thermal_mass, loop_edit, low_pass, write_cnv  # noqa: F401
 from .editing import wild_edit, window_filter  # noqa: F401
 
@@ -34,4 +34,4 @@ globals().update({name: _function(name) for name in _UFUNCS})
 
 __all__ = _UFUNCS + ["geopotentialAnomaly", "buoyancyFrequency", "read_cnv", "profile"]
 __all__ += ["wild_edit", "window_filter", "read_hex", "bin_average", "split", "as_netcdf"]
-__all__ += ["low_pass", "align", "cell_thermal_mass", "loop_edit", "write_cnv"]
+__all__ += ["low_pass", "align", "cell_thermal_mass", "loop_edit", "write_cnv", "process"]

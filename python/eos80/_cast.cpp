@@ -27,6 +27,7 @@
 #include "read/source.hpp"
 #include "reduce.hpp"
 #include "steps/derived.hpp"
+#include "steps/registry.hpp"
 #include "steps/inputs.hpp"
 #include "text.hpp"
 #include "write/cf.hpp"
@@ -109,25 +110,27 @@ PyObject *header_value(const std::optional<cast::HeaderValue> &v) {
   return Py_BuildValue("(dlN)", v->value, v->line, text(v->text));
 }
 
-// The texts of one keyword's value, as the command's option would take
-// them: a list is the option given once for each item; a dict {key:
-// value} is the option given "key=value" for each item; a tuple is one
-// value of comma-separated parts ("0.03,7"); anything else its str().
-bool option_texts(PyObject *value, std::vector<std::string> &out);
-
-bool text_of(PyObject *value, std::string &out) {
-  if (PyTuple_Check(value)) {
-    for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(value); ++i) {
+// A value as an option's text: a tuple's (or, for parts, a list's) items
+// joined by commas ("0.03,7"), anything else its str(). The whole text, a
+// NUL included, so that the option refuses it rather than reading the text
+// before it.
+bool text_of(PyObject *value, std::string &out, bool lists = false) {
+  if (PyTuple_Check(value) || (lists && PyList_Check(value))) {
+    PyObject *seq = PySequence_Fast(value, "");
+    if (seq == nullptr) return false;
+    for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(seq); ++i) {
       std::string part;
-      if (!text_of(PyTuple_GET_ITEM(value, i), part)) return false;
+      if (!text_of(PySequence_Fast_GET_ITEM(seq, i), part)) {
+        Py_DECREF(seq);
+        return false;
+      }
       out += (i == 0 ? "" : ",") + part;
     }
+    Py_DECREF(seq);
     return true;
   }
   PyObject *s = PyObject_Str(value);
   if (s == nullptr) return false;
-  // The whole text, a NUL included, so that the option refuses it rather
-  // than reading the text before it.
   Py_ssize_t size = 0;
   const char *t = PyUnicode_AsUTF8AndSize(s, &size);
   if (t != nullptr) out.assign(t, static_cast<std::size_t>(size));
@@ -135,7 +138,36 @@ bool text_of(PyObject *value, std::string &out) {
   return t != nullptr;
 }
 
-bool option_texts(PyObject *value, std::vector<std::string> &out) {
+bool is_bool(PyObject *value) { return PyBool_Check(value) || PyArray_IsScalar(value, Bool); }
+
+// The texts of a keyword's value, as the command's option would take them,
+// converted by the option's form: a switch is True (given) or False (not),
+// and nothing else; comma-separated parts are a tuple or a list of them, or
+// their text; a value given any number of times is a list (each item once)
+// or a dict ({key: value} is "key=value" each); a list given to any other
+// is the option given once for each item, which it refuses. False with
+// ValueError set, naming the keyword, for a value of the wrong type.
+bool option_texts(const cast::Option *option, PyObject *value, std::vector<std::string> &out) {
+  const cast::Kind kind = option != nullptr ? option->kind : cast::Kind::text;
+  if (kind == cast::Kind::flag) {
+    if (!is_bool(value)) {
+      PyObject *r = PyObject_Repr(value);
+      const char *t = r != nullptr ? PyUnicode_AsUTF8(r) : nullptr;
+      if (t != nullptr)
+        PyErr_Format(PyExc_ValueError, "%s: takes True or False, not %s",
+                     cast::keyword(*option).c_str(), t);
+      Py_XDECREF(r);
+      return false;
+    }
+    if (PyObject_IsTrue(value) == 1) out.emplace_back();
+    return true;
+  }
+  if (kind == cast::Kind::parts) {
+    std::string t;
+    if (!text_of(value, t, true)) return false;
+    out.push_back(std::move(t));
+    return true;
+  }
   if (PyList_Check(value)) {
     for (Py_ssize_t i = 0; i < PyList_GET_SIZE(value); ++i) {
       std::string t;
@@ -182,11 +214,12 @@ bool settings_of(PyObject *options, cast::Settings &settings) {
     if (value == Py_None) continue;
     const char *name = PyUnicode_AsUTF8(key);
     if (name == nullptr) return false;
+    const cast::Option *option = cast::find_option(name);
     std::vector<std::string> texts;
-    if (!option_texts(value, texts)) return false;
-    // A list or a dict is for an option given more than once; any other
-    // takes one value. Each value in turn; the first refused one is the
-    // message.
+    if (!option_texts(option, value, texts)) return false;
+    // A switch given as False is not given.
+    if (option != nullptr && option->kind == cast::Kind::flag && texts.empty()) continue;
+    // Each value in turn; the first refused one is the message.
     if (auto bad = cast::set_option(settings, name, texts)) {
       option_error(*bad);
       return false;
@@ -211,6 +244,46 @@ bool clock_of(cast::Settings &settings) {
   return true;
 }
 
+// Collects the written columns of every row, and the input row it came
+// from (the bin's place, for bins): the sink of Python's arrays.
+class ArraySink final : public cast::Sink {
+ public:
+  // `printed`: each value as the .cnv writer prints it (a raw file's,
+  // which its .cnv would give).
+  explicit ArraySink(bool printed = false) : printed_(printed) {}
+
+  void begin(const cast::Context & /*ctx*/) override {
+    values_.clear();
+    index_.clear();
+    written_.clear();
+  }
+  void row(const cast::Scan &scan, const cast::Context &ctx) override {
+    if (written_.empty()) columns(ctx);
+    summary.add(scan);
+    for (const std::size_t c : written_)
+      values_.push_back(printed_ ? cast::cnv_printed(ctx.schema[c], scan.v[c]) : scan.v[c]);
+    index_.push_back(static_cast<double>(scan.index));
+    ++rows_;
+  }
+  void end(const cast::Context &ctx) override {
+    if (written_.empty()) columns(ctx);
+  }
+
+  std::vector<std::size_t> written_;
+  std::vector<double> values_, index_;
+  cast::CnvSummary summary;  // for the .cnv header the rows would have
+
+ private:
+  void columns(const cast::Context &ctx) {
+    summary.start(ctx);
+    const auto &order = ctx.schema.order();
+    std::copy_if(order.begin(), order.end(), std::back_inserter(written_),
+                 [&](std::size_t c) { return !ctx.schema[c].internal && !ctx.schema[c].omitted; });
+  }
+
+  bool printed_;
+};
+
 // read(path, options) -> dict: the columns (name, unit, description), the
 // values as an array of rows (bad values NaN), and what the header says.
 PyObject *read(PyObject * /*module*/, PyObject *args) {
@@ -226,48 +299,30 @@ PyObject *read(PyObject * /*module*/, PyObject *args) {
     errno = errno != 0 ? errno : ENOENT;
     return PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
   }
+  // The run of no stage into arrays: the columns as a run names them, with
+  // their printed forms learnt as a run learns them, for write_cnv.
+  settings.command = cast::kProcess;
   std::optional<cast::Error> error;
-  std::vector<double> values;
   std::unique_ptr<cast::Source> source;
-  // The columns as a run names them, with their printed forms learnt as a
-  // run learns them, for write_cnv.
-  cast::Schema schema;
+  std::optional<ArraySink> sink;
+  cast::Reduction reduction(settings);
   Py_BEGIN_ALLOW_THREADS;
   source = cast::open_source(in.get(), settings, error);
   if (source) {
-    const std::size_t n = source->header().columns.size();
-    cast::add_inputs(schema, source->header());
-    std::vector<std::size_t> all(n);
-    for (std::size_t i = 0; i < n; ++i) all[i] = i;
+    // Every field a number.
+    std::vector<std::size_t> all(source->header().columns.size());
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
     source->require(all);
-    source->set_bad_value(source->header().bad_flag);
-    cast::Scan scan;
-    scan.v.resize(n);
-    std::size_t unknown = n;
-    while (source->next(scan)) {
-      if (unknown > 0 && scan.has_text()) unknown = cast::learn_forms(scan, schema, n, true);
-      values.insert(values.end(), scan.v.begin(), scan.v.end());
-    }
-    error = source->error();
-    // A raw file's values as its .cnv prints them: the doubles read_cnv
-    // reads from the vendor's conversion.
-    const auto &c = source->header().columns;
-    for (std::size_t i = 0; !error && source->header().traits.converted && i < values.size(); ++i)
-      if (const cast::Column &col = c[i % n];
-          col.print != cast::Print::exponent && col.decimals >= 0) {
-        values[i] = cast::round_to_decimals(values[i], col.decimals);
-      } else if (col.decimals >= 0 && std::isfinite(values[i])) {
-        // An exponent column (PAR): its digits as "%.4e" prints them.
-        char buf[400];
-        const char *end = cast::format_exponent(buf, buf + sizeof buf, values[i], col.decimals);
-        std::from_chars(buf, end, values[i]);
-      }
+    sink.emplace(source->header().traits.converted);
+    error = reduction.run(*source, *sink, path).error;
   }
   Py_END_ALLOW_THREADS;
   if (error) {
     PyErr_SetString(PyExc_ValueError, cast::format_error(path, *error).c_str());
     return nullptr;
   }
+  const cast::Schema &schema = reduction.context()->schema;
+  const std::vector<double> &values = sink->values_;
   const cast::Header &h = source->header();
   const cast::CastInfo info = cast::cast_info(h, path, *settings.clock);
   // What the reader said of the header, then of the scans (those lost).
@@ -288,7 +343,7 @@ PyObject *read(PyObject * /*module*/, PyObject *args) {
   }
   const auto n = static_cast<npy_intp>(h.columns.size());
   ok = ok && put(out, "columns", columns) &&
-       put(out, "values", matrix(values, static_cast<npy_intp>(values.size()) / n, n)) &&
+       put(out, "values", matrix(values, static_cast<npy_intp>(sink->rows()), n)) &&
        put(out, "format", text(h.format)) &&
        put(out, "bad_flag", h.bad_flag ? PyFloat_FromDouble(*h.bad_flag) : none()) &&
        put(out, "latitude", header_value(h.latitude)) &&
@@ -335,39 +390,6 @@ class ArraySource final : public cast::Source {
   std::size_t row_ = 0;
 };
 
-// Collects the written columns of every row, and the input row it came
-// from (the bin's place, for bins).
-class ArrayWriter final : public cast::Sink {
- public:
-  void begin(const cast::Context & /*ctx*/) override {
-    values_.clear();
-    index_.clear();
-    written_.clear();
-  }
-  void row(const cast::Scan &scan, const cast::Context &ctx) override {
-    if (written_.empty()) columns(ctx);
-    summary.add(scan);
-    std::transform(written_.begin(), written_.end(), std::back_inserter(values_),
-                   [&](std::size_t c) { return scan.v[c]; });
-    index_.push_back(static_cast<double>(scan.index));
-    ++rows_;
-  }
-  void end(const cast::Context &ctx) override {
-    if (written_.empty()) columns(ctx);
-  }
-
-  std::vector<std::size_t> written_;
-  std::vector<double> values_, index_;
-  cast::CnvSummary summary;  // for the .cnv header the rows would have
-
- private:
-  void columns(const cast::Context &ctx) {
-    summary.start(ctx);
-    const auto &order = ctx.schema.order();
-    std::copy_if(order.begin(), order.end(), std::back_inserter(written_),
-                 [&](std::size_t c) { return !ctx.schema[c].internal && !ctx.schema[c].omitted; });
-  }
-};
 
 // A header of the columns [(name, unit)] in a format ("csv" or "cnv"),
 // with a description as third item (the column's long name), and a .cnv
@@ -606,7 +628,7 @@ PyObject *reduce(PyObject * /*module*/, PyObject *args) {
   }
 
   ArraySource source(std::move(header), static_cast<const double *>(PyArray_DATA(values)), rows);
-  ArrayWriter writer;
+  ArraySink writer;
   cast::Reduction reduction(settings);
   cast::RunResult result;
   Py_BEGIN_ALLOW_THREADS;
@@ -777,12 +799,35 @@ PyObject *option_table(PyObject * /*module*/, PyObject * /*args*/) {
   PyObject *out = PyList_New(0);
   if (out == nullptr) return nullptr;
   for (const cast::Option &o : cast::options()) {
-    if ((o.commands & cast::kFiles) != 0 || (o.commands & cast::kProfile) == 0) continue;
+    if ((o.commands & cast::kFiles) != 0 || (o.commands & cast::kCasts) == 0) continue;
     std::vector<std::string> choices;
     for (const cast::Choice &c : o.choices)
       if (c.shown) choices.emplace_back(c.name);
-    PyObject *row = Py_BuildValue("(NiNN)", text(cast::keyword(o)), static_cast<int>(o.kind),
-                                  text(o.help), strings(choices));
+    PyObject *row = Py_BuildValue(
+        "(NiNNNO)", text(cast::keyword(o)), static_cast<int>(o.kind), text(o.help),
+        strings(choices), text(o.value_name), (o.commands & cast::kProcess) != 0 ? Py_True : Py_False);
+    if (row == nullptr || PyList_Append(out, row) != 0) {
+      Py_XDECREF(row);
+      Py_DECREF(out);
+      return nullptr;
+    }
+    Py_DECREF(row);
+  }
+  return out;
+}
+
+// steps() -> [(name, module, summary, function, [keyword], reads_flags)]:
+// the units of the chain as they declare themselves, in the registry's
+// order, with the keywords of their options.
+PyObject *step_table(PyObject * /*module*/, PyObject * /*args*/) {
+  PyObject *out = PyList_New(0);
+  if (out == nullptr) return nullptr;
+  for (const cast::StepDeclaration *s : cast::steps()) {
+    std::vector<std::string> keywords;
+    for (const cast::Option &o : s->options) keywords.push_back(cast::keyword(o));
+    PyObject *row = Py_BuildValue("(sNsNNO)", s->name, s->module ? text(s->module) : none(),
+                                  s->summary, s->python ? text(s->python) : none(),
+                                  strings(keywords), s->reads_flags ? Py_True : Py_False);
     if (row == nullptr || PyList_Append(out, row) != 0) {
       Py_XDECREF(row);
       Py_DECREF(out);
@@ -911,6 +956,7 @@ PyMethodDef kMethods[] = {
      "derived_columns() -> list: the table of derived columns."},
     {"inputs", inputs, METH_VARARGS, "inputs(columns, format, options) -> dict: column roles."},
     {"options", option_table, METH_NOARGS, "options() -> list: the options the functions take."},
+    {"steps", step_table, METH_NOARGS, "steps() -> list: the units of the chain."},
     {"quantities", quantities, METH_NOARGS,
      "quantities() -> dict: each function's arguments' quantities and its result's scale."},
     {"needs_conversion", needs_conversion, METH_VARARGS,

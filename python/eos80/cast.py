@@ -6,6 +6,7 @@ them. The
 options are the command's (`--min-samples` is `min_samples=`), read and
 checked by the same code."""
 import os
+import textwrap
 import warnings
 
 import numpy as np
@@ -239,9 +240,9 @@ def profile(ds, *, latitude=None, reference_pressure=None, bin=None, cast=None, 
     """
     options = {"latitude": latitude, "reference_pressure": reference_pressure, "bin": bin,
                "cast": cast, "min_samples": min_samples, "sensor": sensor,
-               "conductivity_unit": conductivity_unit, "temperature_scale": temperature_scale}
-    options.update(_bin_options(bin_type, interpolate, surface_bin, include_flagged,
-                                max_samples, skip))
+               "conductivity_unit": conductivity_unit, "temperature_scale": temperature_scale,
+               "bin_type": bin_type, "interpolate": interpolate, "surface_bin": surface_bin,
+               "include_flagged": include_flagged, "max_samples": max_samples, "skip": skip}
     fmt = "csv" if _csv_names(ds) else "cnv"
     dim, candidates, columns, roles = _columns(
         ds, fmt, {"sensor": sensor, "temperature_scale": temperature_scale})
@@ -259,7 +260,7 @@ def profile(ds, *, latitude=None, reference_pressure=None, bin=None, cast=None, 
     columns = [(name, unit, str(ds[v].attrs.get("long_name", "")))
                for (name, unit), v in zip(columns, candidates)]
     header = _cast_header(ds)
-    given = ", ".join(f"{k}={v!r}" for k, v in options.items() if v is not None)
+    given = ", ".join(f"{k}={v!r}" for k, v in options.items() if v not in (None, False))
     try:
         r = _cast.reduce(columns, values, fmt, header, options, "profile",
                          f"eos80.profile({given})")
@@ -308,14 +309,6 @@ def _dataset(values, plan):
         ds[name].encoding.update(encoding)
     ds.encoding["unlimited_dims"] = {dim}
     return ds
-
-
-def _bin_options(bin_type, interpolate, surface_bin, include_flagged, max_samples, skip):
-    """The bin keywords as the command's options: a switch left off is not given."""
-    return {"bin_type": bin_type, "interpolate": True if interpolate else None,
-            "surface_bin": None if surface_bin is None else tuple(surface_bin),
-            "include_flagged": True if include_flagged else None,
-            "max_samples": max_samples, "skip": skip}
 
 
 def _binned(ds, r, candidates, attrs_of, dim=None):
@@ -438,66 +431,112 @@ def as_netcdf(ds):
 
 def bin_average(ds, size, *, bin_type=None, cast=None, interpolate=False, surface_bin=None,
                 include_flagged=False, min_samples=None, max_samples=None, skip=None):
-    """The vendor's Bin Average of a cast, as `seawater process --bin` makes it.
-
-    `ds` is a Dataset of one cast, as read_cnv returns (or with variables
-    named as the command's CSV input). Every numeric variable along the cast
-    is averaged into bins of `size`: dbar for `bin_type` "pressure" (the
-    default), m for "depth", a number of scans for "scans", seconds for
-    "seconds" (which needs the Dataset's `interval` attribute). `cast` is
-    "down" (the default), "up" or "both"; `interpolate` moves each row to
-    its bin's centre; `surface_bin` is (min, max, value); `include_flagged`
-    averages the scans whose flag holds the bad value (NaN) too;
-    `min_samples` and `max_samples` leave out bins of fewer or more scans;
-    `skip` ignores that many scans at the start. A scan with NaN in any
-    variable but the flag is in no bin.
-
-    Returns a Dataset of one row a bin, laid out as read_cnv lays out a
-    file the vendor's Bin Average wrote: along the Dataset's own dimension
-    (its pressure, the bin's mean or, interpolated, its centre), the
-    Dataset's variables in its order with `nbin` (the scans averaged) just
-    before the flag (0, NaN for a bin of flagged scans only), and the
-    centre as the coordinate `bin_pressure` (`bin_depth`; none for time and
-    scan bins). Its attributes are the Dataset's with the new `interval`
-    ("decibars: 2"), and its `processing` list gains "bin_average" and the
-    vendor's `binavg_*` lines. What is left out of the bins is said in
-    a warning, as the command says it on standard error. The values are the
-    command's to the last bit.
-    """
-    options = {"bin": size, "cast": cast, "min_samples": min_samples}
-    options.update(_bin_options(bin_type, interpolate, surface_bin, include_flagged,
-                                max_samples, skip))
+    options = {"bin": size, "bin_type": bin_type, "cast": cast, "interpolate": interpolate,
+               "surface_bin": surface_bin, "include_flagged": include_flagged,
+               "min_samples": min_samples, "max_samples": max_samples, "skip": skip}
     what = (f"bin_average(size={size}" + "".join(
         f", {k}={v!r}" for k, v in [("bin_type", bin_type), ("cast", cast),
                                     ("interpolate", interpolate), ("surface_bin", surface_bin),
                                     ("include_flagged", include_flagged),
                                     ("min_samples", min_samples), ("max_samples", max_samples),
                                     ("skip", skip)] if v not in (None, False)) + ")")
+    return _step(ds, options, what)
+
+
+def split(ds, cast, *, include_flagged=False):
+    if cast not in ("down", "up"):
+        raise ValueError(f'cast: "{cast}" is not down or up')
+    return _step(ds, {"cast": cast, "include_flagged": include_flagged},
+                 f"split(cast={cast!r}" + (", include_flagged=True" if include_flagged else "")
+                 + ")")
+
+
+def _attrs_of(units, long_name, standard_name, comment, temperature):
+    """A binned variable's attributes: its units and long and standard names."""
+    attrs = {"units": units, "long_name": long_name}
+    if standard_name:
+        attrs["standard_name"] = standard_name
+    return attrs
+
+
+def _step(ds, options, what):
+    """The Dataset after `seawater process` with `options` (the command's
+    options as keywords) runs over it, recorded as `what` in its
+    `processing` attribute: the scans as _process gives them, or with `bin`
+    the bins laid out as bin_average() lays them out."""
+    if options.get("bin") is None:
+        return _process(ds, options, what)
     dim, candidates, r = _run(ds, options, what)
-
-    def attrs_of(units, long_name, standard_name, comment, temperature):
-        attrs = {"units": units, "long_name": long_name}
-        if standard_name:
-            attrs["standard_name"] = standard_name
-        return attrs
-
-    out = _binned(ds, r, candidates, attrs_of, dim)
+    out = _binned(ds, r, candidates, _attrs_of, dim)
     out.attrs["processing"] = list(ds.attrs.get("processing", [])) + [what] + r["header_lines"]
     return out
 
 
-def split(ds, cast, *, include_flagged=False):
-    """The vendor's Split: the downcast (`cast="down"`, the scans from the
-    first to the first at the greatest pressure, inclusive) or the upcast
-    (`"up"`, the scans after it) of a Dataset as read_cnv returns, every
-    variable as it was. With flagged scans excluded (the default) the
-    deepest is sought among the scans whose flag is not NaN, but flagged
-    scans stay in either part; `include_flagged=True` seeks it among all.
-    No loop is removed. The `processing` attribute gains "split" and the
-    vendor's `split_*` lines.
+def process(ds, **options):
+    """`seawater process` over a cast Dataset, its keywords the command's
+    options (`--loop-edit` is loop_edit=): every step asked for runs, in the
+    vendor's order, through the command's own stages, so the values are the
+    command's to the last bit.
+
+    `ds` is a Dataset of one cast, as read_cnv and read_hex return (or with
+    variables named as the command's CSV input). A keyword's value takes the
+    form of its option's: a number, a name, True for a switch, a tuple (or
+    the text) of comma-separated parts, and for an option given more than
+    once a list, or a dict {column: value}. A value the command would
+    refuse raises ValueError naming the keyword, as the command says it; an
+    unknown keyword is a TypeError.
+
+    Returns the Dataset with the columns the steps change replaced, those
+    they add added and the scans they drop dropped, or with `bin` the bins,
+    laid out as bin_average() lays them out; the call and the vendor's
+    header lines for each step are appended to its `processing` attribute.
     """
-    if cast not in ("down", "up"):
-        raise ValueError(f'cast: "{cast}" is not down or up')
-    return _process(ds, {"cast": cast, "include_flagged": True if include_flagged else None},
-                    f"split(cast={cast!r}" + (", include_flagged=True" if include_flagged else "")
-                    + ")")
+    known = {row[0] for row in _cast.options() if row[5]}
+    for keyword in options:
+        if keyword not in known:
+            raise TypeError(f"process() got an unexpected keyword argument {keyword!r}")
+    given = {k: v for k, v in options.items() if v is not None}
+    what = "process(" + ", ".join(f"{k}={v!r}" for k, v in given.items()) + ")"
+    return _step(ds, given, what)
+
+
+def _option_lines(keywords):
+    """The options of these keywords, each with the form of its value and
+    its help, as lines of a docstring."""
+    forms = {row[0]: (row[4], row[2]) for row in _cast.options()}
+    lines = []
+    for k in keywords:
+        form, help_ = forms[k]
+        lines += textwrap.wrap(f"{k}={form or 'True'}: {help_}", 79, initial_indent="    ",
+                               subsequent_indent="        ", break_on_hyphens=False)
+    return lines
+
+
+def _documented(function, usage):
+    """`function`'s docstring from its step's declaration: what the step
+    does, `usage` (how the function's arguments give its options), the
+    options with the forms of their values, and what it returns."""
+    steps = {row[3]: row for row in _cast.steps() if row[3]}
+    name, _, summary, _, keywords, reads_flags = steps[function.__name__]
+    if reads_flags:
+        keywords = keywords + ["include_flagged"]
+    lines = textwrap.wrap(summary[0].upper() + summary[1:] + ".", 79) + ["", usage, ""]
+    lines += ["Its options, as process() takes them:"] + _option_lines(keywords)
+    lines += ["", "Returns the Dataset after " + name + ", as `seawater process` makes it (the",
+              "command's own stage: the values are the command's to the last bit), the call",
+              "and the vendor's header lines appended to its `processing` attribute. A value",
+              "the command would refuse raises ValueError naming the keyword."]
+    function.__doc__ = "\n".join(lines)
+    return function
+
+
+process.__doc__ += "\n    Its keywords:\n\n" + "\n".join(
+    "    " + line for line in _option_lines(row[0] for row in _cast.options() if row[5])) + "\n"
+
+
+_documented(bin_average, "`size` is --bin's width; the keywords are the options of the same "
+                         "names. The bins come along the\nDataset's own dimension, the centre "
+                         "the coordinate bin_pressure (bin_depth; none for time and\nscan bins), "
+                         "nbin just before the flag, the interval attribute the bins' (\"decibars: "
+                         "2\").")
+_documented(split, "`cast` is \"down\" or \"up\"; the others are the options of the same names.")

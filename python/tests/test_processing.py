@@ -235,3 +235,89 @@ def test_a_step_run_again_warns(cast, monkeypatch):
     with pytest.warns(UserWarning, match="the header records celltm already, and it runs again: "
                                          "# celltm_date = Jan 02 1970"):
         eos80.cell_thermal_mass(once, 0.03, 7)
+
+
+# A keyword's value is converted by the form of its option's: a switch is
+# True or False and nothing else, parts are a tuple or list of them (or
+# their text), and what the command refuses comes with its message, spelt
+# as Python spells the option.
+KEYWORD_TYPES = [
+    (lambda ds: eos80.loop_edit(ds, 0.25, include_flagged="False"),
+     "^include_flagged: takes True or False, not 'False'$"),
+    (lambda ds: eos80.loop_edit(ds, 0.25, surface_soak=(1, 3), deck_pressure="no"),
+     "^deck_pressure: takes True or False, not 'no'$"),
+    (lambda ds: eos80.loop_edit(ds, 0.25, surface_soak=5),
+     r'^surface_soak: "5" is not MIN,MAX \(dbar\)$'),
+    (lambda ds: eos80.cell_thermal_mass(ds, None, 7),
+     '^cell_thermal_mass: "None" is not a number$'),
+    (lambda ds: eos80.process(ds, loop_edit=0.25, include_flagged=1),
+     "^include_flagged: takes True or False, not 1$"),
+    (lambda ds: eos80.process(ds, bin=1.0, interpolate="yes"),
+     "^interpolate: takes True or False, not 'yes'$"),
+    (lambda ds: eos80.process(ds, loop_edit=[0.25, 0.5]),
+     r'^loop_edit: "0.25,0.5" is not MIN_VELOCITY or PERCENT%,WINDOW,MIN_VELOCITY$'),
+    (lambda ds: eos80.process(ds, skip=[1, 2], bin=1.0),
+     "^skip: takes one value, not a list of 2$"),
+]
+
+
+@pytest.mark.parametrize("call, message", KEYWORD_TYPES)
+def test_keywords_take_the_type_of_their_options_value(cast, call, message):
+    with pytest.raises(ValueError, match=message):
+        call(eos80.read_cnv(cast))
+
+
+def test_switches_and_parts_of_the_right_type_are_taken(cast, monkeypatch):
+    ds = eos80.read_cnv(cast)
+    # numpy's bool is a bool; a list of parts is their tuple; False is not given.
+    a = run(monkeypatch, eos80.process, ds, loop_edit=0.25, surface_soak=[1, 3],
+            deck_pressure=np.bool_(True), include_flagged=False)
+    b = run(monkeypatch, eos80.loop_edit, ds, 0.25, surface_soak=(1, 3), deck_pressure=True)
+    assert same_bits(a["flag"].values, b["flag"].values)
+    assert "# loopedit_surfaceSoak: minDepth = 1.0, maxDepth = 3, useDeckPress = 1" in \
+        [line.rstrip() for line in a.attrs["processing"]]
+
+
+def test_process_runs_every_step_asked_for_as_the_command_does(tool, cast, tmp_path,
+                                                               monkeypatch):
+    ds = eos80.read_cnv(cast)
+    out = run(monkeypatch, eos80.process, ds, filter={"prDM": 0.5}, align={"c0S/m": 0.073},
+              loop_edit=0.25, wild_edit=(2, 20, 5), window_filter={"t090C": ("boxcar", 3)})
+    options = ["--filter", "prDM=0.5", "--align", "c0S/m=0.073", "--loop-edit", "0.25",
+               "--wild-edit", "2,20,5", "--window-filter", "t090C=boxcar,3"]
+    command(tool, cast, options, tmp_path / "out.cnv")
+    eos80.write_cnv(out, tmp_path / "py.cnv")
+    assert (tmp_path / "py.cnv").read_bytes() == (tmp_path / "out.cnv").read_bytes()
+    assert out.attrs["processing"][0].startswith("process(filter={'prDM': 0.5}, ")
+    # The named functions are the same steps.
+    chained = run(monkeypatch, eos80.loop_edit,
+                  eos80.align(eos80.low_pass(ds, {"prDM": 0.5}), {"c0S/m": 0.073}), 0.25)
+    assert same_bits(chained["flag"].values,
+                     run(monkeypatch, eos80.process, ds, filter={"prDM": 0.5},
+                         align={"c0S/m": 0.073}, loop_edit=0.25)["flag"].values)
+    # Bins, as bin_average() lays them out.
+    with pytest.warns(UserWarning):
+        binned = eos80.process(ds, bin=1.0, cast="both")
+    with pytest.warns(UserWarning):
+        averaged = eos80.bin_average(ds, 1.0, cast="both")
+    assert list(binned.data_vars) == list(averaged.data_vars)
+    for name in averaged.data_vars:
+        assert same_bits(binned[name].values, averaged[name].values), name
+
+
+def test_process_refuses_a_keyword_it_does_not_take(cast):
+    ds = eos80.read_cnv(cast)
+    for keyword in ("loop", "output", "jobs", "list"):
+        with pytest.raises(TypeError, match=f"unexpected keyword argument '{keyword}'"):
+            eos80.process(ds, **{keyword: 1})
+
+
+def test_the_steps_docstrings_are_their_declarations():
+    from eos80 import _cast
+    summaries = {row[3]: row[2] for row in _cast.steps() if row[3]}
+    for function in (eos80.low_pass, eos80.align, eos80.cell_thermal_mass, eos80.loop_edit,
+                     eos80.wild_edit, eos80.window_filter, eos80.split, eos80.bin_average):
+        words = summaries[function.__name__].split()
+        assert " ".join(function.__doc__.split()).startswith(
+            " ".join([words[0].capitalize()] + words[1:6])), function.__name__
+    assert "wild_edit=NSTD1,NSTD2,NPOINTS[,MINDELTA]" in eos80.process.__doc__
