@@ -16,6 +16,8 @@ rm -rf build/venv
 /usr/bin/python3 -m venv --system-site-packages build/venv
 build/venv/bin/pip install --quiet --no-build-isolation --no-index "$root"
 export SEAWATER_LIBRARY="$root/build/test/src/libseawater.so" SEAWATER_TOOL="$root/build/test/tools/seawater"
+# The test suite's own units: its command and Python module of them.
+export SEAWATER_TEST_UNITS="$root/build/test/tests"
 (cd build && "$root/build/venv/bin/python" -m pytest -q -p no:cacheprovider "$root/python/tests")
 echo "-- the readers, the reduction, the options and the unit conversions through Python, under valgrind"
 (cd build && PYTHONMALLOC=malloc valgrind -q --error-exitcode=99 "$root/build/venv/bin/python" -m pytest \

@@ -35,6 +35,12 @@
 #include "write/output.hpp"
 #include "write/writer.hpp"
 
+#ifdef SEAWATER_CAST_UNITS
+// A test's build of the module, with units of its own (tests/units/),
+// which this registers when the module is loaded.
+void SEAWATER_CAST_UNITS();
+#endif
+
 namespace {
 
 namespace cast = seawater::cast;
@@ -975,13 +981,24 @@ PyMethodDef kMethods[] = {
 
 int exec_module(PyObject * /*module*/) {
   import_array1(-1);
+#ifdef SEAWATER_CAST_UNITS
+  SEAWATER_CAST_UNITS();
+#endif
   return 0;
 }
 
 PyModuleDef_Slot kSlots[] = {{Py_mod_exec, reinterpret_cast<void *>(&exec_module)}, {0, nullptr}};
 
+#ifndef SEAWATER_CAST_MODULE
+#define SEAWATER_CAST_MODULE _cast
+#endif
+#define SEAWATER_TEXT(name) #name
+#define SEAWATER_NAME(name) SEAWATER_TEXT(name)
+#define SEAWATER_INIT(name) SEAWATER_JOIN(PyInit_, name)
+#define SEAWATER_JOIN(a, b) a##b
+
 PyModuleDef kModule = {PyModuleDef_HEAD_INIT,
-                       "eos80._cast",
+                       "eos80." SEAWATER_NAME(SEAWATER_CAST_MODULE),
                        "The seawater command's readers and cast reduction.",
                        0,
                        kMethods,
@@ -994,6 +1011,6 @@ PyModuleDef kModule = {PyModuleDef_HEAD_INIT,
 
 // The name Python looks for: PyInit_ and the module's name, which begins
 // with an underscore.
-PyMODINIT_FUNC PyInit__cast() {  // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+PyMODINIT_FUNC SEAWATER_INIT(SEAWATER_CAST_MODULE)() {  // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
   return PyModuleDef_Init(&kModule);
 }

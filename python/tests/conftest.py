@@ -23,3 +23,23 @@ def tool():
     if not path:
         pytest.fail("SEAWATER_TOOL must name the built seawater command")
     return path
+
+
+@pytest.fixture(scope="session")
+def test_units():
+    """The test suite's own units (tests/units/): the seawater_test_units
+    command and the _cast_test_units module, which have them registered;
+    SEAWATER_TEST_UNITS names the build's directory of them."""
+    import glob
+    import importlib.util
+
+    directory = os.environ.get("SEAWATER_TEST_UNITS")
+    if not directory:
+        pytest.skip("SEAWATER_TEST_UNITS does not name the build's tests directory")
+    found = glob.glob(os.path.join(directory, "_cast_test_units*.so"))
+    if not found:
+        pytest.skip(f"{directory} has no _cast_test_units module (built where numpy is found)")
+    spec = importlib.util.spec_from_file_location("eos80._cast_test_units", found[0])
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return os.path.join(directory, "seawater_test_units"), module
