@@ -93,9 +93,30 @@ class Pipeline::Pass final : public Emit {
 
   // A scan read. False when reading stops: an error, or the sink failed.
   bool feed(Scan *scan) {
+    // The stages without a look-ahead whose windows are empty (every scan
+    // before this one has passed them) take it at once, outside the ring.
+    std::size_t k = 0;
+    const long failures = ctx_.failures;
+    for (const Window none; k < n_ && lookahead_[k] == 0 && start_[k] == upper(k); ++k) {
+      const bool keep = stages_[k]->process(*scan, none, ctx_);
+      if (ctx_.failures != failures) {
+        ctx_.pool.put(scan);
+        cut(k, tail_);
+        return false;
+      }
+      if (!keep) {
+        ctx_.pool.put(scan);
+        return true;
+      }
+    }
+    if (k == n_) {  // through every stage, none holding a scan before it
+      deliver(scan);
+      return !sink_failed();
+    }
     push(scan);
-    if (n_ > 0 && lookahead_[0] > 0 && !arrive(0, tail_ - 1)) return false;
-    return advance(0) && !sink_failed();
+    for (std::size_t j = 0; j < k; ++j) start_[j] = tail_;
+    if (lookahead_[k] > 0 && !arrive(k, tail_ - 1)) return false;
+    return advance(k) && !sink_failed();
   }
 
   // After the last scan read, or an error: each stage works through what
@@ -107,7 +128,7 @@ class Pipeline::Pass final : public Emit {
     for (std::size_t k = finished_; k < n_; k = finished_) {
       bool cut = false;
       while (!cut && start_[k] < upper(k)) {
-        cut = !step(k);
+        cut = !step(k, upper(k), true);
         if (sink_failed()) return false;
       }
       if (cut) continue;  // the stages from the failing one on finish
@@ -135,13 +156,14 @@ class Pipeline::Pass final : public Emit {
   }
 
  private:
-  Scan *&at(std::size_t i) { return ring_[i & (ring_.size() - 1)]; }
+  Scan *&at(std::size_t i) { return ring_[i & mask_]; }
 
   void push(Scan *scan) {
     if (tail_ - head_ == ring_.size()) {
       std::vector<Scan *> bigger(2 * ring_.size());
       for (std::size_t i = head_; i < tail_; ++i) bigger[i & (bigger.size() - 1)] = at(i);
       ring_.swap(bigger);
+      mask_ = ring_.size() - 1;
     }
     at(tail_++) = scan;
   }
@@ -154,31 +176,31 @@ class Pipeline::Pass final : public Emit {
   bool final(std::size_t k) const { return ended_ && k <= finished_; }
   bool sink_failed() const { return sink_ != nullptr && sink_->error() != 0; }
 
-  bool ready(std::size_t k) const {
-    const std::size_t first = start_[k], end = upper(k);
-    return first < end && (end - first - 1 >= lookahead_[k] || final(k));
-  }
-
   // Runs the stages from k on as far as their windows let them, and hands
   // on what has passed them all. False after an error.
   bool advance(std::size_t k) {
-    for (; k < n_; ++k)
-      while (ready(k))
-        if (!step(k)) return false;
+    for (; k < n_; ++k) {
+      // A stage's own steps leave the end of its window where it is.
+      const std::size_t end = upper(k), ahead = lookahead_[k];
+      const bool last = final(k);
+      while (start_[k] < end && (end - start_[k] - 1 >= ahead || last))
+        if (!step(k, end, last)) return false;
+    }
     drain();
     return true;
   }
 
-  // Stage k on the first scan of its window. False after an error.
-  bool step(std::size_t k) {
+  // Stage k on the first scan of its window, which ends at `end`. False
+  // after an error.
+  bool step(std::size_t k, std::size_t end, bool last) {
     const std::size_t i = start_[k];
     Scan *scan = at(i);
     Window w;
     w.ring_ = ring_.data();
-    w.mask_ = ring_.size() - 1;
+    w.mask_ = mask_;
     w.first_ = i;
-    w.size_ = std::min(upper(k) - i - 1, lookahead_[k]);
-    w.final_ = final(k);
+    w.size_ = std::min(end - i - 1, lookahead_[k]);
+    w.final_ = last;
     const long failures = ctx_.failures;
     const bool keep = stages_[k]->process(*scan, w, ctx_);
     if (ctx_.failures != failures) {
@@ -218,12 +240,14 @@ class Pipeline::Pass final : public Emit {
   }
 
   void drain() {
-    for (const std::size_t end = passed(); head_ < end;) {
-      Scan *scan = at(head_++);
-      if (surveyor_ != nullptr) surveyor_->survey(*scan, ctx_);
-      if (sink_ != nullptr) sink_->row(*scan, ctx_);
-      ctx_.pool.put(scan);
-    }
+    for (const std::size_t end = passed(); head_ < end;) deliver(at(head_++));
+  }
+
+  // A scan through every stage of the pass: to the survey or the sink.
+  void deliver(Scan *scan) {
+    if (surveyor_ != nullptr) surveyor_->survey(*scan, ctx_);
+    if (sink_ != nullptr) sink_->row(*scan, ctx_);
+    ctx_.pool.put(scan);
   }
 
   std::vector<std::unique_ptr<Stage>> &stages_;
@@ -233,6 +257,7 @@ class Pipeline::Pass final : public Emit {
   Sink *sink_;
   std::vector<std::size_t> start_, lookahead_;
   std::vector<Scan *> ring_;  // a power of two long
+  std::size_t mask_ = 15;
   std::size_t head_ = 0, tail_ = 0;
   bool ended_ = false;
   std::size_t finished_ = 0;   // the stages before it are done

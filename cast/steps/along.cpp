@@ -39,30 +39,27 @@ class AlongStage final : public Stage {
       columns_.push_back(std::move(k));
     }
   }
+
   void begin(Context & /*ctx*/) override {
     for (Column &c : columns_) {
       c.value = c.start();
-      c.behind.clear();
+      c.rows.assign(static_cast<std::size_t>(2 * c.window + 1), Point{});
+      c.behind = 0;
     }
   }
   std::size_t lookahead() const override { return static_cast<std::size_t>(window_); }
 
   bool process(Scan &scan, const Window &ahead, Context & /*ctx*/) override {
     for (Column &c : columns_) {
-      // The rows around: those kept before this one, this one, those after.
-      rows_.assign(c.behind.begin(), c.behind.end());
-      rows_.push_back(point(scan, c.input));
+      // The rows around, in place: those before this one (the last row's
+      // around, moved back one), this one, those after.
+      Point *at = c.rows.data() + c.window;
+      if (c.window > 0) std::copy(c.rows.begin() + 1, c.rows.begin() + c.window + 1, c.rows.begin());
+      *at = point(scan, c.input);
       const long after = std::min(static_cast<long>(ahead.size()), c.window);
-      for (long j = 1; j <= after; ++j)
-        rows_.push_back(point(ahead[static_cast<std::size_t>(j)], c.input));
-      const auto behind = static_cast<long>(c.behind.size());
-      const double v = c.value(Around(rows_.data() + behind, behind, after));
-      // This row is kept for the rows after it.
-      if (c.window > 0) {
-        if (static_cast<long>(c.behind.size()) == c.window) c.behind.erase(c.behind.begin());
-        c.behind.push_back(rows_[static_cast<std::size_t>(behind)]);
-      }
-      scan.v[c.out] = v;
+      for (long j = 1; j <= after; ++j) at[j] = point(ahead[static_cast<std::size_t>(j)], c.input);
+      scan.v[c.out] = c.value(Around(at, c.behind, after));
+      c.behind = std::min(c.behind + 1, c.window);
     }
     return true;
   }
@@ -73,7 +70,8 @@ class AlongStage final : public Stage {
     long window = 0;
     std::function<double(const Around &)> (*start)() = nullptr;
     std::function<double(const Around &)> value;
-    std::vector<Point> behind;  // the rows before the current one, oldest first
+    std::vector<Point> rows;  // window before, the row, window after
+    long behind = 0;          // rows before the current one so far, up to the window
   };
 
   Point point(const Scan &scan, std::size_t input) const {
@@ -86,7 +84,6 @@ class AlongStage final : public Stage {
   const DerivedColumns *derived_ = nullptr;
   std::vector<Column> columns_;
   long window_ = 0;
-  std::vector<Point> rows_;
 };
 
 }  // namespace

@@ -197,6 +197,8 @@ Plan::Plan(const Inputs &inputs, bool latitude_known, double reference_pressure)
       append_number(a.name, reference_pressure, 0);
       a.standard_name.clear();
     }
+    if (c->when == When::per_scan) per_scan_.push_back(columns_.size());
+    if (c->when == When::after_bins) after_bins_.push_back(columns_.size());
     columns_.push_back(std::move(a));
   }
 }
@@ -208,9 +210,8 @@ std::size_t Plan::find(std::string_view name) const {
 }
 
 void Plan::derive(When when, const Sample &s, double *out) const {
-  for (std::size_t i = 0; i < columns_.size(); ++i) {
+  for (const std::size_t i : when == When::per_scan ? per_scan_ : after_bins_) {
     const DerivedColumn &c = *columns_[i].column;
-    if (c.when != when) continue;
     const double v = c.formula(s);
     out[i] = c.temperature ? inputs_.units.temperature_out(v) : v;
   }

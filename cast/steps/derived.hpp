@@ -166,6 +166,7 @@ class Plan {
   Inputs inputs_;
   double reference_pressure_;
   std::vector<Active> columns_;
+  std::vector<std::size_t> per_scan_, after_bins_;  // of columns_, by when they are worked out
 };
 
 // The derived columns in the schema, for the stages after Derive.
