@@ -426,14 +426,21 @@ def ts(ds, *, ax=None, levels=None):
 
 def _new_lines(before, after):
     """What the step wrote: the entries of after's `processing` past
-    before's (the call, then the vendor's header lines), else the lines of
-    its history that before's has not (two files of the vendor's)."""
+    before's (the call, then the vendor's header lines), else the lines the
+    step appended to the history (two files of the vendor's): those after
+    the last that before's history has too, in its order (a module's lines
+    repeat those of an earlier run of it, and the vendor's paths in them
+    may differ)."""
+    import difflib
+
     done, now = list(before.attrs.get("processing", [])), list(after.attrs.get("processing", []))
     if now[:len(done)] == done and len(now) > len(done):
         return [str(line).rstrip() for line in now[len(done):]]
-    old = set(str(before.attrs.get("history", "")).splitlines())
-    return [line.rstrip() for line in str(after.attrs.get("history", "")).splitlines()
-            if line not in old]
+    old = str(before.attrs.get("history", "")).splitlines()
+    new = str(after.attrs.get("history", "")).splitlines()
+    blocks = difflib.SequenceMatcher(None, old, new, autojunk=False).get_matching_blocks()
+    end = max((b.b + b.size for b in blocks if b.size), default=0)
+    return [line.rstrip() for line in new[end:]]
 
 
 def steps(before, after, *, against="scan", fig=None):
