@@ -25,6 +25,8 @@ CommandHelp command_help(Command command) {
               "Temperatures go into the formulas on IPTS-68 (T68 = 1.00024 T90); temperatures\n"
               "  derived come out on the input's scale. Missing samples (nan, the bad value) give\n"
               "  nan in the columns derived from them.\n"
+              "Pictures of the output (profiles, T-S, a cruise's section): eos80-plot, with the\n"
+              "  eos80 Python package.\n"
               "Output columns, after the input's (with --bin: bin_pressure first, nbin before the\n"
               "flag or last):\n" +
                   describe_columns()};
@@ -33,7 +35,9 @@ CommandHelp command_help(Command command) {
               "casts to read (.cnv, .hex or CSV); - or none for standard input",
               "The steps asked for run in the vendor's order; the file's columns are kept and\n"
               "nothing is derived unless --derive. Output: the vendor's .cnv on standard output\n"
-              "or --output (CSV for a name ending in .csv, NetCDF for .nc)."};
+              "or --output (CSV for a name ending in .csv, NetCDF for .nc).\n"
+              "Pictures: eos80-plot draws the output, eos80.plot.steps(before, after) what a step\n"
+              "  did (both with the eos80 Python package)."};
     case kConvert:
       return {"convert",
               "convert a raw Sea-Bird .hex file to the .cnv of the vendor's Data Conversion",

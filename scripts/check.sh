@@ -45,6 +45,9 @@ assert binned.sizes["bin_pressure"] > 100 and float(binned.salinity.mean()) > 34
 print("sdist:", eos80.__version__, "installs and reduces a cast")
 EOF
 )
+# The pictures' module and command are in it too.
+(cd "$scratch" && "$root/build/venv-sdist/bin/eos80-plot" "$root/examples/scans.cnv" --kind ts \
+  --output "$scratch/ts.svg" && test -s "$scratch/ts.svg")
 
 echo "== Debian packages: build, lintian, unpack and use"
 sh scripts/packages.sh

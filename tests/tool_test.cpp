@@ -431,6 +431,12 @@ TEST_F(Tool, UsageErrors) {
   EXPECT_EQ(marks, 1u);
   const std::size_t line = help.out.rfind('\n', help.out.find(marked));
   EXPECT_EQ(help.out.compare(line + 1, 10, "  salinity"), 0);
+  // Both commands name the pictures of their output.
+  EXPECT_NE(help.out.find("eos80-plot"), std::string::npos);
+  const Outcome process = run("process --help");
+  EXPECT_EQ(process.status, 0);
+  EXPECT_NE(process.out.find("eos80-plot"), std::string::npos) << process.out;
+  EXPECT_NE(process.out.find("eos80.plot.steps"), std::string::npos) << process.out;
 }
 
 }  // namespace

@@ -326,15 +326,16 @@ def _profile_line(ax, ds, p, name, what, label=None, **style):
     return int(np.count_nonzero(np.isfinite(x) & np.isfinite(pressure)))
 
 
-def ts(ds, *, ax=None, levels=None):
+def ts(ds, *, ax=None, levels=10):
     """A T-S diagram of a cast (or of the casts of a cruise): potential
     temperature (referred to the sea surface) against practical salinity,
     each scan or bin a dot coloured by its pressure, over isopycnals of
     sigma-theta that eos80.densitySigma computes on a grid spanning the
     plot (in the potential temperature's own units and scale), labelled in
-    kg/m^3. `levels` are the isopycnals (a number of them or their values;
-    by default matplotlib's choice). Flagged scans are grey dots, counted
-    in the legend.
+    kg/m^3. `levels` are the isopycnals: their values, or at most how many
+    (matplotlib places them). Flagged scans are grey dots, counted in the
+    legend; scans outside EOS-80's range (salinity 0 to 42, temperature -2
+    to 40 degC: a CTD in air on deck) are left out and counted.
 
     Returns the Figure (`ax=` draws into that Axes): its axes are the
     diagram, then the pressure's colour bar; the diagram's `contour_set`
@@ -498,7 +499,7 @@ def steps(before, after, *, against="scan", fig=None):
     panels = (["flag"] if newly.any() or not changed else []) + changed
     plt = _pyplot()
     if fig is None:
-        size = (8.0, 1.0 + 2.4 * len(panels)) if against == "scan" else \
+        size = (8.0, 1.8 + 2.4 * len(panels)) if against == "scan" else \
             (1.0 + 2.8 * len(panels), 6.5)
         fig = plt.figure(figsize=size, layout="constrained")
     shape = (len(panels), 1) if against == "scan" else (1, len(panels))
