@@ -193,12 +193,23 @@ def _label(da):
     return f"{name} [{units}]" if units and units != "1" else name
 
 
-def _flagged(ds):
-    """The scans (or bins) whose flag is the bad value, as a boolean array."""
-    if "flag" in ds.variables and _numeric(ds, "flag"):
-        return np.isnan(np.asarray(ds["flag"].values, dtype=np.float64))
-    dims = [d for d in ds.dims]
-    return np.zeros(ds.sizes[dims[0]] if dims else 0, dtype=bool)
+def _flagged(ds, n):
+    """Which of the cast's n rows (scans or bins) are flagged: their flag
+    is the bad value (NaN, as Loop Edit leaves it) and they hold data (the
+    bins a cast of a cruise file lacks are missing in every variable)."""
+    if "flag" not in ds.variables or not _numeric(ds, "flag") or ds["flag"].shape != (n,):
+        return np.zeros(n, dtype=bool)
+    bad = np.isnan(_values(ds, "flag"))
+    data = [v for v in ds.data_vars if v not in ("flag", "nbin") and _numeric(ds, v)
+            and ds[v].shape == (n,)]
+    if data:
+        bad &= np.any([np.isfinite(_values(ds, v)) for v in data], axis=0)
+    return bad
+
+
+def _rows(ds):
+    """What a cast's rows are, in a count."""
+    return "bins" if _binned(ds) else "scans"
 
 
 def _values(ds, name):
@@ -318,11 +329,11 @@ def _profile_line(ax, ds, p, name, what, label=None, **style):
     """One variable of a cast against its pressure, the flagged scans apart;
     the number of values drawn."""
     pressure, x = _along(ds, p, what), _along(ds, name, what)
-    flagged = _flagged(ds)
+    flagged = _flagged(ds, len(x))
     ax.plot(np.where(flagged, np.nan, x), pressure, linewidth=0.9, label=label, **style)
     if flagged.any():
         ax.plot(x[flagged], pressure[flagged], linestyle="none", marker=".", markersize=2,
-                color="0.6", label=f"flagged: {int(flagged.sum())} scans")
+                color="0.6", label=f"flagged: {int(flagged.sum())} {_rows(ds)}")
     return int(np.count_nonzero(np.isfinite(x) & np.isfinite(pressure)))
 
 
@@ -354,7 +365,7 @@ def ts(ds, *, ax=None, levels=10):
     points = []
     for c, (p, s, theta) in zip(casts, names):
         P, S, T = _along(c, p, what), _along(c, s, what), _along(c, theta, what)
-        flagged = _flagged(c)
+        flagged = _flagged(c, len(P))
         good = ~flagged & np.isfinite(S) & np.isfinite(T)
         points.append((c, P, S, T, good, flagged & np.isfinite(S) & np.isfinite(T)))
     outside = 0
@@ -405,7 +416,7 @@ def ts(ds, *, ax=None, levels=10):
     for c, P, S, T, good, flagged in points:
         if flagged.any():
             ax.scatter(S[flagged], T[flagged], s=4, color="0.65",
-                       label=f"flagged: {int(flagged.sum())} scans"
+                       label=f"flagged: {int(flagged.sum())} {_rows(c)}"
                        + (f" ({_name(c)})" if len(points) > 1 else ""))
         if good.any():
             scatter = ax.scatter(S[good], T[good], c=P[good], norm=norm, cmap="viridis_r", s=5,
@@ -415,7 +426,8 @@ def ts(ds, *, ax=None, levels=10):
     ax.set_xlabel(_label(casts[0][names[0][1]]))
     ax.set_ylabel(_label(casts[0][names[0][2]]))
     if outside:
-        ax.plot([], [], linestyle="none", label=f"outside EOS-80's range: {outside} scans")
+        ax.plot([], [], linestyle="none",
+                label=f"outside EOS-80's range: {outside} {_rows(casts[0])}")
     ax.set_title(f"isopycnals: σθ [{sigma.attrs.get('units', 'kg/m^3')}]", fontsize="medium")
     if ax.get_legend_handles_labels()[0]:
         ax.legend(fontsize="small", markerscale=2)
@@ -474,9 +486,7 @@ def steps(before, after, *, against="scan", fig=None):
         raise ValueError(f"{what}: before has {n} scans and after "
                          f"{after.sizes[after[p_after].dims[0]]}: a step that keeps the scans "
                          "(Split and Bin Average do not; profile() draws their casts)")
-    flag_before, flag_after = _flagged(before), _flagged(after)
-    if len(flag_before) != n:
-        flag_before = np.zeros(n, dtype=bool)
+    flag_before, flag_after = _flagged(before, n), _flagged(after, n)
     newly = flag_after & ~flag_before
     changed, set_bad = [], {}
     for name in after.variables:
@@ -651,7 +661,7 @@ def summary(ds, *, fig=None):
         ax_map.grid(True, linewidth=0.3)
     ax_text = fig.add_subplot(grid[1, 1])
     ax_text.set_axis_off()
-    flagged = _flagged(original)
+    flagged = _flagged(original, original[_pressure(original, what)].size)
     about = [_name(original)]
     for key, label in (("instrument", "instrument"), ("start_time", "start")):
         if original.attrs.get(key):
@@ -660,8 +670,7 @@ def summary(ds, *, fig=None):
             and "start_time" not in original.attrs:
         about.append(f"start: {np.datetime_as_string(original['time'].values, unit='s')}")
     rows = cast.sizes[cast[p].dims[0]]
-    about.append(f"{rows} {'bins' if _binned(original) else 'scans'}, "
-                 f"{int(flagged.sum())} flagged")
+    about.append(f"{rows} {_rows(original)}, {int(flagged.sum())} flagged")
     history = _history(original)
     keep = 30 - len(about)
     if len(history) > keep:
@@ -731,6 +740,9 @@ def section(cruise, variable="potential_temperature", *, ax=None, levels=15):
     for c, p, name in zip(casts, pressures, names):
         P, v = _along(c, p, what), _along(c, name, what)
         keep = np.isfinite(P)
+        if len(np.unique(P[keep])) != np.count_nonzero(keep):
+            raise ValueError(f"{what}: {_name(c)} has bins at the same pressure twice (the "
+                             "downcast and the upcast?): give one leg (cast=\"down\")")
         columns.append((P[keep], v[keep]))
     grid = np.unique(np.concatenate([P for P, _ in columns]))
     values = np.full((len(casts), len(grid)), np.nan)

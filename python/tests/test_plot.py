@@ -189,7 +189,7 @@ def test_ts_spans_eos80s_range_and_counts_the_scans_outside(binned):
     ax = plot.ts(ds).axes[0]
     assert ax.get_ylim()[0] >= -2.0
     labels = [t.get_text() for t in ax.get_legend().get_texts()]
-    assert "outside EOS-80's range: 3 scans" in labels
+    assert "outside EOS-80's range: 3 bins" in labels
 
 
 # Loop Edit of the filtered cast, and Loop Edit again (excluding the scans
@@ -295,15 +295,19 @@ def test_summary_of_a_cast_without_a_position_says_so(tmp_path):
     opens(tmp_path / "summary.png")
 
 
-def cruise_files(tmp_path, latitudes):
+def cruise_files(tmp_path, latitudes, last=None):
     """Copies of examples/scans.cnv at the given latitudes (40 W), its
-    water warmed by a tenth of a degree a cast, so that they differ."""
+    water warmed by a tenth of a degree a cast, so that they differ; the
+    last cast only its first `last` scans."""
     text = SCANS.read_text()
     paths = []
     for k, lat in enumerate(latitudes):
         lines = text.replace("* NMEA Latitude = 30 00.00 N",
                              f"* NMEA Latitude = {int(lat)} {60 * (lat % 1):05.2f} N").splitlines()
         end = lines.index("*END*")
+        if last is not None and k == len(latitudes) - 1:
+            lines = [f"# nvalues = {last}" if line.startswith("# nvalues") else line
+                     for line in lines[:end + 1 + last]]
         for i in range(end + 1, len(lines)):
             f = lines[i].split()
             lines[i] = (f"{f[0]:>11}{f[1]:>11}{float(f[2]) + 0.1 * k:11.4f}{f[3]:>11}{f[4]:>11}")
@@ -315,8 +319,9 @@ def cruise_files(tmp_path, latitudes):
 
 def test_section_of_the_commands_cruise_file(tmp_path, tool):
     # Along the 40 W meridian a degree of latitude is a great circle's
-    # 6371 km * pi / 180.
-    paths = cruise_files(tmp_path, [30.0, 31.0, 32.5])
+    # 6371 km * pi / 180. The last cast reaches 100 dbar: the file's bins
+    # below are missing in it.
+    paths = cruise_files(tmp_path, [30.0, 31.0, 32.5], last=1000)
     subprocess.run([tool, "profile", *map(str, paths), "--bin", "1", "--output",
                     str(tmp_path / "cruise.nc")], check=True, capture_output=True)
     with xr.open_dataset(tmp_path / "cruise.nc") as cruise:
@@ -326,8 +331,17 @@ def test_section_of_the_commands_cruise_file(tmp_path, tool):
         np.testing.assert_allclose(ax.section.distance, [0.0, degree, 2.5 * degree], rtol=1e-12)
         np.testing.assert_array_equal(ax.section.pressure, cruise.bin_pressure.values)
         np.testing.assert_array_equal(ax.section.values, cruise.sigma_theta.values)
-        marks = [line.get_data()[0] for line in ax.lines[:3]]
-        np.testing.assert_allclose([m[0] for m in marks], [0.0, degree, 2.5 * degree])
+        assert np.isnan(ax.section.values[2, -1]) and np.isfinite(ax.section.values[:2]).all()
+        marks = [line.get_data() for line in ax.lines[:3]]
+        np.testing.assert_allclose([m[0][0] for m in marks], [0.0, degree, 2.5 * degree])
+        deepest = [float(cruise.bin_pressure[np.isfinite(v)].max()) for v in
+                   cruise.sigma_theta.values]
+        assert [m[1][1] for m in marks] == deepest and deepest[2] < 110
+        # The bins a cast lacks are no flagged bins.
+        fig_profile = plot.profile(cruise, ["sigma_theta"])
+        assert fig_profile.axes[0].get_legend().get_texts()[0].get_text() == "cast1.cnv"
+        assert not any("flagged" in t.get_text()
+                       for t in fig_profile.axes[0].get_legend().get_texts())
         assert ax.yaxis_inverted() and ax.get_ylabel() == "centre of the pressure bin [dbar]"
         assert fig.axes[1].get_ylabel() == "potential density less 1000 [kg m-3]"
         # The same casts as a list of binned Datasets: the same section.
@@ -370,6 +384,8 @@ def test_pressure_an_ordinary_variable_along_obs(binned):
         "bin_pressure", b.bin_pressure.values + 0.5, b.bin_pressure.attrs))],
      "share 0 of their bins"),
     (lambda b: [b, eos80.profile(eos80.read_cnv(SCANS))], "scans.cnv is a cast of scans"),
+    (lambda b: [b, eos80.profile(eos80.read_cnv(SCANS), bin=2.0, cast="both")
+                .assign_coords(latitude=31.0)], "same pressure twice"),
 ])
 def test_section_refuses_what_is_no_section(binned, make, message):
     with pytest.raises(ValueError, match=message):
