@@ -532,21 +532,22 @@ def steps(before, after, *, against="scan", fig=None):
         else:
             a, b = _values(before, name), _values(after, name)
             bad = set_bad[name]
-            style = {"linewidth": 0.8}
+
+            def xy(values, pressure, rows=slice(None)):
+                # The values along the scans, or across the pressure.
+                if against == "scan":
+                    return scan[rows], values[rows]
+                return values[rows], pressure[rows]
+
+            ax.plot(*xy(a, P_before), color="0.6", label="before", linewidth=0.8)
+            ax.plot(*xy(b, P_after), color="C0", label="after", linewidth=0.8)
+            if bad.any():
+                ax.plot(*xy(a, P_before, bad), linestyle="none", marker="x", markersize=4,
+                        color="C3", label=f"set to bad by the step: {int(bad.sum())} scans")
             if against == "scan":
-                ax.plot(scan, a, color="0.6", label="before", **style)
-                ax.plot(scan, b, color="C0", label="after", **style)
-                if bad.any():
-                    ax.plot(scan[bad], a[bad], linestyle="none", marker="x", markersize=4,
-                            color="C3", label=f"set to bad by the step: {int(bad.sum())} scans")
                 ax.set_ylabel(_label(after[name]))
                 ax.set_xlabel(scan_label)
             else:
-                ax.plot(a, P_before, color="0.6", label="before", **style)
-                ax.plot(b, P_after, color="C0", label="after", **style)
-                if bad.any():
-                    ax.plot(a[bad], P_before[bad], linestyle="none", marker="x", markersize=4,
-                            color="C3", label=f"set to bad by the step: {int(bad.sum())} scans")
                 ax.set_xlabel(_label(after[name]))
                 ax.set_ylabel(_label(after[p_after]))
                 if not ax.yaxis_inverted():

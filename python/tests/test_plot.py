@@ -490,3 +490,19 @@ def test_the_command_says_when_it_cannot_write(tmp_path):
     r = run(SCANS, "--output", tmp_path / "no" / "such" / "x.png")
     assert r.returncode == 1
     assert "No such file or directory" in r.stderr
+
+
+def test_a_summary_of_each_of_the_vendors_casts():
+    # Raw, converted, filtered, edited, binned: each draws its own values.
+    if not VENDOR.exists():
+        pytest.skip(f"the vendor's files {VENDOR} are absent")
+    paths = sorted(VENDOR.glob("*.cnv"))
+    assert len(paths) > 30
+    for path in paths:
+        ds = eos80.read_cnv(path)
+        fig = plot.summary(ds)
+        temperature = ds[plot._find(ds, "temperature", "test")].values
+        flagged = np.isnan(ds.flag.values) if "flag" in ds else False
+        np.testing.assert_array_equal(fig.axes[0].lines[0].get_data()[0],
+                                      np.where(flagged, np.nan, temperature), err_msg=path.name)
+        plt.close(fig)
