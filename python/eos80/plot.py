@@ -212,6 +212,11 @@ def _rows(ds):
     return "bins" if _binned(ds) else "scans"
 
 
+def _count(n, rows):
+    """n scans (or bins), one scan."""
+    return f"{int(n)} {rows if n != 1 else rows[:-1]}"
+
+
 def _values(ds, name):
     return np.asarray(ds[name].values, dtype=np.float64)
 
@@ -333,7 +338,7 @@ def _profile_line(ax, ds, p, name, what, label=None, **style):
     ax.plot(np.where(flagged, np.nan, x), pressure, linewidth=0.9, label=label, **style)
     if flagged.any():
         ax.plot(x[flagged], pressure[flagged], linestyle="none", marker=".", markersize=2,
-                color="0.6", label=f"flagged: {int(flagged.sum())} {_rows(ds)}")
+                color="0.6", label=f"flagged: {_count(int(flagged.sum()), _rows(ds))}")
     return int(np.count_nonzero(np.isfinite(x) & np.isfinite(pressure)))
 
 
@@ -416,7 +421,7 @@ def ts(ds, *, ax=None, levels=10):
     for c, P, S, T, good, flagged in points:
         if flagged.any():
             ax.scatter(S[flagged], T[flagged], s=4, color="0.65",
-                       label=f"flagged: {int(flagged.sum())} {_rows(c)}"
+                       label=f"flagged: {_count(int(flagged.sum()), _rows(c))}"
                        + (f" ({_name(c)})" if len(points) > 1 else ""))
         if good.any():
             scatter = ax.scatter(S[good], T[good], c=P[good], norm=norm, cmap="viridis_r", s=5,
@@ -427,7 +432,7 @@ def ts(ds, *, ax=None, levels=10):
     ax.set_ylabel(_label(casts[0][names[0][2]]))
     if outside:
         ax.plot([], [], linestyle="none",
-                label=f"outside EOS-80's range: {outside} {_rows(casts[0])}")
+                label=f"outside EOS-80's range: {_count(outside, _rows(casts[0]))}")
     ax.set_title(f"isopycnals: σθ [{sigma.attrs.get('units', 'kg/m^3')}]", fontsize="medium")
     if ax.get_legend_handles_labels()[0]:
         ax.legend(fontsize="small", markerscale=2)
@@ -521,11 +526,12 @@ def steps(before, after, *, against="scan", fig=None):
             # Loop Edit takes out.
             ax.plot(scan, P_after, color="C0", linewidth=0.8, label=_label(after[p_after]))
             ax.plot(scan[newly], P_after[newly], linestyle="none", marker="x", markersize=3,
-                    color="C3", label=f"flagged by the step: {int(newly.sum())} scans")
+                    color="C3", label=f"flagged by the step: {_count(newly.sum(), 'scans')}")
             already = flag_before & flag_after
             if already.any():
                 ax.plot(scan[already], P_after[already], linestyle="none", marker=".",
-                        markersize=2, color="0.6", label=f"flagged before: {int(already.sum())}")
+                        markersize=2, color="0.6",
+                        label=f"flagged before: {_count(already.sum(), 'scans')}")
             ax.set_ylabel(_label(after[p_after]))
             ax.invert_yaxis()
             ax.set_xlabel(scan_label)
@@ -543,7 +549,7 @@ def steps(before, after, *, against="scan", fig=None):
             ax.plot(*xy(b, P_after), color="C0", label="after", linewidth=0.8)
             if bad.any():
                 ax.plot(*xy(a, P_before, bad), linestyle="none", marker="x", markersize=4,
-                        color="C3", label=f"set to bad by the step: {int(bad.sum())} scans")
+                        color="C3", label=f"set to bad by the step: {_count(bad.sum(), 'scans')}")
             if against == "scan":
                 ax.set_ylabel(_label(after[name]))
                 ax.set_xlabel(scan_label)

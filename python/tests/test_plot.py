@@ -141,6 +141,28 @@ def test_flagged_scans_are_drawn_apart_and_counted(scans):
     np.testing.assert_array_equal(fy, edited.prDM.values[flagged])
     labels = [t.get_text() for t in ax.get_legend().get_texts()]
     assert f"flagged: {flagged.sum()} scans" in labels
+    # In the T-S diagram too: grey, and out of the coloured dots.
+    ax = plot.ts(edited).axes[0]
+    grey, dots = ax.collections[-2:]
+    assert len(grey.get_offsets()) == flagged.sum()
+    np.testing.assert_array_equal(dots.get_array(), edited.prDM.values[~flagged])
+    assert f"flagged: {flagged.sum()} scans" in [t.get_text() for t in ax.get_legend().get_texts()]
+
+
+def test_steps_counts_only_the_values_the_step_set_bad(scans):
+    # A spike at scan 501, and scan 601 missing before Wild Edit ran.
+    c = scans["c0S/m"].values.copy()
+    c[500], c[600] = 9.0, np.nan
+    before = scans.assign({"c0S/m": ("prDM", c, scans["c0S/m"].attrs)})
+    after = eos80.wild_edit(before, 2, 20, 100, columns=["c0S/m"])
+    assert np.isnan(after["c0S/m"].values[500])
+    fig = plot.steps(before, after)
+    assert len(fig.axes) == 1
+    x, y = fig.axes[0].lines[2].get_data()
+    np.testing.assert_array_equal(x, [501.0])
+    np.testing.assert_array_equal(y, [9.0])
+    assert "set to bad by the step: 1 scan" in [t.get_text()
+                                                 for t in fig.axes[0].get_legend().get_texts()]
 
 
 # The scale of each cast's potential temperature: the isopycnals are
@@ -215,8 +237,8 @@ def test_steps_marks_the_scans_loop_edit_flagged_as_the_vendors_file_has_them(be
     np.testing.assert_array_equal(x, np.array(newly) + 1.0)  # no scan column: the place
     np.testing.assert_array_equal(y, [float(rows(after)[i][2]) for i in newly])
     labels = [t.get_text() for t in ax.get_legend().get_texts()]
-    assert f"flagged by the step: {len(newly)} scans" in labels
-    assert (f"flagged before: {already}" in labels) == (already > 0)
+    assert f"flagged by the step: {len(newly)} scan{'s' if len(newly) > 1 else ''}" in labels
+    assert (f"flagged before: {already} scans" in labels) == (already > 0)
     # The title is the step's lines of the history, from its date on.
     title = fig._suptitle.get_text().splitlines()
     assert title[0] == f"loopedit_date = {date}, 7.26.7.129"
