@@ -233,3 +233,19 @@ def test_a_step_run_again_warns(cast, monkeypatch):
     with pytest.warns(UserWarning, match="the header records celltm already, and it runs again: "
                                          "# celltm_date = Jan 02 1970"):
         eos80.cell_thermal_mass(once, 0.03, 7)
+
+
+def test_the_steps_dates_are_local_time_in_the_zone_set_at_the_call(cast, monkeypatch):
+    # The vendor's *_date lines are local time: 86400 s after 1970 is 19:00
+    # on Jan 01 five hours west of Greenwich, midnight in UTC, 12:45 on Jan 02
+    # in the Chatham Islands. Each call reads TZ as it stands then, not as
+    # the process first found it (POSIX rules: no tzdata needed).
+    ds = eos80.read_cnv(cast)
+    monkeypatch.setenv("SOURCE_DATE_EPOCH", "86400")
+    dates = []
+    for zone in ("EST5", "UTC0", "<+1245>-12:45"):
+        monkeypatch.setenv("TZ", zone)
+        for line in eos80.cell_thermal_mass(ds, 0.03, 7).attrs["processing"]:
+            if line.startswith("# celltm_date = "):
+                dates.append(line[len("# celltm_date = "):].split(", seawater")[0])
+    assert dates == ["Jan 01 1970 19:00:00", "Jan 02 1970 00:00:00", "Jan 02 1970 12:45:00"]
