@@ -497,6 +497,31 @@ TEST(HexSbe37, FixtureByHand) {
             lines.end());
 }
 
+// The conductivity's slope and offset, after its equation (a drift
+// correction): C = 1.002 C' + 0.0003, the temperature and pressure as they
+// were: C = 4.042841965114841, 4.056837579412981 S/m.
+TEST(HexSbe37, ConductivitySlopeAndOffsetAfterItsEquation) {
+  Scratch dir;
+  const Read r = read(dir.file("mooring.hex", sbe37("*    <WBOTC>1.500000e-06</WBOTC>\n",
+                                                    "*    <WBOTC>1.500000e-06</WBOTC>\n"
+                                                    "*    <SLOPE>1.002000e+00</SLOPE>\n"
+                                                    "*    <OFFSET>3.000000e-04</OFFSET>\n")));
+  ASSERT_FALSE(r.error) << r.message;
+  ASSERT_EQ(r.rows.size(), 2u);
+  const struct {
+    double T, C, p;
+  } expected[] = {{11.87089572256409, 4.042841965114841, 3.132280470232619},
+                  {11.88220291090574, 4.056837579412981, 129.5792341914738}};
+  for (std::size_t i = 0; i < 2; ++i) {
+    const auto &v = r.rows[i];
+    const auto &e = expected[i];
+    EXPECT_TRUE(check::close(v[0], e.T, 1e-14)) << i;
+    EXPECT_TRUE(check::close(v[1], e.C, 1e-14)) << i;
+    EXPECT_TRUE(check::close(v[2], e.p, 1e-14)) << i;
+    EXPECT_TRUE(check::close(v[4], salinity(10.0 * e.C, 1.00024 * e.T, e.p), 1e-13)) << i;
+  }
+}
+
 // ---- Calibration sources ----
 
 // An .xmlcon of the 19plus V2 above: the same coefficients in the vendor's

@@ -490,6 +490,37 @@ TEST_F(Tool, TheSampleIntervalLineOfTheInstrument) {
   }
 }
 
+// A sample interval written without its space ("seconds:1.5", as some
+// tools write it) is 1.5 s as well: each step that reads it gives the rows
+// it gives with "seconds: 1.5", and not those of 0.5 s (each depends on
+// the interval).
+TEST_F(Tool, TheSampleIntervalWithoutItsSpace) {
+  const Texts data = {"      1.000    20.0000   5.000000  0.000e+00",
+                      "      1.300    20.0000   5.000000  0.000e+00",
+                      "      1.600    19.0000   4.900000  0.000e+00",
+                      "      1.900    18.0000   4.800000  0.000e+00",
+                      "      2.200    18.0000   4.800000  0.000e+00",
+                      "      2.500    17.0000   4.700000  0.000e+00",
+                      "      2.200    17.0000   4.700000  0.000e+00",
+                      "      1.900    17.0000   4.700000  0.000e+00"};
+  file("bare.cnv", cnv({kP, kT, kC, kFlag}, data, "# interval = seconds:1.5"));
+  file("spaced.cnv", cnv({kP, kT, kC, kFlag}, data, "# interval = seconds: 1.5"));
+  file("fast.cnv", cnv({kP, kT, kC, kFlag}, data, "# interval = seconds: 0.5"));
+  for (const char *step :
+       {"--filter prDM=1", "--align c0S/m=1.5", "--cell-thermal-mass 0.03,7", "--loop-edit 0.25",
+        "--window-filter t090C=gaussian,5,1,0", "--bin 3 --bin-type seconds"}) {
+    SCOPED_TRACE(step);
+    const Outcome bare = run(std::string("process bare.cnv ") + step);
+    const Outcome spaced = run(std::string("process spaced.cnv ") + step);
+    const Outcome fast = run(std::string("process fast.cnv ") + step);
+    ASSERT_EQ(bare.status, 0) << bare.err;
+    ASSERT_EQ(spaced.status, 0) << spaced.err;
+    ASSERT_EQ(fast.status, 0) << fast.err;
+    EXPECT_EQ(rows(bare.out), rows(spaced.out));
+    EXPECT_NE(rows(fast.out), rows(spaced.out));
+  }
+}
+
 // A cruise through the steps, on several threads: each cast's .cnv is the
 // one a run of its own writes.
 TEST_F(Tool, StepsOverACruise) {
