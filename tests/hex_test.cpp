@@ -638,13 +638,10 @@ TEST(HexCalibration, XmlconGivesTheHeadersDoubles) {
 // A converted .cnv as the calibration: its sensor list gives the
 // coefficients and its # name lines the columns, in its order; a column
 // the conversion cannot give is left out, and the user told.
-TEST(HexCalibration, ConvertedCnvChoosesTheColumns) {
-  Scratch dir;
-  const fs::path hex = dir.file("cast.hex", header_19plus() + kScans19);
-  std::string xml = kXmlcon;
+// An .xmlcon's sensors as a .cnv repeats them: <sensor Channel="i+1">.
+std::string sensor_list(const std::string &xml) {
   const std::string from = xml.substr(xml.find("<SensorArray"));
   std::string list = "# <Sensors count=\"4\" >\n";
-  // The .xmlcon's sensors as a .cnv repeats them: <sensor Channel="i+1">.
   std::istringstream in(from);
   for (std::string line; std::getline(in, line);) {
     if (line.find("SensorArray") != std::string::npos) continue;
@@ -660,7 +657,13 @@ TEST(HexCalibration, ConvertedCnvChoosesTheColumns) {
     }
     list += "# " + line + "\n";
   }
-  list += "# </Sensors>\n";
+  return list + "# </Sensors>\n";
+}
+
+TEST(HexCalibration, ConvertedCnvChoosesTheColumns) {
+  Scratch dir;
+  const fs::path hex = dir.file("cast.hex", header_19plus() + kScans19);
+  const std::string list = sensor_list(kXmlcon);
   const std::string cnv =
       "* Sea-Bird SBE19plus Data File:\n"
       "# nquan = 5\n"
@@ -688,6 +691,51 @@ TEST(HexCalibration, ConvertedCnvChoosesTheColumns) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), "#   <sensor Channel=\"1\" >"), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "#         <G>-1.02000000e+000</G>"),
             lines.end());
+}
+
+// A slot that holds no sensor (<Sensor index="3"> with nothing in it, or
+// a .cnv list's <sensor Channel="4"> with its comment alone): a free
+// channel, listed as the vendor lists one, with no element; the sensor
+// after it keeps its own element, on its own channel.
+TEST(HexCalibration, AnEmptySlotIsAFreeChannel) {
+  Scratch dir;
+  const fs::path hex = dir.file("cast.hex", header_19plus() + kScans19);
+  std::string xml = kXmlcon;
+  const std::size_t from = xml.find("        <FluoroWetlabECO_AFL_FL_Sensor");
+  xml.erase(from, xml.find("      </Sensor>", from) - from);
+  const Read x = read(hex, dir.file("cast.xmlcon", xml).string());
+  ASSERT_FALSE(x.error) << x.message;
+  const auto &lines = x.header().lines;
+  const auto slot = std::find(lines.begin(), lines.end(), "#   <sensor Channel=\"4\" >");
+  ASSERT_NE(slot, lines.end());
+  ASSERT_GE(lines.end() - slot, 7);
+  EXPECT_EQ(
+      std::vector<std::string>(slot, slot + 7),
+      (std::vector<std::string>{
+          "#   <sensor Channel=\"4\" >", "#     <!-- A/D voltage 0, Free -->", "#   </sensor>",
+          "#   <sensor Channel=\"5\" >", "#     <!-- A/D voltage 1, UserPolynomialSensor -->",
+          "#     <UserPolynomialSensor SensorID=\"61\" />", "#   </sensor>"}));
+  // The same list as a converted .cnv repeats it: read, and kept as it
+  // stands.
+  std::string list = sensor_list(xml);
+  const std::string free = "#   <sensor Channel=\"4\" >\n";
+  list.insert(list.find(free) + free.size(), "#     <!-- A/D voltage 0, Free -->\n");
+  const std::string cnv =
+      "* Sea-Bird SBE19plus Data File:\n# nquan = 2\n"
+      "# name 0 = tv290C: Temperature [ITS-90, deg C]\n# name 1 = flag:  0.000e+00\n" +
+      list + "# file_type = ascii\n*END*\n";
+  const Read c = read(hex, dir.file("done.cnv", cnv).string());
+  ASSERT_FALSE(c.error) << c.message;
+  EXPECT_EQ(c.rows.size(), 2u);
+  std::string kept;
+  for (const std::string &l : c.header().lines) {
+    if (l.rfind("# <Sensors", 0) == 0 || !kept.empty()) kept += l + "\n";
+    if (l == "# </Sensors>") break;
+  }
+  EXPECT_EQ(kept, list);
+  EXPECT_NE(list.find(free + "#     <!-- A/D voltage 0, Free -->\n#   </sensor>\n"),
+            std::string::npos)
+      << list;
 }
 
 // ---- What is refused ----
