@@ -227,6 +227,36 @@ TEST_F(Tool, AlignAFractionOfA24HzScan) {
       << r.out;
 }
 
+// An advance within 1e-9 of a whole number of scans is that number (the
+// quotient of two decimals rounds: 0.3 s at 0.1 s is 2.9999999999999996
+// scans; 0.2500000002 s at 4 Hz is 1.0000000008): a pure shift, a bad
+// source bad. One further off (0.250000000375 s, 1.0000000015 scans)
+// interpolates, and a bad neighbour on either side makes the value bad.
+TEST_F(Tool, AlignByAWholeNumberOfScansWithinItsRounding) {
+  const Texts data = {"      1.000    10.0000   3.000000", "      2.000    10.0000   3.100000",
+                      "      3.000    10.0000 -9.990e-29", "      4.000    10.0000   3.300000",
+                      "      5.000    10.0000   3.200000", "      6.000    10.0000   3.600000"};
+  file("fast.cnv", cnv({kP, kT, kC}, data));
+  file("tenth.cnv", cnv({kP, kT, kC}, data, "# interval = seconds: 0.1"));
+  const std::string bad = "-9.990e-29";
+  const Texts one = {"3.100000", bad, "3.300000", "3.200000", "3.600000", bad};
+  const struct {
+    const char *args;
+    Texts conductivity;
+  } cases[] = {
+      {"fast.cnv --align c0S/m=0.25", one},
+      {"fast.cnv --align c0S/m=0.2500000002", one},
+      {"fast.cnv --align c0S/m=0.250000000375", {bad, bad, "3.300000", "3.200000", bad, bad}},
+      {"tenth.cnv --align c0S/m=0.3", {"3.300000", "3.200000", "3.600000", bad, bad, bad}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.args);
+    const Outcome r = run(std::string("process ") + c.args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(column_of(r.out, 2), c.conductivity);
+  }
+}
+
 // --- Cell Thermal Mass -----------------------------------------------------
 
 // PROCESSING.md's worked values of a and b are in cast_tests; here a

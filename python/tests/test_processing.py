@@ -181,6 +181,31 @@ def test_read_cnv_keeps_what_write_cnv_needs(cast):
     assert ds.attrs["cnv_header"][-1] == "# file_type = ascii"
 
 
+def test_the_spans_are_each_column_as_written(cast, tmp_path):
+    # Each column's least and greatest value as the rows print them, the bad
+    # values left out: in the header a step hands on, and in the file
+    # write_cnv writes. Align moves c0S/m two scans earlier: its values are
+    # the input's from scan 2 on (4.61 to 5.10, one bad), the last two bad.
+    ds = eos80.read_cnv(cast)
+    aligned = eos80.align(ds, {"c0S/m": 0.5})
+    spans = ["# span 0 =      1.000,      4.100",
+             "# span 1 =    14.0000,    20.1000",
+             "# span 2 =   4.610000,   5.100000",
+             "# span 3 =    14.0100,    20.1010",
+             "# span 4 =  46.100000,  51.048412",
+             "# span 5 =  0.000e+00,  0.000e+00"]
+    assert [line.rstrip() for line in aligned.attrs["cnv_header"]
+            if line.startswith("# span")] == spans
+    # The pressures moved by 10 dbar in Python: the file's spans are of the
+    # values written, not of the header.
+    moved = aligned.copy(deep=True)
+    moved["prDM"].values[:] += 10
+    eos80.write_cnv(moved, tmp_path / "out.cnv")
+    written = [line.rstrip() for line in (tmp_path / "out.cnv").read_text().splitlines()
+               if line.startswith("# span")]
+    assert written == ["# span 0 =     11.000,     14.100"] + spans[1:]
+
+
 def test_a_flag_column_is_added_and_placed_last(tool, tmp_path, monkeypatch):
     path = tmp_path / "noflag.cnv"
     path.write_text("\n".join(
