@@ -450,6 +450,25 @@ std::string sbe37(const std::string &replace_from = "", const std::string &repla
   return h;
 }
 
+// The fixture's two scans, 300 s apart: T90, C and p to the digits given,
+// the library's salinity of them, no flag.
+struct Sbe37Scan {
+  double T, C, p;
+};
+void expect_scans(const Read &r, const std::vector<Sbe37Scan> &expected) {
+  ASSERT_EQ(r.rows.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const auto &v = r.rows[i];
+    const Sbe37Scan &e = expected[i];
+    EXPECT_TRUE(check::close(v[0], e.T, 1e-14)) << i;
+    EXPECT_TRUE(check::close(v[1], e.C, 1e-14)) << i;
+    EXPECT_TRUE(check::close(v[2], e.p, 1e-14)) << i;
+    EXPECT_EQ(v[3], 300.0 * static_cast<double>(i));
+    EXPECT_TRUE(check::close(v[4], salinity(10.0 * e.C, 1.00024 * e.T, e.p), 1e-13)) << i;
+    EXPECT_EQ(v[5], 0.0);
+  }
+}
+
 // The SBE 37's own equations, worked in 40-digit decimal arithmetic:
 // L = ln(counts) (no bridge); y from the compensation counts themselves
 // (PTEMPA0 + PTEMPA1 2000 = 20); F = Nc/256 sqrt(1 + WBOTC T90).
@@ -465,21 +484,8 @@ TEST(HexSbe37, FixtureByHand) {
   for (const cast::Column &c : r.header().columns) names.push_back(c.name);
   EXPECT_EQ(names,
             (std::vector<std::string>{"tv290C", "cond0S/m", "prdM", "timeS", "sal00", "flag"}));
-  ASSERT_EQ(r.rows.size(), 2u);
-  const struct {
-    double T, C, p, t;
-  } expected[] = {{11.87089572256409, 4.034473019076688, 3.132280470232619, 0.0},
-                  {11.88220291090574, 4.048440698016947, 129.5792341914738, 300.0}};
-  for (std::size_t i = 0; i < 2; ++i) {
-    const auto &v = r.rows[i];
-    const auto &e = expected[i];
-    EXPECT_TRUE(check::close(v[0], e.T, 1e-14)) << i;
-    EXPECT_TRUE(check::close(v[1], e.C, 1e-14)) << i;
-    EXPECT_TRUE(check::close(v[2], e.p, 1e-14)) << i;
-    EXPECT_EQ(v[3], e.t);
-    EXPECT_TRUE(check::close(v[4], salinity(10.0 * e.C, 1.00024 * e.T, e.p), 1e-13)) << i;
-    EXPECT_EQ(v[5], 0.0);
-  }
+  expect_scans(r, {{11.87089572256409, 4.034473019076688, 3.132280470232619},
+                   {11.88220291090574, 4.048440698016947, 129.5792341914738}});
   EXPECT_EQ(r.header().interval, "seconds: 300");
   EXPECT_EQ(r.header().start_time, "2021-03-01T00:00:00");
   const auto &lines = r.header().lines;
@@ -507,19 +513,8 @@ TEST(HexSbe37, ConductivitySlopeAndOffsetAfterItsEquation) {
                                                     "*    <SLOPE>1.002000e+00</SLOPE>\n"
                                                     "*    <OFFSET>3.000000e-04</OFFSET>\n")));
   ASSERT_FALSE(r.error) << r.message;
-  ASSERT_EQ(r.rows.size(), 2u);
-  const struct {
-    double T, C, p;
-  } expected[] = {{11.87089572256409, 4.042841965114841, 3.132280470232619},
-                  {11.88220291090574, 4.056837579412981, 129.5792341914738}};
-  for (std::size_t i = 0; i < 2; ++i) {
-    const auto &v = r.rows[i];
-    const auto &e = expected[i];
-    EXPECT_TRUE(check::close(v[0], e.T, 1e-14)) << i;
-    EXPECT_TRUE(check::close(v[1], e.C, 1e-14)) << i;
-    EXPECT_TRUE(check::close(v[2], e.p, 1e-14)) << i;
-    EXPECT_TRUE(check::close(v[4], salinity(10.0 * e.C, 1.00024 * e.T, e.p), 1e-13)) << i;
-  }
+  expect_scans(r, {{11.87089572256409, 4.042841965114841, 3.132280470232619},
+                   {11.88220291090574, 4.056837579412981, 129.5792341914738}});
 }
 
 // ---- Calibration sources ----
