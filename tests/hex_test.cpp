@@ -848,6 +848,20 @@ TEST(HexErrors, EachNamesFileLineAndWhatWasExpected) {
       {"two sensors on one channel", header_19plus() + scan,
        std::string(kXmlcon).replace(std::string(kXmlcon).find("index=\"2\""), 9, "index=\"1\""),
        "cal.xmlcon: line 37: two sensors on channel index=\"1\""},
+      {"an .xmlcon without its sensor array", header_19plus() + scan,
+       [] {
+         std::string x = kXmlcon;
+         const std::size_t a = x.find("    <SensorArray");
+         return x.erase(a, x.find("  </Instrument>") - a);
+       }(),
+       "cal.xmlcon: line 3: the <Instrument> has no <SensorArray>"},
+      {"an empty sensor array", header_19plus() + scan,
+       [] {
+         std::string x = kXmlcon;
+         const std::size_t a = x.find("      <Sensor index");
+         return x.erase(a, x.find("    </SensorArray>") - a);
+       }(),
+       "cal.xmlcon: line 6: the <SensorArray> is empty"},
       {"an empty sensor list", header_19plus() + scan,
        "* Sea-Bird SBE19plus Data File:\n# nquan = 1\n# name 0 = prdM: Pressure [db]\n"
        "# <Sensors count=\"0\" >\n# </Sensors>\n# file_type = ascii\n*END*\n",

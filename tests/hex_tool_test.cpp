@@ -103,6 +103,21 @@ TEST_F(Tool, ConvertFromTheHeaderSaysWhy) {
       << r.out;
 }
 
+// A .hex saved with a UTF-8 byte-order mark (an editor on Windows)
+// converts as without it; the mark is not copied into the .cnv.
+TEST_F(Tool, ConvertReadsPastAByteOrderMark) {
+  const fs::path hex = vendor_file("19plus_V2_trim.hex");
+  REQUIRE_VENDOR_FILE(hex);
+  file("marked.hex", "\xEF\xBB\xBF" + slurp(hex));
+  const Outcome plain = shell("SOURCE_DATE_EPOCH=0 @tool@ convert - < " + quote(hex.string()));
+  const Outcome marked = shell("SOURCE_DATE_EPOCH=0 @tool@ convert - < marked.hex");
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  ASSERT_EQ(marked.status, 0) << marked.err;
+  EXPECT_EQ(marked.out.rfind("* Sea-Bird SBE19plus Data File:\n", 0), 0u);
+  EXPECT_TRUE(marked.out == plain.out);
+  EXPECT_EQ(marked.err, plain.err);
+}
+
 // A raw upload to a derived, binned profile in one command: the columns of
 // the conversion, then seawater's, a bin a row.
 TEST_F(Tool, ProfileOfARawFile) {

@@ -450,12 +450,25 @@ TEST_F(Tool, LoopEditByHand) {
             "GGGBBG"},
            {"--loop-edit 0.25", "0.5", {"1.000", "1.125", "1.250", "1.375"}, "GGGB"},
            {"--loop-edit 20%,0.25,0.1", "0.25", {"1.000", "2.000", "3.000"}, "GGB"},
+           // 0 percent of the mean speed (a window of one scan): a scan
+           // fails only moving against it, as scan 1 (its forward step -0.4
+           // m/s, the mean speed D = 4 m/s); scan 2 is deeper than scan 0,
+           // the last good one; scan 3, the deepest, is a one-scan upcast.
+           {"--loop-edit 0%,0.25,0.1", "0.25", {"1.000", "2.000", "1.900", "3.000"}, "GBGB"},
            // The first scan deeper than the soak's depths is the deepest:
            // the downcast is the one scan before it, the rest upcast.
            {"--loop-edit 0.1 --surface-soak 1,3",
             "0.25",
             {"0.500", "0.800", "4.000", "3.000", "2.000"},
-            "BBGGG"}}) {
+            "BBGGG"},
+           // Recording begun below the soak's minimum depth: the first scan
+           // is the soak's shallowest, and the downcast starts there (one
+           // scan before it is none); the deepest, last, is a one-scan
+           // upcast.
+           {"--loop-edit 0.1 --surface-soak 1,3",
+            "0.25",
+            {"1.500", "2.000", "2.500", "3.500", "4.000"},
+            "GGGGB"}}) {
     SCOPED_TRACE(c.options);
     Texts data;
     for (const std::string &p : c.pressures) data.push_back("      " + p + "  0.000e+00");
