@@ -36,6 +36,9 @@ std::vector<std::string> module_lines(const std::string &name,
   std::time_t now = std::time(nullptr);
   if (const char *epoch = std::getenv("SOURCE_DATE_EPOCH"))  // NOLINT(concurrency-mt-unsafe)
     now = static_cast<std::time_t>(std::strtoll(epoch, nullptr, 10));
+  // The zone as TZ says it now: localtime_r alone keeps the one the
+  // process read first, and a Python caller may set TZ after that.
+  ::tzset();
   std::tm local{};
   ::localtime_r(&now, &local);
   char date[64];

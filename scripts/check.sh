@@ -16,12 +16,15 @@ rm -rf build/venv
 /usr/bin/python3 -m venv --system-site-packages build/venv
 build/venv/bin/pip install --quiet --no-build-isolation --no-index "$root"
 export SEAWATER_LIBRARY="$root/build/test/src/libseawater.so" SEAWATER_TOOL="$root/build/test/tools/seawater"
-(cd build && "$root/build/venv/bin/python" -m pytest -q -p no:cacheprovider "$root/python/tests")
+(cd build && "$root/build/venv/bin/python" -m pytest -q -rs -p no:cacheprovider "$root/python/tests")
+echo "-- the same outside UTC: New York's zone (as a POSIX rule, which needs no tzdata)"
+(cd build && TZ='EST5EDT,M3.2.0,M11.1.0' "$root/build/venv/bin/python" -m pytest -q -rs \
+  -p no:cacheprovider "$root/python/tests")
 echo "-- the readers, the reduction, the options and the unit conversions through Python, under valgrind"
 (cd build && PYTHONMALLOC=malloc valgrind -q --error-exitcode=99 "$root/build/venv/bin/python" -m pytest \
-  -q -p no:cacheprovider "$root/python/tests/test_cast.py" -k "read_cnv or profile or bins")
+  -q -rs -p no:cacheprovider "$root/python/tests/test_cast.py" -k "read_cnv or profile or bins")
 (cd build && PYTHONMALLOC=malloc valgrind -q --error-exitcode=99 "$root/build/venv/bin/python" -m pytest \
-  -q -p no:cacheprovider "$root/python/tests/test_units.py" "$root/python/tests/test_options.py" \
+  -q -rs -p no:cacheprovider "$root/python/tests/test_units.py" "$root/python/tests/test_options.py" \
   -k "not dask")
 
 echo "-- the source distribution: made from the clone's files alone, installed offline into"

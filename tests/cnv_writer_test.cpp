@@ -2,6 +2,7 @@
 // files and against small files whose every byte is worked out by hand.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "tool_runner.hpp"
@@ -110,6 +111,60 @@ TEST_F(Tool, CsvNumbersFitTheirFieldWithASpaceBefore) {
             "*END*\n"
             " 123456.789 -1234.5679         35\n"
             " 1234567.89       10.5    35.0625\n");
+}
+
+// A column wider than the vendor's 11 characters, the first one too (a
+// file another program wrote, 12 to a field): its rows keep their width,
+// and its span is right-aligned in one character less, as the vendor's
+// span of its 12-character flag is.
+TEST_F(Tool, AWiderFirstColumnKeepsItsWidth) {
+  const std::string header =
+      "* Sea-Bird SBE 9 Data File:\n"
+      "# nquan = 3\n"
+      "# nvalues = 2\n"
+      "# units = specified\n"
+      "# name 0 = prDM: Pressure, Digiquartz [db]\n"
+      "# name 1 = t090C: Temperature [ITS-90, deg C]\n"
+      "# name 2 = c0S/m: Conductivity [S/m]\n";
+  const std::string rest =
+      "# span 1 =    19.0000,    20.0000\n"
+      "# span 2 =   4.900000,   5.000000\n"
+      "# interval = seconds: 0.25\n"
+      "# bad_flag = -9.990e-29\n"
+      "# file_type = ascii\n"
+      "*END*\n"
+      "       1.000    20.0000   5.000000\n"
+      "       2.000    19.0000   4.900000\n";
+  file("wide.cnv", header + "# span 0 =      1.000,      2.000\n" + rest);
+  const Outcome r = run("process wide.cnv");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, header + "# span 0 =       1.000,       2.000\n" + rest);
+}
+
+// The rows reach a pipe to the last byte, the header first: 20389 rows of
+// four 11-character fields are 14 x 65536 + 1 bytes, one past a whole
+// number of the writer's 64 KiB copies; one row, less than one.
+TEST_F(Tool, CnvRowsThroughAPipeToTheLastByte) {
+  for (const int n : {20389, 1}) {
+    SCOPED_TRACE(n);
+    std::string csv = "pressure,temperature,salinity,oxygen\n", rows;
+    char row[64];
+    for (int i = 1; i <= n; ++i) {
+      csv += std::to_string(i) + ",10.5,35.1,6.2\n";
+      std::snprintf(row, sizeof row, "%11d%11s%11s%11s\n", i, "10.5", "35.1", "6.2");
+      rows += row;
+    }
+    ASSERT_EQ(rows.size(), n == 1 ? 45u : 14u * 65536u + 1u);
+    file("big.csv", csv);
+    const Outcome r = shell("@tool@ process big.csv | cat > out.cnv");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string out = slurp(dir_ / "out.cnv");
+    const std::size_t end = out.find("*END*\n");
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_NE(out.find("# nvalues = " + std::to_string(n) + "\n"), std::string::npos);
+    EXPECT_TRUE(out.substr(end + 6) == rows)
+        << out.size() - end - 6 << " bytes of rows, not " << rows.size();
+  }
 }
 
 }  // namespace

@@ -837,6 +837,20 @@ TEST(Hex911Errors, EachNamesTheFlagOrTheLine) {
       {"a coefficient missing", header911() + scan,
        flag("          <AD590M>1.290000e-002</AD590M>\n", ""),
        "cal.xmlcon: line 50: the PressureSensor (pressure) has no <AD590M>"},
+      // Each coefficient of either sensor pair, the primary's before the
+      // secondary's are read.
+      {"a primary temperature coefficient missing", header911() + scan,
+       flag("          <F0>1000.000</F0>\n", ""),
+       "cal.xmlcon: line 18: the TemperatureSensor (temperature) has no <F0>"},
+      {"a primary conductivity coefficient missing", header911() + scan,
+       flag("            <H>1.50000000e+000</H>\n", ""),
+       "cal.xmlcon: line 30: the ConductivitySensor (conductivity) has no <H>"},
+      {"a secondary temperature coefficient missing", header911() + scan,
+       flag("          <G>4.41000000e-003</G>\n", ""),
+       "cal.xmlcon: line 68: the TemperatureSensor (temperature) has no <G>"},
+      {"a secondary conductivity coefficient missing", header911() + scan,
+       flag("            <H>1.23000000e+000</H>\n", ""),
+       "cal.xmlcon: line 80: the ConductivitySensor (conductivity) has no <H>"},
       {"an auxiliary coefficient missing", header911() + scan,
        flag("          <Vblank>0.072</Vblank>\n", ""),
        "cal.xmlcon: line 123: the FluoroWetlabCDOM_Sensor (CDOM fluorometer) has no <Vblank>"},
@@ -925,6 +939,54 @@ TEST(Hex911Errors, WrongSensorOnAFrequency) {
   const auto names = r.names();
   EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 3),
             (std::vector<std::string>{"t090C", "c0S/m", "prDM"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A slot of the sensor array that holds no sensor (<Sensor index="7">
+// with nothing in it) is a free channel: listed as the vendor lists one,
+// with no element, and every later sensor's element under its own channel;
+// its voltage has no column.
+TEST(Hex911, AnEmptySlotIsAFreeChannel) {
+  Scratch dir;
+  const fs::path xml = dir.file("cast.xmlcon", with_sensor(7, ""));
+  const Read r = read(dir.file("cast.hex", cast_of({Words{}})), xml.string());
+  ASSERT_FALSE(r.error) << r.message;
+  const auto names = r.names();
+  EXPECT_EQ(std::find(names.begin(), names.end(), "v2"), names.end());
+  const std::vector<std::string> wanted = {
+      "#   <sensor Channel=\"8\" >",
+      "#     <!-- A/D voltage 2, Free -->",
+      "#   </sensor>",
+      "#   <sensor Channel=\"9\" >",
+      "#     <!-- A/D voltage 3, PAR/Irradiance, Biospherical/Licor -->",
+      "#     <PAR_BiosphericalLicorChelseaSensor SensorID=\"42\" >",
+      "#       <M>1.10000000</M>",
+      "#   <sensor Channel=\"10\" >",
+      "#     <FluoroWetlabCDOM_Sensor SensorID=\"19\" >",
+      "#   <sensor Channel=\"12\" >",
+      "#     <AltimeterSensor SensorID=\"0\" >",
+      "#       <ScaleFactor>10.000</ScaleFactor>",
+      "#   <sensor Channel=\"15\" >",
+      "#     <SPAR_Sensor SensorID=\"51\" >",
+      "#       <ConversionFactor>0.00000000</ConversionFactor>",
+      "#     </SPAR_Sensor>",
+      "#   </sensor>",
+      "# </Sensors>"};
+  const auto &lines = r.header().lines;
+  const auto first = std::find(lines.begin(), lines.end(), wanted[0]);
+  ASSERT_NE(first, lines.end());
+  // From channel 8 to channel 9's element, line for line; then in order.
+  EXPECT_EQ(std::vector<std::string>(first, first + 7),
+            std::vector<std::string>(wanted.begin(), wanted.begin() + 7));
+  auto at = first;
+  for (const std::string &w : wanted) {
+    const auto found = std::find(at, lines.end(), w);
+    ASSERT_NE(found, lines.end()) << "no line, or out of order: " << w;
+    at = found;
+  }
 }
 
 }  // namespace

@@ -450,6 +450,25 @@ std::string sbe37(const std::string &replace_from = "", const std::string &repla
   return h;
 }
 
+// The fixture's two scans, 300 s apart: T90, C and p to the digits given,
+// the library's salinity of them, no flag.
+struct Sbe37Scan {
+  double T, C, p;
+};
+void expect_scans(const Read &r, const std::vector<Sbe37Scan> &expected) {
+  ASSERT_EQ(r.rows.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const auto &v = r.rows[i];
+    const Sbe37Scan &e = expected[i];
+    EXPECT_TRUE(check::close(v[0], e.T, 1e-14)) << i;
+    EXPECT_TRUE(check::close(v[1], e.C, 1e-14)) << i;
+    EXPECT_TRUE(check::close(v[2], e.p, 1e-14)) << i;
+    EXPECT_EQ(v[3], 300.0 * static_cast<double>(i));
+    EXPECT_TRUE(check::close(v[4], salinity(10.0 * e.C, 1.00024 * e.T, e.p), 1e-13)) << i;
+    EXPECT_EQ(v[5], 0.0);
+  }
+}
+
 // The SBE 37's own equations, worked in 40-digit decimal arithmetic:
 // L = ln(counts) (no bridge); y from the compensation counts themselves
 // (PTEMPA0 + PTEMPA1 2000 = 20); F = Nc/256 sqrt(1 + WBOTC T90).
@@ -465,21 +484,8 @@ TEST(HexSbe37, FixtureByHand) {
   for (const cast::Column &c : r.header().columns) names.push_back(c.name);
   EXPECT_EQ(names,
             (std::vector<std::string>{"tv290C", "cond0S/m", "prdM", "timeS", "sal00", "flag"}));
-  ASSERT_EQ(r.rows.size(), 2u);
-  const struct {
-    double T, C, p, t;
-  } expected[] = {{11.87089572256409, 4.034473019076688, 3.132280470232619, 0.0},
-                  {11.88220291090574, 4.048440698016947, 129.5792341914738, 300.0}};
-  for (std::size_t i = 0; i < 2; ++i) {
-    const auto &v = r.rows[i];
-    const auto &e = expected[i];
-    EXPECT_TRUE(check::close(v[0], e.T, 1e-14)) << i;
-    EXPECT_TRUE(check::close(v[1], e.C, 1e-14)) << i;
-    EXPECT_TRUE(check::close(v[2], e.p, 1e-14)) << i;
-    EXPECT_EQ(v[3], e.t);
-    EXPECT_TRUE(check::close(v[4], salinity(10.0 * e.C, 1.00024 * e.T, e.p), 1e-13)) << i;
-    EXPECT_EQ(v[5], 0.0);
-  }
+  expect_scans(r, {{11.87089572256409, 4.034473019076688, 3.132280470232619},
+                   {11.88220291090574, 4.048440698016947, 129.5792341914738}});
   EXPECT_EQ(r.header().interval, "seconds: 300");
   EXPECT_EQ(r.header().start_time, "2021-03-01T00:00:00");
   const auto &lines = r.header().lines;
@@ -495,6 +501,20 @@ TEST(HexSbe37, FixtureByHand) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), "# interval = seconds: 300"), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "#       <WBOTC>1.500000e-06</WBOTC>"),
             lines.end());
+}
+
+// The conductivity's slope and offset, after its equation (a drift
+// correction): C = 1.002 C' + 0.0003, the temperature and pressure as they
+// were: C = 4.042841965114841, 4.056837579412981 S/m.
+TEST(HexSbe37, ConductivitySlopeAndOffsetAfterItsEquation) {
+  Scratch dir;
+  const Read r = read(dir.file("mooring.hex", sbe37("*    <WBOTC>1.500000e-06</WBOTC>\n",
+                                                    "*    <WBOTC>1.500000e-06</WBOTC>\n"
+                                                    "*    <SLOPE>1.002000e+00</SLOPE>\n"
+                                                    "*    <OFFSET>3.000000e-04</OFFSET>\n")));
+  ASSERT_FALSE(r.error) << r.message;
+  expect_scans(r, {{11.87089572256409, 4.042841965114841, 3.132280470232619},
+                   {11.88220291090574, 4.056837579412981, 129.5792341914738}});
 }
 
 // ---- Calibration sources ----
@@ -613,13 +633,10 @@ TEST(HexCalibration, XmlconGivesTheHeadersDoubles) {
 // A converted .cnv as the calibration: its sensor list gives the
 // coefficients and its # name lines the columns, in its order; a column
 // the conversion cannot give is left out, and the user told.
-TEST(HexCalibration, ConvertedCnvChoosesTheColumns) {
-  Scratch dir;
-  const fs::path hex = dir.file("cast.hex", header_19plus() + kScans19);
-  std::string xml = kXmlcon;
+// An .xmlcon's sensors as a .cnv repeats them: <sensor Channel="i+1">.
+std::string sensor_list(const std::string &xml) {
   const std::string from = xml.substr(xml.find("<SensorArray"));
   std::string list = "# <Sensors count=\"4\" >\n";
-  // The .xmlcon's sensors as a .cnv repeats them: <sensor Channel="i+1">.
   std::istringstream in(from);
   for (std::string line; std::getline(in, line);) {
     if (line.find("SensorArray") != std::string::npos) continue;
@@ -635,7 +652,13 @@ TEST(HexCalibration, ConvertedCnvChoosesTheColumns) {
     }
     list += "# " + line + "\n";
   }
-  list += "# </Sensors>\n";
+  return list + "# </Sensors>\n";
+}
+
+TEST(HexCalibration, ConvertedCnvChoosesTheColumns) {
+  Scratch dir;
+  const fs::path hex = dir.file("cast.hex", header_19plus() + kScans19);
+  const std::string list = sensor_list(kXmlcon);
   const std::string cnv =
       "* Sea-Bird SBE19plus Data File:\n"
       "# nquan = 5\n"
@@ -663,6 +686,51 @@ TEST(HexCalibration, ConvertedCnvChoosesTheColumns) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), "#   <sensor Channel=\"1\" >"), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "#         <G>-1.02000000e+000</G>"),
             lines.end());
+}
+
+// A slot that holds no sensor (<Sensor index="3"> with nothing in it, or
+// a .cnv list's <sensor Channel="4"> with its comment alone): a free
+// channel, listed as the vendor lists one, with no element; the sensor
+// after it keeps its own element, on its own channel.
+TEST(HexCalibration, AnEmptySlotIsAFreeChannel) {
+  Scratch dir;
+  const fs::path hex = dir.file("cast.hex", header_19plus() + kScans19);
+  std::string xml = kXmlcon;
+  const std::size_t from = xml.find("        <FluoroWetlabECO_AFL_FL_Sensor");
+  xml.erase(from, xml.find("      </Sensor>", from) - from);
+  const Read x = read(hex, dir.file("cast.xmlcon", xml).string());
+  ASSERT_FALSE(x.error) << x.message;
+  const auto &lines = x.header().lines;
+  const auto slot = std::find(lines.begin(), lines.end(), "#   <sensor Channel=\"4\" >");
+  ASSERT_NE(slot, lines.end());
+  ASSERT_GE(lines.end() - slot, 7);
+  EXPECT_EQ(
+      std::vector<std::string>(slot, slot + 7),
+      (std::vector<std::string>{
+          "#   <sensor Channel=\"4\" >", "#     <!-- A/D voltage 0, Free -->", "#   </sensor>",
+          "#   <sensor Channel=\"5\" >", "#     <!-- A/D voltage 1, UserPolynomialSensor -->",
+          "#     <UserPolynomialSensor SensorID=\"61\" />", "#   </sensor>"}));
+  // The same list as a converted .cnv repeats it: read, and kept as it
+  // stands.
+  std::string list = sensor_list(xml);
+  const std::string free = "#   <sensor Channel=\"4\" >\n";
+  list.insert(list.find(free) + free.size(), "#     <!-- A/D voltage 0, Free -->\n");
+  const std::string cnv =
+      "* Sea-Bird SBE19plus Data File:\n# nquan = 2\n"
+      "# name 0 = tv290C: Temperature [ITS-90, deg C]\n# name 1 = flag:  0.000e+00\n" +
+      list + "# file_type = ascii\n*END*\n";
+  const Read c = read(hex, dir.file("done.cnv", cnv).string());
+  ASSERT_FALSE(c.error) << c.message;
+  EXPECT_EQ(c.rows.size(), 2u);
+  std::string kept;
+  for (const std::string &l : c.header().lines) {
+    if (l.rfind("# <Sensors", 0) == 0 || !kept.empty()) kept += l + "\n";
+    if (l == "# </Sensors>") break;
+  }
+  EXPECT_EQ(kept, list);
+  EXPECT_NE(list.find(free + "#     <!-- A/D voltage 0, Free -->\n#   </sensor>\n"),
+            std::string::npos)
+      << list;
 }
 
 // ---- What is refused ----
@@ -780,6 +848,20 @@ TEST(HexErrors, EachNamesFileLineAndWhatWasExpected) {
       {"two sensors on one channel", header_19plus() + scan,
        std::string(kXmlcon).replace(std::string(kXmlcon).find("index=\"2\""), 9, "index=\"1\""),
        "cal.xmlcon: line 37: two sensors on channel index=\"1\""},
+      {"an .xmlcon without its sensor array", header_19plus() + scan,
+       [] {
+         std::string x = kXmlcon;
+         const std::size_t a = x.find("    <SensorArray");
+         return x.erase(a, x.find("  </Instrument>") - a);
+       }(),
+       "cal.xmlcon: line 3: the <Instrument> has no <SensorArray>"},
+      {"an empty sensor array", header_19plus() + scan,
+       [] {
+         std::string x = kXmlcon;
+         const std::size_t a = x.find("      <Sensor index");
+         return x.erase(a, x.find("    </SensorArray>") - a);
+       }(),
+       "cal.xmlcon: line 6: the <SensorArray> is empty"},
       {"an empty sensor list", header_19plus() + scan,
        "* Sea-Bird SBE19plus Data File:\n# nquan = 1\n# name 0 = prdM: Pressure [db]\n"
        "# <Sensors count=\"0\" >\n# </Sensors>\n# file_type = ascii\n*END*\n",

@@ -103,6 +103,21 @@ TEST_F(Tool, ConvertFromTheHeaderSaysWhy) {
       << r.out;
 }
 
+// A .hex saved with a UTF-8 byte-order mark (an editor on Windows)
+// converts as without it; the mark is not copied into the .cnv.
+TEST_F(Tool, ConvertReadsPastAByteOrderMark) {
+  const fs::path hex = vendor_file("19plus_V2_trim.hex");
+  REQUIRE_VENDOR_FILE(hex);
+  file("marked.hex", "\xEF\xBB\xBF" + slurp(hex));
+  const Outcome plain = shell("SOURCE_DATE_EPOCH=0 @tool@ convert - < " + quote(hex.string()));
+  const Outcome marked = shell("SOURCE_DATE_EPOCH=0 @tool@ convert - < marked.hex");
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  ASSERT_EQ(marked.status, 0) << marked.err;
+  EXPECT_EQ(marked.out.rfind("* Sea-Bird SBE19plus Data File:\n", 0), 0u);
+  EXPECT_TRUE(marked.out == plain.out);
+  EXPECT_EQ(marked.err, plain.err);
+}
+
 // A raw upload to a derived, binned profile in one command: the columns of
 // the conversion, then seawater's, a bin a row.
 TEST_F(Tool, ProfileOfARawFile) {
@@ -160,6 +175,24 @@ TEST_F(Tool, ConvertRefusals) {
   const Outcome m = run("convert " + quote(hex.string()) + " --xmlcon nothing.xmlcon");
   EXPECT_EQ(m.status, 2);
   EXPECT_EQ(m.err, "seawater: nothing.xmlcon: cannot open: No such file or directory\n");
+}
+
+// A .cnv of another instrument as the calibration (the vendor's SBE 19
+// cast, whose sensor list has a free channel, "A/D voltage 3, Free"):
+// read, and refused by the first coefficient the 19plus V2 needs that it
+// lacks, with its line; no output.
+TEST_F(Tool, ConvertWithAnotherInstrumentsCnv) {
+  const fs::path hex = vendor_file("19plus_V2.hex");
+  const fs::path other = vendor_file("CAST0002_mod.cnv");
+  REQUIRE_VENDOR_FILE(hex);
+  REQUIRE_VENDOR_FILE(other);
+  const Outcome r =
+      run("convert " + quote(hex.string()) + " --xmlcon " + quote(other.string()) + " -o out.cnv");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "seawater: " + other.string() +
+                       ": line 44: the TemperatureSensor (temperature) has no <A0>; out.cnv not "
+                       "written\n");
+  EXPECT_FALSE(fs::exists(dir_ / "out.cnv"));
 }
 
 }  // namespace

@@ -176,90 +176,188 @@ TEST_F(Tool, NetcdfBinsRunAlongTheBinCentres) {
   EXPECT_EQ(dump.out.find("bin_pressure:_FillValue"), std::string::npos);
 }
 
-// Two small casts into one file, binned (orthogonal, on the union of the
-// bin centres) and not (a contiguous ragged array), as ncdump prints them.
-TEST_F(Tool, NetcdfCruiseInBothRepresentations) {
-  if (!has_program("ncdump")) GTEST_SKIP() << "ncdump (Debian's netcdf-bin) is not installed";
+// The casts of the cruise tests: two small CSV casts (b has oxygen, a
+// not), one of a single row, two without a row; kCast with its position
+// and start time (st01), without them (st02), without its longitude
+// (st03), and from another instrument (st19).
+void cruise_files(const fs::path &dir) {
+  const auto file = [&](const char *name, const std::string &text) { spit(dir / name, text); };
   file("a.csv", "pressure,temperature,salinity\n0,10,35\n1,9,35\n2,8,35\n");
   file("b.csv", "pressure,temperature,salinity,oxygen\n1,7,34,5\n3,6,34,4\n");
-  ASSERT_EQ(run("profile a.csv b.csv --bin 1 --cast all --latitude 10 --output bins.nc").status, 0);
-  Outcome dump = shell("ncdump bins.nc");
-  ASSERT_EQ(dump.status, 0) << dump.err;
-  // Bins 1, 2 of a (0 dbar is above bin 1, which holds 0.5 < P <= 1.5) and
-  // 1, 3 of b: three centres; a has no oxygen.
-  for (const char *line :
+  file("c.csv", "pressure,temperature,salinity\n4,5,34\n");
+  file("e1.csv", "pressure,temperature,salinity\n");
+  file("e2.csv", "pressure,temperature,salinity\n");
+  file("st01.cnv", kCast);
+  std::string bare, north;
+  std::istringstream lines(kCast);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("NMEA") == std::string::npos && line.find("start_time") == std::string::npos)
+      bare += line + "\n";
+    if (line.find("NMEA Longitude") == std::string::npos) north += line + "\n";
+  }
+  file("st02.cnv", bare);
+  file("st03.cnv", north);
+  std::string other = bare;
+  other.replace(0, other.find('\n'), "* Sea-Bird SBE19plus Data File:");
+  file("st19.cnv", other);
+}
+
+struct CruiseCase {
+  const char *what;
+  const char *command;  // a shell command, @tool@ the tool, writing `output`
+  const char *output;
+  std::vector<const char *> present;  // in what ncdump prints of `output`
+  std::vector<const char *> absent;
+};
+
+// Casts into one file, binned (orthogonal, on the union of the bin
+// centres) and not (a contiguous ragged array), as ncdump prints them.
+TEST_F(Tool, NetcdfCruiseInBothRepresentations) {
+  if (!has_program("ncdump")) GTEST_SKIP() << "ncdump (Debian's netcdf-bin) is not installed";
+  cruise_files(dir_);
+  const CruiseCase cases[] = {
+      // Bins 1, 2 of a (0 dbar is above bin 1, which holds 0.5 < P <= 1.5)
+      // and 1, 3 of b: three centres; a has no oxygen.
+      {"bins of two casts",
+       "@tool@ profile a.csv b.csv --bin 1 --cast all --latitude 10 --output bins.nc",
+       "bins.nc",
        {"\tprofile = 2 ;\n", "\tbin_pressure = 3 ;\n",
         "\tdouble temperature(profile, bin_pressure) ;\n",
         "\tchar profile_name(profile, name_strlen) ;\n", " bin_pressure = 1, 2, 3 ;\n",
         " temperature =\n  9, 8, _,\n  7, _, 6 ;\n", " oxygen =\n  _, _, _,\n  5, _, 4 ;\n",
         " nbin =\n  1, 1, 0,\n  1, 0, 1 ;\n", " latitude = 10, 10 ;\n",
         "\t\tlatitude:standard_name = \"latitude\" ;\n", "  \"a.csv\",\n  \"b.csv\" ;\n",
-        "\t\ttemperature:coordinates = \"latitude profile_name\" ;\n", "\t\t:bin_width = 1. ;\n"})
-    EXPECT_NE(dump.out.find(line), std::string::npos) << line << "\nin\n" << dump.out;
-
-  // Each profile's own position and start time from its header (25 27.85 S,
-  // 044 15.34 E; Aug 28 2008 12:33:46 UTC is 1219926826 s), missing for
-  // a cast whose header has none.
-  file("st01.cnv", kCast);
-  std::string bare;
-  std::istringstream lines(kCast);
-  for (std::string line; std::getline(lines, line);)
-    if (line.find("NMEA") == std::string::npos && line.find("start_time") == std::string::npos)
-      bare += line + "\n";
-  file("st02.cnv", bare);
-  ASSERT_EQ(run("profile st01.cnv st02.cnv --bin 1 --output where.nc").status, 0);
-  dump = shell("ncdump where.nc");
-  ASSERT_EQ(dump.status, 0) << dump.err;
-  for (const char *line :
+        "\t\ttemperature:coordinates = \"latitude profile_name\" ;\n", "\t\t:bin_width = 1. ;\n"},
+       {}},
+      // Each profile's own position and start time from its header (25
+      // 27.85 S, 044 15.34 E; Aug 28 2008 12:33:46 UTC is 1219926826 s),
+      // missing for a cast whose header has none.
+      {"each profile's position and start time",
+       "@tool@ profile st01.cnv st02.cnv --bin 1 --output where.nc",
+       "where.nc",
        {" latitude = -25.4641666666667, _ ;\n", " longitude = 44.2556666666667, _ ;\n",
         " time = 1219926826, _ ;\n", "\t\tlatitude:units = \"degrees_north\" ;\n",
         "\t\tlongitude:units = \"degrees_east\" ;\n",
-        "\t\ttime:units = \"seconds since 1970-01-01\" ;\n"})
-    EXPECT_NE(dump.out.find(line), std::string::npos) << line << "\nin\n" << dump.out;
-
-  // Standard input as one of the casts, named once.
-  const Outcome piped = shell("@tool@ profile st01.cnv - --bin 1 --output piped.nc < st02.cnv");
-  EXPECT_EQ(piped.status, 0) << piped.err;
-  EXPECT_TRUE(fs::exists(dir_ / "piped.nc"));
-  const Outcome twice = run("profile st01.cnv - - --bin 1 --output twice.nc");
-  EXPECT_EQ(twice.status, 2);
-  EXPECT_EQ(twice.err, "seawater: standard input can be read once: name it (-) once\n");
-
-  // A latitude without a longitude: each profile's latitude, and no
-  // longitude at all.
-  std::string north;
-  std::istringstream all(kCast);
-  for (std::string line; std::getline(all, line);)
-    if (line.find("NMEA Longitude") == std::string::npos) north += line + "\n";
-  file("st03.cnv", north);
-  ASSERT_EQ(run("profile st03.cnv st02.cnv --bin 1 --output lat.nc").status, 0);
-  dump = shell("ncdump lat.nc");
-  ASSERT_EQ(dump.status, 0) << dump.err;
-  EXPECT_NE(dump.out.find(" latitude = -25.4641666666667, _ ;\n"), std::string::npos) << dump.out;
-  EXPECT_EQ(dump.out.find("longitude"), std::string::npos) << dump.out;
-
-  // Casts without a row: a file of no observations, each profile empty.
-  file("e1.csv", "pressure,temperature,salinity\n");
-  file("e2.csv", "pressure,temperature,salinity\n");
-  ASSERT_EQ(run("profile e1.csv e2.csv --output empty.nc").status, 0);
-  dump = shell("ncdump empty.nc");
-  ASSERT_EQ(dump.status, 0) << dump.err;
-  EXPECT_NE(dump.out.find(" rowSize = 0, 0 ;\n"), std::string::npos) << dump.out;
-
-  // A cast of one row, last.
-  file("c.csv", "pressure,temperature,salinity\n4,5,34\n");
-  ASSERT_EQ(run("profile a.csv b.csv c.csv --output scans.nc").status, 0);
-  dump = shell("ncdump scans.nc");
-  ASSERT_EQ(dump.status, 0) << dump.err;
-  for (const char *line :
+        "\t\ttime:units = \"seconds since 1970-01-01\" ;\n"},
+       {}},
+      {"standard input as one of the casts",
+       "@tool@ profile st01.cnv - --bin 1 --output piped.nc < st02.cnv",
+       "piped.nc",
+       {"\tprofile = 2 ;\n", " time = 1219926826, _ ;\n"},
+       {}},
+      // Each profile's latitude, and no longitude at all.
+      {"a latitude without a longitude",
+       "@tool@ profile st03.cnv st02.cnv --bin 1 --output lat.nc",
+       "lat.nc",
+       {" latitude = -25.4641666666667, _ ;\n"},
+       {"longitude"}},
+      // A file of no observations, each profile empty.
+      {"casts without a row",
+       "@tool@ profile e1.csv e2.csv --output empty.nc",
+       "empty.nc",
+       {" rowSize = 0, 0 ;\n"},
+       {}},
+      {"casts of scans, one of a single row last",
+       "@tool@ profile a.csv b.csv c.csv --output scans.nc",
+       "scans.nc",
        {"\tobs = UNLIMITED ; // (6 currently)\n", "\tdouble temperature(obs) ;\n",
         "\tint rowSize(profile) ;\n", "\t\trowSize:sample_dimension = \"obs\" ;\n",
         " rowSize = 3, 2, 1 ;\n", " temperature = 10, 9, 8, 7, 6, 5 ;\n",
         " pressure = 0, 1, 2, 1, 3, 4 ;\n", " oxygen = _, _, _, 5, 4, _ ;\n",
         "\t\ttemperature:coordinates = \"pressure profile_name\" ;\n",
-        "\t\tpressure:axis = \"Z\" ;\n"})
-    EXPECT_NE(dump.out.find(line), std::string::npos) << line << "\nin\n" << dump.out;
-  EXPECT_EQ(dump.out.find("latitude"), std::string::npos);
+        "\t\tpressure:axis = \"Z\" ;\n"},
+       {"latitude"}},
+  };
+  for (const CruiseCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome r = shell(c.command);
+    ASSERT_EQ(r.status, 0) << c.what << ": " << r.err;
+    const Outcome dump = shell(std::string("ncdump ") + c.output);
+    ASSERT_EQ(dump.status, 0) << c.what << ": " << dump.err;
+    for (const char *line : c.present)
+      EXPECT_NE(dump.out.find(line), std::string::npos) << c.what << ": no " << line << "\nin\n"
+                                                        << dump.out;
+    for (const char *text : c.absent)
+      EXPECT_EQ(dump.out.find(text), std::string::npos) << c.what << ": " << text;
+  }
+  // Standard input is read once.
+  const Outcome twice = run("profile st01.cnv - - --bin 1 --output twice.nc");
+  EXPECT_EQ(twice.status, 2);
+  EXPECT_EQ(twice.err, "seawater: standard input can be read once: name it (-) once\n");
+  EXPECT_FALSE(fs::exists(dir_ / "twice.nc"));
+}
+
+// What ncdump prints of a file's global attributes, from the line after
+// "// global attributes:" to the end of the header.
+std::string globals_of(const std::string &dump) {
+  const std::size_t at = dump.find("// global attributes:\n");
+  if (at == std::string::npos) return "";
+  const std::size_t from = at + 22;
+  const std::size_t to = dump.find("\n}", from);
+  return dump.substr(from, to == std::string::npos ? std::string::npos : to + 1 - from);
+}
+
+// A cruise file's global attributes: the conventions and the feature type
+// the readers go by, every instrument of its casts once, the bin width of
+// a binned file, the history of each cast under its name, then the
+// command; none of a single cast's own (its source file, its raw file).
+// The layout of the variables is not looked at.
+TEST_F(Tool, NetcdfCruiseGlobals) {
+  if (!has_program("ncdump")) GTEST_SKIP() << "ncdump (Debian's netcdf-bin) is not installed";
+  cruise_files(dir_);
+  const std::string st01 =
+      "\"st01.cnv: datcnv_date = Aug 28 2008 12:38:17, 5.30a\\n\",\n"
+      "\t\t\t\"st01.cnv: datcnv_in = st01.hex st01.con\\n\",\n";
+  const std::string st02 =
+      "\t\t\t\"st02.cnv: datcnv_date = Aug 28 2008 12:38:17, 5.30a\\n\",\n"
+      "\t\t\t\"st02.cnv: datcnv_in = st01.hex st01.con\\n\",\n";
+  const struct {
+    const char *what, *args;
+    std::vector<std::string> present;  // in this order
+    std::vector<const char *> absent;
+  } cases[] = {
+      {"scans",
+       "profile st01.cnv st02.cnv --output g.nc",
+       {"\t\t:Conventions = \"CF-1.8\" ;\n", "\t\t:featureType = \"profile\" ;\n",
+        "\t\t:instrument = \"Sea-Bird SBE 9\" ;\n", "\t\t:history = " + st01 + st02,
+        " profile st01.cnv st02.cnv --output g.nc\" ;\n"},
+       {":bin_width", ":source_file", ":instrument_file"}},
+      {"bins",
+       "profile st01.cnv st02.cnv --bin 1 --output g.nc",
+       {"\t\t:Conventions = \"CF-1.8\" ;\n", "\t\t:featureType = \"profile\" ;\n",
+        "\t\t:instrument = \"Sea-Bird SBE 9\" ;\n", "\t\t:bin_width = 1. ;\n",
+        "\t\t:history = " + st01 + st02, " profile st01.cnv st02.cnv --bin 1 --output g.nc\" ;\n"},
+       {":source_file", ":instrument_file"}},
+      // A CSV cast has no instrument and no history of its own.
+      {"two instruments and a CSV cast",
+       "process st01.cnv a.csv st19.cnv st02.cnv --bin 0.5 --output g.nc",
+       {"\t\t:Conventions = \"CF-1.8\" ;\n", "\t\t:featureType = \"profile\" ;\n",
+        "\t\t:instrument = \"Sea-Bird SBE 9, Sea-Bird SBE19plus\" ;\n", "\t\t:bin_width = 0.5 ;\n",
+        "\t\t:history = " + st01 +
+            "\t\t\t\"st19.cnv: datcnv_date = Aug 28 2008 12:38:17, 5.30a\\n\",\n" +
+            "\t\t\t\"st19.cnv: datcnv_in = st01.hex st01.con\\n\",\n" + st02,
+        " process st01.cnv a.csv st19.cnv st02.cnv --bin 0.5 --output g.nc\" ;\n"},
+       {"a.csv:", ":source_file"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(dir_ / "g.nc");
+    const Outcome r = run(c.args);
+    ASSERT_EQ(r.status, 0) << c.what << ": " << r.err;
+    const Outcome dump = shell("ncdump -h g.nc");
+    ASSERT_EQ(dump.status, 0) << c.what << ": " << dump.err;
+    const std::string globals = globals_of(dump.out);
+    std::size_t at = 0;
+    for (const std::string &line : c.present) {
+      const std::size_t found = globals.find(line, at);
+      EXPECT_NE(found, std::string::npos) << c.what << ": no " << line << " (or out of order) in\n"
+                                          << globals;
+      if (found != std::string::npos) at = found + line.size();
+    }
+    for (const char *text : c.absent)
+      EXPECT_EQ(globals.find(text), std::string::npos) << c.what << ": " << text << " in\n"
+                                                       << globals;
+  }
 }
 
 // A field that is not a number is missing in the file, and counted.

@@ -148,24 +148,22 @@ std::vector<std::string> element_lines(std::string_view text, const Element &e) 
   return out;
 }
 
-// A sensor from the element `i` that holds one (its first child element).
+// The sensor a slot element holds (its first child element), with that
+// element's text when `keep_xml`; an empty slot is a sensor of no type.
 Sensor sensor_of(const Tree &tree, std::string_view text, std::size_t slot, long offset,
-                 std::vector<std::vector<std::string>> *xml) {
+                 bool keep_xml) {
   const Element &s = tree.elements[slot];
   Sensor out;
   out.line = s.line + offset;
   if (const std::string *id = s.attribute("SensorID")) out.id = *id;
-  if (s.children.empty()) {
-    if (xml) xml->emplace_back();
-    return out;
-  }
+  if (s.children.empty()) return out;
   const std::size_t i = s.children.front();
   const Element &e = tree.elements[i];
   out.type = e.name;
   out.line = e.line + offset;
   if (const std::string *id = e.attribute("SensorID")) out.id = *id;
   collect(tree, i, "", offset, out.values);
-  if (xml) xml->push_back(element_lines(text, e));
+  if (keep_xml) out.xml = element_lines(text, e);
   return out;
 }
 
@@ -241,11 +239,9 @@ std::optional<Error> from_xmlcon(std::string_view text, Calibration &cal) {
   std::vector<std::size_t> slots;
   std::vector<long> channels;
   if (auto bad = channel_order(tree, array, "Sensor", "index", 0, 0, slots, channels)) return bad;
-  std::vector<std::vector<std::string>> xml;
-  for (const std::size_t s : slots) cal.sensors.push_back(sensor_of(tree, text, s, 0, &xml));
-  for (std::size_t k = 0; k < cal.sensors.size(); ++k) {
-    cal.sensors[k].xml = std::move(xml[k]);
-    cal.sensors[k].channel = channels[k];
+  for (std::size_t k = 0; k < slots.size(); ++k) {
+    cal.sensors.push_back(sensor_of(tree, text, slots[k], 0, true));
+    cal.sensors.back().channel = channels[k];
   }
   if (cal.sensors.empty())
     return Error{tree.elements[array].line, "", "the <SensorArray> is empty"};
@@ -308,7 +304,7 @@ std::optional<Error> from_cnv(std::string_view text, Calibration &cal) {
   if (auto bad = channel_order(tree, 0, "sensor", "Channel", 1, list_first - 1, slots, channels))
     return bad;
   for (std::size_t k = 0; k < slots.size(); ++k) {
-    cal.sensors.push_back(sensor_of(tree, list, slots[k], list_first - 1, nullptr));
+    cal.sensors.push_back(sensor_of(tree, list, slots[k], list_first - 1, false));
     cal.sensors.back().channel = channels[k];
   }
   if (cal.sensors.empty()) return Error{root.line + list_first - 1, "", "the sensor list is empty"};

@@ -154,11 +154,12 @@ sbe::StrainGauge strain_gauge(const std::vector<double> &v) {
 
 // An .xmlcon sensor's comment as the vendor's list writes it: its channel,
 // then what it measures; the sensors on voltage channels counted in `volt`.
+// A slot with no sensor is "Free", as the vendor's lists say.
 std::string channel_comment(const Sensor &s, std::size_t &volt) {
   if (s.type == "TemperatureSensor") return "Count, Temperature";
   if (s.type == "ConductivitySensor") return "Frequency 0, Conductivity";
   if (s.type == "PressureSensor") return "Count, Pressure, Strain Gauge";
-  return "A/D voltage " + std::to_string(volt++) + ", " + s.type;
+  return "A/D voltage " + std::to_string(volt++) + ", " + (s.type.empty() ? "Free" : s.type);
 }
 
 // The list from the .xmlcon's (or the .cnv's) own sensors.

@@ -181,6 +181,31 @@ def test_read_cnv_keeps_what_write_cnv_needs(cast):
     assert ds.attrs["cnv_header"][-1] == "# file_type = ascii"
 
 
+def test_the_spans_are_each_column_as_written(cast, tmp_path):
+    # Each column's least and greatest value as the rows print them, the bad
+    # values left out: in the header a step hands on, and in the file
+    # write_cnv writes. Align moves c0S/m two scans earlier: its values are
+    # the input's from scan 2 on (4.61 to 5.10, one bad), the last two bad.
+    ds = eos80.read_cnv(cast)
+    aligned = eos80.align(ds, {"c0S/m": 0.5})
+    spans = ["# span 0 =      1.000,      4.100",
+             "# span 1 =    14.0000,    20.1000",
+             "# span 2 =   4.610000,   5.100000",
+             "# span 3 =    14.0100,    20.1010",
+             "# span 4 =  46.100000,  51.048412",
+             "# span 5 =  0.000e+00,  0.000e+00"]
+    assert [line.rstrip() for line in aligned.attrs["cnv_header"]
+            if line.startswith("# span")] == spans
+    # The pressures moved by 10 dbar in Python: the file's spans are of the
+    # values written, not of the header.
+    moved = aligned.copy(deep=True)
+    moved["prDM"].values[:] += 10
+    eos80.write_cnv(moved, tmp_path / "out.cnv")
+    written = [line.rstrip() for line in (tmp_path / "out.cnv").read_text().splitlines()
+               if line.startswith("# span")]
+    assert written == ["# span 0 =     11.000,     14.100"] + spans[1:]
+
+
 def test_a_flag_column_is_added_and_placed_last(tool, tmp_path, monkeypatch):
     path = tmp_path / "noflag.cnv"
     path.write_text("\n".join(
@@ -233,3 +258,19 @@ def test_a_step_run_again_warns(cast, monkeypatch):
     with pytest.warns(UserWarning, match="the header records celltm already, and it runs again: "
                                          "# celltm_date = Jan 02 1970"):
         eos80.cell_thermal_mass(once, 0.03, 7)
+
+
+def test_the_steps_dates_are_local_time_in_the_zone_set_at_the_call(cast, monkeypatch):
+    # The vendor's *_date lines are local time: 86400 s after 1970 is 19:00
+    # on Jan 01 five hours west of Greenwich, midnight in UTC, 12:45 on Jan 02
+    # in the Chatham Islands. Each call reads TZ as it stands then, not as
+    # the process first found it (POSIX rules: no tzdata needed).
+    ds = eos80.read_cnv(cast)
+    monkeypatch.setenv("SOURCE_DATE_EPOCH", "86400")
+    dates = []
+    for zone in ("EST5", "UTC0", "<+1245>-12:45"):
+        monkeypatch.setenv("TZ", zone)
+        for line in eos80.cell_thermal_mass(ds, 0.03, 7).attrs["processing"]:
+            if line.startswith("# celltm_date = "):
+                dates.append(line[len("# celltm_date = "):].split(", seawater")[0])
+    assert dates == ["Jan 01 1970 19:00:00", "Jan 02 1970 00:00:00", "Jan 02 1970 12:45:00"]
