@@ -150,6 +150,9 @@ inline Sbe43Hysteresis sbe43_hysteresis_start(const Sbe43 &k, double V) {
 // the previous scan's).
 inline Sbe43Hysteresis sbe43_hysteresis_step(const Sbe43 &k, Sbe43Hysteresis previous, double V,
                                              double P, double dt) {
+  // exp - 1 as written, not expm1: near the surface, where they differ,
+  // H1 times the difference is below 1e-17.
+  // cppcheck-suppress unpreciseMathCall
   const double d = 1.0 + k.h1 * (std::exp(P / k.h2) - 1.0);
   const double c = std::exp(-dt / k.h3);
   const double x = V + k.offset;

@@ -98,8 +98,7 @@ struct OxygenSensor {
 // k-th oxygen sensor, the Owens-Millard equation selected
 // (Use2007Equation 0), a coefficient absent from the equation="1" block
 // or not a number, or a voltage that cannot be told.
-std::optional<Error> oxygen_sensor(const Calibration &calibration, std::size_t k,
-                                   OxygenSensor &sensor);
+std::optional<Error> oxygen_sensor(const Calibration &cal, std::size_t k, OxygenSensor &out);
 
 }  // namespace seawater::cast
 
