@@ -92,9 +92,10 @@ const char *const kOxygen =
 
 // An .xmlcon of instrument `type` with these sensor elements in channel
 // order (an empty one: not in use).
-std::string xmlcon(const char *type, const std::vector<std::string> &sensors) {
+std::string xmlcon(const char *type, const std::vector<std::string> &sensors,
+                   const std::string &settings = "") {
   std::string x = std::string("<?xml version=\"1.0\"?>\n<SBE_InstrumentConfiguration>\n") +
-                  "<Instrument Type=\"" + type + "\" >\n<SensorArray>\n";
+                  "<Instrument Type=\"" + type + "\" >\n" + settings + "<SensorArray>\n";
   for (std::size_t k = 0; k < sensors.size(); ++k)
     x += "<Sensor index=\"" + std::to_string(k) + "\" >\n" +
          (sensors[k].empty() ? "<NotInUse/>\n" : sensors[k]) + "</Sensor>\n";
@@ -131,6 +132,23 @@ TEST(OxygenSensor, TheVoltageEachInstrumentPutsItOn) {
   EXPECT_EQ(message, "");
   EXPECT_EQ(o.voltage, 2);
   EXPECT_EQ(o.channel, 7);
+  // With two frequency channels suppressed, an array of the scans' own
+  // channels has the volts from index 3; one of all 15 from index 5 still.
+  const std::string suppressed = "<FrequencyChannelsSuppressed>2</FrequencyChannelsSuppressed>\n";
+  o = read_oxygen(xmlcon("8", {t, c, p, kOxygen, "", "", "", "", "", "", ""}, suppressed), 0,
+                  &message);
+  EXPECT_EQ(message, "");
+  EXPECT_EQ(o.voltage, 0);
+  std::vector<std::string> all(15);
+  all[0] = t, all[1] = c, all[2] = p, all[6] = kOxygen;
+  o = read_oxygen(xmlcon("8", all, suppressed), 0, &message);
+  EXPECT_EQ(message, "");
+  EXPECT_EQ(o.voltage, 1);
+  o = read_oxygen(xmlcon("8", {t, c, p, "", "", kOxygen},
+                         "<FrequencyChannelsSuppressed>0</FrequencyChannelsSuppressed>\n"),
+                  0, &message);
+  EXPECT_EQ(message, "");
+  EXPECT_EQ(o.voltage, 0);
   // A .cnv list says it in a comment.
   const std::string cnv =
       "* Sea-Bird SBE19plus Data File:\n# nquan = 1\n# nvalues = 0\n"
@@ -189,9 +207,21 @@ TEST(OxygenSensor, EachRefusalSaysWhatIsMissingAndWhere) {
       {with("<E>0.036</E>", "<E>inf</E>"),
        "cal: line 31: <E>inf</E> of the <OxygenSensor> of <Sensor index=\"3\">: not a finite "
        "number"},
-      // On a 911plus's pressure channel: no A/D voltage.
+      // On a 911plus's pressure channel, or past its volts 0-7: no A/D
+      // voltage; nor where its suppressed channels are not 0, 1 or 2.
       {xmlcon("8", {t, c, kOxygen}),
        "cal: line 12: cannot tell which A/D voltage the <OxygenSensor> of <Sensor index=\"2\"> "
+       "reads"},
+      {xmlcon("8", {"", "", "", "", "", "", "", "", "", "", "", "", "", kOxygen, ""}),
+       "cal: line 45: cannot tell which A/D voltage the <OxygenSensor> of <Sensor index=\"13\"> "
+       "reads"},
+      {xmlcon("8", {t, c, p, kOxygen},
+              "<FrequencyChannelsSuppressed>3</FrequencyChannelsSuppressed>\n"),
+       "cal: line 16: cannot tell which A/D voltage the <OxygenSensor> of <Sensor index=\"3\"> "
+       "reads"},
+      {xmlcon("8", {t, c, p, kOxygen},
+              "<FrequencyChannelsSuppressed>1.5</FrequencyChannelsSuppressed>\n"),
+       "cal: line 16: cannot tell which A/D voltage the <OxygenSensor> of <Sensor index=\"3\"> "
        "reads"},
   };
   for (const auto &k : cases) {

@@ -349,6 +349,15 @@ TEST(Oxygen, TheVendorsSalinityIsPss78AsItStandsFlooredAtMinus1999) {
   // below zero: -2413, floored.
   EXPECT_LT(seawater::salinity_pss78(76.1, -60.0, 0.0), -2000.0);
   EXPECT_EQ(seawater::salinity_floored(76.1, -60.0, 0.0), -1999.0);
+  // Just above the floor the polynomial's value stands: -1998.5, the
+  // conductivity for it found by bisection.
+  double lo = 70.0, hi = 76.1;  // the polynomial falls from above to below
+  for (int k = 0; k < 60; ++k) {
+    const double mid = (lo + hi) / 2.0;
+    (seawater::salinity_pss78(mid, -60.0, 0.0) > -1998.5 ? lo : hi) = mid;
+  }
+  EXPECT_NEAR(seawater::salinity_pss78(lo, -60.0, 0.0), -1998.5, 1e-6);
+  EXPECT_EQ(seawater::salinity_floored(lo, -60.0, 0.0), seawater::salinity_pss78(lo, -60.0, 0.0));
   EXPECT_TRUE(std::isnan(seawater::salinity_floored(30.0, std::nan(""), 0.0)));
 }
 

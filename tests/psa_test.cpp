@@ -222,6 +222,24 @@ TEST(Psa, ASetupOfOurOwn) {
   EXPECT_EQ(s.setting("Nothing"), nullptr);
 }
 
+TEST(Psa, ElementsElsewhereAreNotTheColumns) {
+  // An element of the CalcArray that is no item, and one of an item that
+  // is not its Calc, even with a Calc's children, are not read as columns
+  // or parameters.
+  std::string t = with("  <CalcArray Size=\"2\" >\n",
+                       "  <CalcArray Size=\"2\" >\n    <Note><Calc UnitID=\"1\" Ordinal=\"0\" >"
+                       "<FullName value=\"x\" /></Calc></Note>\n");
+  t.replace(t.find("      <Calc UnitID=\"61\""), 0, "      <Extra value=\"1\" />\n");
+  t.replace(t.find("  </CalcArray>"), 0, "    <Note><Calc UnitID=\"1\" Ordinal=\"0\" /></Note>\n");
+  cast::DataConversionSetup s;
+  const auto bad = cast::parse_psa(t, "x.psa", s);
+  ASSERT_FALSE(bad) << bad->message;
+  ASSERT_EQ(s.columns.size(), 2u);
+  EXPECT_EQ(s.columns[0].full_name, "Oxygen, SBE 43, 2 [umol/kg]");
+  EXPECT_EQ(s.columns[0].parameters.size(), 3u);
+  EXPECT_EQ(s.columns[1].parameters.size(), 4u);
+}
+
 TEST(Psa, EachRefusalNamesItsLine) {
   const struct {
     std::string text;

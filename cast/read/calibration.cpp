@@ -395,14 +395,14 @@ long voltage_of(const Calibration &cal, std::size_t at) {
     return -1;
   }
   if (cal.origin == Calibration::Origin::xmlcon && cal.instrument_type == "8") {
-    // The 911plus: frequencies 0-4 (fewer when suppressed, unless the
-    // array lists all 15 channels), then volts 0-7.
+    // The 911plus: frequencies 0-4 (up to two fewer when suppressed,
+    // unless the array lists all 15 channels), then volts 0-7.
     long frequencies = 5;
     if (cal.sensors.size() != 15)
       for (const Coefficient &c : cal.settings)
         if (lower(c.name) == "frequencychannelssuppressed") {
           double f = 0.0;
-          if (parse_number(c.text, f) || f < 0.0 || f > 5.0 || f != std::floor(f)) return -1;
+          if (parse_number(c.text, f) || f < 0.0 || f > 2.0 || f != std::floor(f)) return -1;
           frequencies -= static_cast<long>(f);
         }
     const long v = s.channel - frequencies;
