@@ -304,6 +304,23 @@ char *format_exponent(char *first, char *last, double v, int digits) {
   return std::to_chars(first, last, v, std::chars_format::scientific, digits).ptr;
 }
 
+char *format_derived_exponent(char *first, char *last, double v) {
+  return format_exponent(first, last, v, std::signbit(v) ? 3 : 4);
+}
+
+char *format_derived(char *first, char *last, double v, int decimals) {
+  // The vendor's bound of the fixed form, 10 characters with a positive
+  // value's leading blank; below it, the noise of an exact 0 (a slope of
+  // two equal pressures prints 5.1159e-13, a value of 6.7e-6 -0.00001).
+  static constexpr double kFixedBelow[] = {1e9, 1e8, 1e7, 1e6, 1e5, 1e4, 1e3, 1e2, 1e1, 1e0};
+  constexpr double kNoiseBelow = 1e-6;
+  const double a = std::fabs(v);
+  if (decimals >= 0 && decimals <= 9 && std::isfinite(v) &&
+      (a >= kFixedBelow[decimals] || (a > 0.0 && a < kNoiseBelow)))
+    return format_derived_exponent(first, last, v);
+  return format_fixed(first, last, v, decimals);
+}
+
 double round_to_decimals(double v, int decimals) {
   if (!std::isfinite(v)) return v;
   // The integer divided by 10^d (both exact) is the double the decimal text

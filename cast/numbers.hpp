@@ -34,6 +34,19 @@ char *format_fixed_back(char *end, double v, int decimals);
 // v as printf's "%.*e" writes it with `digits` decimals (its exact binary
 // value rounded, a tie to even) into [first, last); returns the end.
 char *format_exponent(char *first, char *last, double v, int digits);
+// A derived column's value (oxygen, solubilities, anomalies, rates) as the
+// vendor's Data Conversion and Derive print it in their 11-character
+// fields: with `decimals` digits after the point (a negative value that
+// rounds to zero keeps its sign, -0.000), unless |v| >= 10^(9 - decimals)
+// or 0 < |v| < 1e-6 (the rounding noise of a slope that is exactly 0),
+// which print as %.4e, a negative one as %.3e so that it keeps to 10
+// characters. `decimals` 0 to 9; NaN and infinities as printf writes them.
+// Writes into [first, last) (at least 32 characters); returns the end.
+char *format_derived(char *first, char *last, double v, int decimals);
+// The same always in the exponent form (the vendor's plume anomaly):
+// %.4e, a negative value %.3e.
+char *format_derived_exponent(char *first, char *last, double v);
+
 // The double that v printed with `decimals` digits reads back as.
 double round_to_decimals(double v, int decimals);
 

@@ -17,9 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "cast_quantities.hpp"
 #include "check.hpp"
 #include "numbers.hpp"
 #include "options.hpp"
+#include "oxygen.hpp"
+#include "read/calibration.hpp"
 #include "read/source.hpp"
 #include "test_files.hpp"
 
@@ -939,6 +942,105 @@ TEST(Hex911Errors, WrongSensorOnAFrequency) {
   const auto names = r.names();
   EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 3),
             (std::vector<std::string>{"t090C", "c0S/m", "prDM"}));
+}
+
+// ---- The derived columns of the vendor's DatCnv.psa ----
+
+// The nine columns the vendor's conversion adds to the sensors' (its
+// DatCnv.psa asks for them), from the reader's unrounded values of the same
+// scan by the formulas of src/, every row as printed: the salinity PSS-78
+// as it stands and floored, the primary pair for all but the second oxygen
+// sensor, whose are the secondary's; T90 at a frequency of 0 the limited
+// 99/1.00024 that the conductivity takes.
+TEST(Hex911Vendor, TheDerivedColumnsOfItsSetupAsPrinted) {
+  const fs::path hex = vendor("g01mcan06c.hex"), xml = vendor("g01.xmlcon");
+  const fs::path cnv = vendor("g01mcan06c.cnv.gz");
+  REQUIRE_VENDOR(hex);
+  REQUIRE_VENDOR(xml);
+  REQUIRE_VENDOR(cnv);
+  const Read r = read(hex, xml.string());
+  ASSERT_FALSE(r.error) << r.message;
+  cast::Calibration cal;
+  ASSERT_FALSE(cast::read_calibration(xml.string(), cal));
+  cast::OxygenSensor ox[2];
+  for (std::size_t k = 0; k < 2; ++k) {
+    const auto bad = cast::oxygen_sensor(cal, k, ox[k]);
+    ASSERT_FALSE(bad) << bad->message;
+    EXPECT_EQ(ox[k].voltage, static_cast<long>(k));
+  }
+  const test_files::CnvText theirs = test_files::split_cnv(gunzip(cnv));
+  ASSERT_EQ(r.rows.size(), theirs.rows.size());
+  const auto at = [&](const std::string &name) {
+    const auto k = std::find(theirs.names.begin(), theirs.names.end(), name);
+    EXPECT_NE(k, theirs.names.end()) << name;
+    return static_cast<std::size_t>(k - theirs.names.begin());
+  };
+  struct Derived {
+    const char *name;
+    int decimals;  // -1: always the exponent form
+  };
+  const Derived columns[] = {
+      {"sbeox0Mm/Kg", 3}, {"sbeox1Mm/Kg", 3}, {"oxsolMm/Kg", 5}, {"oxsatMm/Kg", 5}, {"sva", 3},
+      {"tsa", 3},         {"pla", -1},        {"dz/dtM", 3},     {"bpos", 0},       {"sbeox0V", 4}};
+  const double dt = 1.0 / 24.0;
+  const long window = seawater::window_scans(0.0, dt);
+  std::vector<double> pressure;
+  for (std::size_t i = 0; i < r.rows.size(); ++i) pressure.push_back(r.at(i, "prDM"));
+  long differ[std::size(columns)] = {}, noise = 0, outside = 0;
+  for (std::size_t i = 0; i < r.rows.size(); ++i) {
+    const auto t90 = [](double t) { return t == 99.0 ? 99.0 / 1.00024 : t; };
+    const double p = pressure[i];
+    double T[2] = {t90(r.at(i, "t090C")), t90(r.at(i, "t190C"))};
+    double S[2], rho[2];
+    for (int k = 0; k < 2; ++k) {
+      S[k] =
+          seawater::salinity_floored(10.0 * r.at(i, k == 0 ? "c0S/m" : "c1S/m"), 1.00024 * T[k], p);
+      rho[k] = seawater::potential_density_surface(S[k], 1.00024 * T[k], p);
+    }
+    outside += seawater::oxygen_solubility(S[0], T[0]) == -99.0;
+    double value[std::size(columns)];
+    for (int k = 0; k < 2; ++k) {
+      const double v = r.at(i, k == 0 ? "v0" : "v1");
+      const double ml = seawater::sbe43_oxygen(ox[k].coefficients, v, 0.0, S[k], T[k], p);
+      value[k] = seawater::oxygen_umol_per_kg(ml, rho[k]);
+    }
+    value[2] = seawater::oxygen_umol_per_kg(seawater::oxygen_solubility(S[0], T[0]), rho[0]);
+    value[3] =
+        seawater::oxygen_umol_per_kg(seawater::saturationO2Weiss(S[0], 1.00024 * T[0]), rho[0]);
+    value[4] = 1e8 * seawater::stericAnomaly(S[0], 1.00024 * T[0], p);
+    value[5] = 1e8 * seawater::thermostericAnomaly(S[0], 1.00024 * T[0]);
+    value[6] = seawater::plumeAnomaly(S[0], 1.00024 * T[0], p, 0.0, 0.0, 0.0, 0.0);
+    value[7] = seawater::trailing_slope(static_cast<long>(i), window, dt, [&](long j) {
+      return pressure.at(static_cast<std::size_t>(j));
+    });
+    value[8] = 0.0;
+    value[9] = r.at(i, "v0");
+    const std::vector<std::string> cells = test_files::fields(theirs.rows[i]);
+    for (std::size_t c = 0; c < std::size(columns); ++c) {
+      char buf[64];
+      const std::string ours =
+          columns[c].decimals < 0
+              ? std::string(buf, cast::format_derived_exponent(buf, buf + sizeof buf, value[c]))
+              : std::string(buf, cast::format_derived(buf, buf + sizeof buf, value[c],
+                                                      columns[c].decimals));
+      const std::string &vendors = cells.at(at(columns[c].name));
+      // Two equal pressures: each regression leaves its own noise.
+      if (c == 7 && std::fabs(value[c]) < 1e-8 && std::fabs(std::stod(vendors)) < 1e-8) {
+        noise += ours != vendors;
+        continue;
+      }
+      if (ours != vendors && differ[c]++ < 3)
+        ADD_FAILURE() << columns[c].name << " row " << i + 1 << ": " << ours << ", the vendor's "
+                      << vendors;
+    }
+  }
+  for (std::size_t c = 0; c < std::size(columns); ++c) EXPECT_EQ(differ[c], 0) << columns[c].name;
+  // The cast's seven temperature dropouts put the solubility out of its
+  // range (the vendor's file has seven negative oxsolMm/Kg); the descent
+  // rate's noise is the vendor's own in 228 cells, in some of which ours
+  // differs.
+  EXPECT_EQ(outside, 7);
+  EXPECT_GT(noise, 0);
 }
 
 }  // namespace
