@@ -68,14 +68,46 @@ TEST(CfUnit, CnvUnitTextInUdunitsSpelling) {
       {"longitude", "deg", "degrees_east"},
       {"timeS", "seconds", "s"},
       {"bat", "1/m", "m-1"},
-      {"x", "furlongs/fortnight", ""},
       {"flag", "", ""},
+      // Parts per thousand, not UDUNITS's parts per trillion.
+      {"sal", "ppt", "1e-3"},
+      // The vendor's "Kg" is kg (to UDUNITS, kelvin grams).
+      {"density00", "Kg/m^3", "kg m-3"},
   };
   for (const auto &c : cases) {
     seawater::cast::Column column;
     column.name = c.name;
     column.unit = c.unit;
     EXPECT_EQ(cast::cnv_cf_unit(column), c.cf) << c.unit;
+  }
+}
+
+// Units beyond the vendor's spellings, as UDUNITS reads them: written as
+// the file spells them (the text after a qualifier's comma); those it
+// does not read left out.
+TEST(CfUnit, OtherUnitsAsUdunitsReadsThem) {
+  const struct {
+    const char *name, *unit, *udunits;
+  } cases[] = {
+      {"dz/dtF", "ft/s", "ft/s"},
+      {"accM", "m/s^2", "m/s^2"},
+      {"accF", "ft/s^2", "ft/s^2"},
+      {"depSF", "salt water, ft", "ft"},
+      {"x", "furlongs/fortnight", "furlongs/fortnight"},
+      {"wl0", "W/m^2", "W/m^2"},
+      {"sbox0dV/dT", "dov/dt", ""},
+      {"turbWETntu0", "NTU", ""},
+      {"par", "uE/m^2/sec", ""},
+  };
+  for (const auto &c : cases) {
+    seawater::cast::Column column;
+    column.name = c.name;
+    column.unit = c.unit;
+#ifdef SEAWATER_HAVE_UDUNITS
+    EXPECT_EQ(cast::cnv_cf_unit(column), c.udunits) << c.unit;
+#else
+    EXPECT_EQ(cast::cnv_cf_unit(column), "") << c.unit;
+#endif
   }
 }
 
