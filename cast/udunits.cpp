@@ -12,20 +12,34 @@ namespace seawater::cast {
 
 #ifdef SEAWATER_HAVE_UDUNITS
 
-bool udunits_parses(std::string_view text) {
-  // The library keeps global state unguarded: casts reduced at once
-  // (--jobs) take turns. Its database is read once, on the first unit
-  // asked about, and kept.
-  static std::mutex lock;
-  const std::lock_guard<std::mutex> hold(lock);
-  static ut_system *const system = [] {
+namespace {
+
+// The units database, read once, on the first unit asked about, and freed
+// at exit.
+struct Database {
+  Database() {
     // What fails is said by our caller, not printed by the library.
     ut_set_error_message_handler(ut_ignore);
-    return ut_read_xml(nullptr);
-  }();
+    system = ut_read_xml(nullptr);
+  }
+  ~Database() { ut_free_system(system); }
+  Database(const Database &) = delete;
+  Database &operator=(const Database &) = delete;
+  ut_system *system = nullptr;
+};
+
+}  // namespace
+
+bool udunits_parses(std::string_view text) {
   const std::string unit(text);
-  if (system == nullptr || unit.empty()) return false;
-  ut_unit *const parsed = ut_parse(system, unit.c_str(), UT_UTF8);
+  if (unit.empty()) return false;
+  // The library keeps global state unguarded: casts reduced at once
+  // (--jobs) take turns.
+  static std::mutex lock;
+  const std::lock_guard<std::mutex> hold(lock);
+  static const Database database;
+  if (database.system == nullptr) return false;
+  ut_unit *const parsed = ut_parse(database.system, unit.c_str(), UT_UTF8);
   if (parsed == nullptr) return false;
   ut_free(parsed);
   return true;

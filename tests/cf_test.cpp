@@ -7,10 +7,15 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "cf_names.hpp"
 #include "read/source.hpp"
+#include "steps/derived.hpp"
 #include "steps/inputs.hpp"
 
 namespace {
@@ -35,6 +40,47 @@ TEST(CfName, ValidNetcdfAndCfNames) {
       {"flag:  0.000e+00", "flag_0_000e_00"},
   };
   for (const auto &c : cases) EXPECT_EQ(cast::cf_name(c.in), c.out) << c.in;
+}
+
+// Every standard name of the derived table, of the inputs' roles and of
+// the profile's coordinates is one of the table's.
+TEST(CfStandardNames, EveryNameGivenIsInTheTable) {
+  const std::set<std::string> &table = cf_names::standard_names();
+  for (const seawater::cast::DerivedColumn &c : seawater::cast::derived_columns)
+    if (*c.standard_name != '\0') {
+      EXPECT_EQ(table.count(c.standard_name), 1U) << c.name;
+    }
+  using seawater::cast::Role;
+  for (const Role role :
+       {Role::data, Role::pressure, Role::temperature, Role::conductivity, Role::salinity,
+        Role::latitude, Role::flag, Role::derived, Role::bin_centre, Role::count}) {
+    const std::string name = seawater::cast::standard_name(role);
+    if (!name.empty()) {
+      EXPECT_EQ(table.count(name), 1U) << name;
+    }
+  }
+  for (const char *scalar : {"latitude", "longitude", "time", "profile_name"})
+    for (const cast::Attribute &a : cast::profile_attributes(scalar, true))
+      if (a.name == "standard_name") {
+        EXPECT_EQ(table.count(a.text), 1U) << a.text;
+      }
+}
+
+// The list is the table's: its version, and each name an entry of it.
+TEST(CfStandardNames, TheListIsTheTables) {
+  const std::filesystem::path xml = std::filesystem::path(SEAWATER_VENDOR_DIR) / ".." / ".." /
+                                    "tools" / "cf" / "tables" / "cf-standard-name-table.xml";
+  if (!std::filesystem::exists(xml))
+    GTEST_SKIP() << "the CF standard-name table " << xml << " is absent";
+  std::ifstream in(xml);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string table = text.str();
+  EXPECT_NE(table.find("<version_number>" + std::to_string(cf_names::kTableVersion) +
+                       "</version_number>"),
+            std::string::npos);
+  for (const std::string &name : cf_names::standard_names())
+    EXPECT_NE(table.find("<entry id=\"" + name + "\">"), std::string::npos) << name;
 }
 
 TEST(CfUnit, CnvUnitTextInUdunitsSpelling) {
@@ -123,6 +169,20 @@ TEST(CfTime, IsoSecondsSinceTheEpoch) {
                           "2008-04-31T00:00:00", "2008-01-32T00:00:00", "2008-08-28T24:00:00",
                           "2008-08-28 12:33:46", "Aug 28 2008 12:33:46", "2008-08-28T12:33:4", ""})
     EXPECT_FALSE(cast::iso_seconds(bad).has_value()) << bad;
+}
+
+// A start time is the cast's, in UTC, only from the clocks the vendor
+// names as the instrument's, the GPS's or the acquisition computer's in
+// UTC; the date of the processing, in local time, and an unnamed clock
+// are not.
+TEST(CfTime, OnlyTheCastsOwnClock) {
+  for (const char *cast_time :
+       {"Instrument's time stamp, header", "Instrument's time stamp, first data scan",
+        "NMEA time, header", " nmea time, first data scan", "System UTC, header"})
+    EXPECT_TRUE(cast::cast_clock(cast_time)) << cast_time;
+  for (const char *other : {"", "DatCnv date, localtime", "Current time", "System upload time",
+                            "Instrument", "time stamp"})
+    EXPECT_FALSE(cast::cast_clock(other)) << other;
 }
 
 // The quoted command line, read back by the shell, gives the arguments.

@@ -48,7 +48,8 @@ std::string start_time_note(std::string_view value) {
   const std::size_t open = value.find('[');
   if (open == std::string_view::npos) return "";
   const std::size_t close = value.find(']', open);
-  return to_utf8(trim(value.substr(open + 1, close == std::string_view::npos ? close : close - open - 1)));
+  return to_utf8(
+      trim(value.substr(open + 1, close == std::string_view::npos ? close : close - open - 1)));
 }
 
 std::optional<double> parse_coordinate(std::string_view text, char positive, char negative,

@@ -101,7 +101,7 @@ def _file_dataset(path, r):
     for key in ("latitude", "longitude"):
         if r[key] is not None:
             attrs[key] = r[key][0]
-    for key in ("start_time", "interval", "instrument", "instrument_file"):
+    for key in ("start_time", "start_time_source", "interval", "instrument", "instrument_file"):
         if r[key]:
             attrs[key] = r[key]
     if r["history"]:
@@ -283,29 +283,35 @@ def _dataset(values, plan):
     import xarray as xr
 
     dim = plan["dimension"]
-    variables, coords, encodings = {}, {}, {}
-    for name, index, kind, fill, coordinate, attrs, value in plan["variables"]:
+    ds = xr.Dataset(attrs=plan["globals"])
+    # In the plan's order, which is the file's; each data variable's
+    # coordinates as the command lists them.
+    for name, index, kind, fill, coordinate, attrs, value, coordinates in plan["variables"]:
         encoding = {"_FillValue": _FILL if fill else None}
         if index is not None:
             column = values[:, index]
             if kind == "integer":
                 column = column.astype(np.int64)
                 encoding = {"dtype": "int32", "_FillValue": None}
-            (coords if coordinate else variables)[name] = (dim, column, attrs)
+            variable = xr.Variable(dim, column, attrs)
         elif kind == "text":
-            coords[name] = ((), value, attrs)
+            variable = xr.Variable((), value, attrs)
             encoding = {"dtype": "S1", "char_dim_name": "name_strlen"}
         elif attrs.get("units", "").startswith("seconds since"):
             attrs = dict(attrs)
             encoding = {"units": attrs.pop("units"), "calendar": attrs.pop("calendar"),
                         "dtype": "float64", "_FillValue": None}
-            coords[name] = ((), np.datetime64(int(value), "s").astype("datetime64[ns]"), attrs)
+            variable = xr.Variable((), np.datetime64(int(value), "s").astype("datetime64[ns]"),
+                                   attrs)
         else:
-            coords[name] = ((), value, attrs)
-        encodings[name] = encoding
-    ds = xr.Dataset(variables, coords=coords, attrs=plan["globals"])
-    for name, encoding in encodings.items():
-        ds[name].encoding.update(encoding)
+            variable = xr.Variable((), value, attrs)
+        if coordinates:
+            encoding["coordinates"] = coordinates
+        variable.encoding.update(encoding)
+        if coordinate:
+            ds.coords[name] = variable
+        else:
+            ds[name] = variable
     ds.encoding["unlimited_dims"] = {dim}
     return ds
 
@@ -356,7 +362,8 @@ def _cast_header(ds):
               "history": str(history).splitlines() if history else None,
               "longitude": ds.attrs.get("longitude")}
     for key, attr in (("name", "source"), ("instrument", "instrument"),
-                      ("instrument_file", "instrument_file"), ("start_time", "start_time")):
+                      ("instrument_file", "instrument_file"), ("start_time", "start_time"),
+                      ("start_time_source", "start_time_source")):
         if ds.attrs.get(attr) is not None:
             header[key] = str(ds.attrs[attr])
     return header
