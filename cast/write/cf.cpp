@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <initializer_list>
 #include <iterator>
 #include <set>
 
@@ -111,9 +112,10 @@ CastInfo cast_info(const Header &header, std::string_view path) {
 
 bool cast_clock(std::string_view source) {
   const std::string s = lower_trimmed(source);
-  for (const char *clock : {"instrument's time stamp", "nmea time", "system utc"})
-    if (starts_with(s, clock)) return true;
-  return false;
+  const std::initializer_list<const char *> clocks = {"instrument's time stamp", "nmea time",
+                                                      "system utc"};
+  return std::any_of(clocks.begin(), clocks.end(),
+                     [&](const char *clock) { return starts_with(s, clock); });
 }
 
 std::optional<double> iso_seconds(std::string_view text) {
@@ -393,7 +395,11 @@ CfPlan cf_plan(const Schema &schema, const std::vector<std::size_t> &written, co
                                       {"time", time},
                                       {"profile_name", !info.name.empty()}})
     if (present) scalars.push_back(free_name(name, used));
+  // In order (which std::transform does not promise): the first of two
+  // alike keeps the name.
   std::vector<std::string> variable_names;
+  variable_names.reserve(names.size());
+  // cppcheck-suppress useStlAlgorithm
   for (const std::string &n : names) variable_names.push_back(free_name(n, used));
   if (vertical != no_column) plan.vertical = variable_names[vertical];
   plan.dimension = along_centres ? plan.vertical : free_name("obs", used);

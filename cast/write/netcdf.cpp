@@ -393,10 +393,8 @@ class NetcdfCruise final : public CruiseWriter {
         casts_(std::move(casts)),
         held_(settings.bin_width > 0.0 &&
               (settings.bin_type == BinType::pressure || settings.bin_type == BinType::depth)),
-        profiles_(casts_.size()) {
-    // The profile variables' names, and obs, taken in any case.
-    used_ = {"profile_name", "obs", "rowsize"};
-  }
+        profiles_(casts_.size()),
+        used_{"profile_name", "obs", "rowsize"} {}
 
   Writer &cast(std::size_t i) override {
     current_ = std::make_unique<CastWriter>(*this, i);
@@ -685,8 +683,9 @@ class NetcdfCruise final : public CruiseWriter {
   // Held casts whose bins do not all run one way (both legs): along obs,
   // each cast's rows after the one before.
   void write_held() {
-    std::size_t total = 0;
-    for (const Profile &p : profiles_) total += p.count;
+    const std::size_t total =
+        std::accumulate(profiles_.begin(), profiles_.end(), std::size_t{0},
+                        [](std::size_t n, const Profile &p) { return n + p.count; });
     int strlen = -1;
     create(profile_dim_, strlen);
     strlen_dim_ = strlen;
@@ -805,7 +804,9 @@ class NetcdfCruise final : public CruiseWriter {
   std::vector<Profile> profiles_;
   std::vector<Variable> vars_;
   std::map<std::string, std::size_t> by_name_;  // a cast's name of a variable: the cruise's
-  std::set<std::string> used_;                  // the cruise's names, in lower case
+  // The cruise's names in lower case: the profile variables', obs, and
+  // every variable's as it joins.
+  std::set<std::string> used_;
   // The first cast's name of the bin centre (binned: the dimension), else
   // of the vertical coordinate.
   std::string along_;

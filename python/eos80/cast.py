@@ -28,8 +28,9 @@ def read_cnv(path):
     temperature its `temperature_scale` (ITS-90 or IPTS-68, from the
     brackets or else the short name); the file's bad values are NaN.
     The pressure is the coordinate. The header's latitude and longitude
-    (degrees), start time (ISO 8601 where it could be read), bad flag and
-    interval are attributes where the header has them, and so are the
+    (degrees), start time (ISO 8601 where it could be read) and the
+    vendor's note of its clock (start_time_source, "NMEA time, header"),
+    bad flag and interval are attributes where the header has them, and so are the
     instrument ("Sea-Bird SBE 9"), its own file name (instrument_file) and
     the vendor's processing (history: the lines of its modules). A
     malformed file raises ValueError naming the line and column.
@@ -216,11 +217,13 @@ def profile(ds, *, latitude=None, reference_pressure=None, bin=None, cast=None, 
     "its90"; default: the scale the temperature's `units` or
     `temperature_scale` attribute says, else IPTS-68).
 
-    Returns the Dataset with every derived variable added (units, long_name,
-    standard_name where CF has one, and how it is computed as comment), or
-    with `bin` a Dataset of the bins along `bin_pressure` (renamed, with a
-    warning, when the dataset has a variable of that name; `bin_depth` for
-    depth bins; time and scan bins run along the pressure): the means of the
+    Returns the Dataset's rows along obs, the pressure a coordinate, with
+    every derived variable added (units, long_name, standard_name where CF
+    has one, and how it is computed as comment), or with `bin` a Dataset of
+    the bins along `bin_pressure` (renamed, with a warning, when the dataset
+    has a variable of that name; `bin_depth` for depth bins; along obs, the
+    centre a coordinate, where the bins do not run one way, cast="both";
+    time and scan bins along obs, the pressure a coordinate): the means of the
     numeric variables and of the per-sample derived ones, N^2 and the
     geopotential anomaly on the binned profile, and the count nbin, binned
     as bin_average() bins. Without `bin`, `cast` ("down" or "up") is the
