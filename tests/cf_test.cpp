@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -165,10 +166,34 @@ TEST(CfTime, IsoSecondsSinceTheEpoch) {
   // 2000 is a leap year (400), 1900 was not (100).
   EXPECT_EQ(cast::iso_seconds("2000-02-29T00:00:00"), std::optional<double>(951782400.0));
   EXPECT_EQ(cast::iso_seconds("1969-12-31T23:59:59"), std::optional<double>(-1.0));
-  for (const char *bad : {"1900-02-29T00:00:00", "2009-02-29T00:00:00", "2008-13-01T00:00:00",
-                          "2008-04-31T00:00:00", "2008-01-32T00:00:00", "2008-08-28T24:00:00",
-                          "2008-08-28 12:33:46", "Aug 28 2008 12:33:46", "2008-08-28T12:33:4", ""})
+  // March and February 2019 (not leap), about the turn of the year's count.
+  EXPECT_EQ(cast::iso_seconds("2019-03-01T00:00:00"), std::optional<double>(1551398400.0));
+  EXPECT_EQ(cast::iso_seconds("2019-02-28T23:59:59"), std::optional<double>(1551398399.0));
+  for (const char *bad :
+       {"1900-02-29T00:00:00", "2009-02-29T00:00:00", "2008-13-01T00:00:00", "2008-04-31T00:00:00",
+        "2008-01-32T00:00:00", "2008-08-28T24:00:00", "2008-08-28 12:33:46", "Aug 28 2008 12:33:46",
+        "2008-08-28T12:33:4", "2008-08-2xT12:33:46", "2008-08-28T12:33:4x", ""})
     EXPECT_FALSE(cast::iso_seconds(bad).has_value()) << bad;
+}
+
+// A coordinate variable's values run strictly one way, none missing.
+TEST(CfCoordinate, StrictlyMonotonic) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    std::vector<double> values;
+    bool one_way;
+  } cases[] = {
+      {{}, true},           {{5.0}, true},         {{nan}, false},         {{1, 2, 3}, true},
+      {{3, 2, 1}, true},    {{1, 1, 2}, false},    {{1, 2, 1}, false},     {{1, nan, 3}, false},
+      {{2, 1, nan}, false}, {{1, 2, 3, 2}, false}, {{-1, -2, -2.5}, true},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(cast::strictly_monotonic(c.values.data(), c.values.size()), c.one_way)
+        << ::testing::PrintToString(c.values);
+  // Every other value of rows of two: 1, 2, 3 with 9, 0, 9 between.
+  const double rows[] = {1, 9, 2, 0, 3, 9};
+  EXPECT_TRUE(cast::strictly_monotonic(rows, 3, 2));
+  EXPECT_FALSE(cast::strictly_monotonic(rows + 1, 3, 2));
 }
 
 // A start time is the cast's, in UTC, only from the clocks the vendor

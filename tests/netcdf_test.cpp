@@ -64,6 +64,28 @@ std::string with_start_time(const std::string &line) {
   return out;
 }
 
+// The variables whose values an ncdump prints, and a variable's values
+// ("1, 2, _"), on one line.
+std::vector<std::string> data_names(const std::string &dump) {
+  std::vector<std::string> out;
+  static const std::regex line(R"re(\n ([A-Za-z0-9_]+) =)re");
+  const std::string data = dump.substr(dump.find("\ndata:"));
+  for (auto m = std::sregex_iterator(data.begin(), data.end(), line); m != std::sregex_iterator();
+       ++m)
+    out.push_back((*m)[1]);
+  return out;
+}
+std::string data_of(const std::string &dump, const std::string &name) {
+  const std::size_t data = dump.find("\ndata:");
+  const std::size_t at = dump.find("\n " + name + " =", data);
+  if (data == std::string::npos || at == std::string::npos) return "(none)";
+  const std::size_t from = at + name.size() + 4, end = dump.find(" ;", from);
+  std::string out;
+  for (const char c : dump.substr(from, end - from))
+    if (c != '\n' && !(c == ' ' && (out.empty() || out.back() == ' '))) out += c;
+  return out;
+}
+
 // The standard names of an ncdump header.
 std::set<std::string> standard_names(const std::string &dump) {
   std::set<std::string> out;
@@ -245,8 +267,9 @@ TEST_F(Tool, NetcdfCruiseInBothRepresentations) {
   ASSERT_EQ(dump.status, 0) << dump.err;
   for (const char *line :
        {" latitude = -25.4641666666667, _ ;\n", " longitude = 44.2556666666667, _ ;\n",
-        " time = 1219926826, _ ;\n", "\t\tlatitude:units = \"degrees_north\" ;\n",
-        "\t\tlongitude:units = \"degrees_east\" ;\n",
+        // One instrument of two casts of it.
+        "\t\t:instrument = \"Sea-Bird SBE 9\" ;\n", " time = 1219926826, _ ;\n",
+        "\t\tlatitude:units = \"degrees_north\" ;\n", "\t\tlongitude:units = \"degrees_east\" ;\n",
         "\t\ttime:units = \"seconds since 1970-01-01\" ;\n"})
     EXPECT_NE(dump.out.find(line), std::string::npos) << line << "\nin\n" << dump.out;
 
@@ -321,10 +344,15 @@ TEST_F(Tool, NetcdfCruiseInBothRepresentations) {
 // A field that is not a number is missing in the file, and counted.
 TEST_F(Tool, NetcdfTextFieldsAreMissingAndSaid) {
   if (!has_program("ncdump")) GTEST_SKIP() << "ncdump (Debian's netcdf-bin) is not installed";
-  file("s.csv", "pressure,temperature,salinity,station\n0,10,35,A1\n5,9,35,7\n9,8,35,B2\n");
+  file("s.csv",
+       "pressure,temperature,salinity,station,cast\n0,10,35,A1,1\n5,9,35,7,x\n9,8,35,B2,1\n");
   const Outcome r = run("profile s.csv --output s.nc");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("seawater: s.csv: column station: 2 fields are not a number: missing "
+                       "(_FillValue) in the NetCDF file\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("seawater: s.csv: column cast: 1 field is not a number: missing "
                        "(_FillValue) in the NetCDF file\n"),
             std::string::npos)
       << r.err;
@@ -553,6 +581,14 @@ TEST_F(Tool, NetcdfBinsOfBothLegsAlongObs) {
                            " bin_pressure = 1, 2, 3, 2, 1, 1, 2, 1 ;\n",
                            " temperature = 10, 9, 8, 8.5, 9.5, 11, 10, 10.5 ;\n"})
     EXPECT_NE(dump.out.find(line), std::string::npos) << line << "\nin\n" << dump.out;
+  // Every variable of the two: the first cast's values, then the second's.
+  ASSERT_EQ(run("profile w.csv --bin 1 --cast both --output w.nc").status, 0);
+  const std::string v = shell("ncdump v.nc").out, w = shell("ncdump w.nc").out;
+  const std::vector<std::string> names = data_names(v);
+  EXPECT_GE(names.size(), 15U);
+  for (const std::string &name : names)
+    if (name != "profile_name")
+      EXPECT_EQ(data_of(dump.out, name), data_of(v, name) + ", " + data_of(w, name)) << name;
   // One leg each: along the union of the centres.
   ASSERT_EQ(run("profile v.csv w.csv --bin 1 --output down.nc").status, 0);
   dump = shell("ncdump down.nc");
