@@ -668,8 +668,12 @@ TEST_F(Tool, NetcdfProfileNeedsAPosition) {
     EXPECT_NE(dump.out.find(line), std::string::npos) << line << "\nin\n" << dump.out;
   // --longitude overrides the header's, and is a longitude.
   file("st01.cnv", kCast);
-  ASSERT_EQ(run("profile st01.cnv --longitude -180 --output s.nc").status, 0);
-  EXPECT_NE(shell("ncdump -v longitude s.nc").out.find(" longitude = -180 ;\n"), std::string::npos);
+  for (const std::string edge : {"-180", "180"}) {
+    ASSERT_EQ(run("profile st01.cnv --longitude " + edge + " --output s.nc").status, 0);
+    EXPECT_NE(shell("ncdump -v longitude s.nc").out.find(" longitude = " + edge + " ;\n"),
+              std::string::npos)
+        << edge;
+  }
   for (const char *bad : {"180.5", "-200", "nan"}) {
     r = run("profile st01.cnv --longitude " + std::string(bad) + " --output s.nc");
     EXPECT_EQ(r.status, 2) << bad;
