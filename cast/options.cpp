@@ -42,6 +42,14 @@ Refusal latitude(Settings &s, std::string_view text, int /*choice*/) {
   return std::nullopt;
 }
 
+Refusal longitude(Settings &s, std::string_view text, int /*choice*/) {
+  double v = 0.0;
+  if (auto bad = number(text, v)) return bad;
+  if (!(v >= -180.0 && v <= 180.0)) return std::string(text) + " is outside [-180, 180]";
+  s.longitude = v;
+  return std::nullopt;
+}
+
 Refusal bad_value(Settings &s, std::string_view text, int /*choice*/) {
   double v = 0.0;
   if (auto bad = number(text, v)) return bad;
@@ -365,6 +373,13 @@ const std::vector<Option> &options() {
        kCasts,
        {},
        latitude},
+      {"longitude",
+       "DEG",
+       "longitude in degrees east, the NetCDF file's position; overrides a .cnv header",
+       Kind::number,
+       kCasts,
+       {},
+       longitude},
       {"sensor",
        "N",
        ".cnv: 1 for the primary sensor pair, 2 for the secondary",

@@ -54,6 +54,7 @@ struct Settings {
   std::string xmlcon;               // .hex: the calibration file; empty: the .hex header's
   // Derived columns.
   std::optional<double> latitude;   // degrees, for every scan
+  std::optional<double> longitude;  // degrees east, the NetCDF file's position
   double reference_pressure = 0.0;  // dbar, of the potential quantities
   // The vendor's "exclude scans marked bad": a scan whose flag holds the bad
   // value is left out (of Loop Edit's tests, Wild Edit's statistics, the

@@ -276,7 +276,10 @@ class HexReader final : public Source {
       return error_;
     }
     if (!conv_->header.interval.empty()) header_.interval = conv_->header.interval;
-    if (!conv_->header.start_iso.empty()) header_.start_time = conv_->header.start_iso;
+    if (!conv_->header.start_iso.empty()) {
+      header_.start_time = conv_->header.start_iso;
+      header_.start_time_source = start_time_note(conv_->header.start_time);
+    }
 
     // The header the vendor's Data Conversion writes; the writer makes the
     // counts, names and spans again.

@@ -50,8 +50,11 @@ struct Header {
   std::optional<HeaderValue> latitude;   // degrees north
   std::optional<HeaderValue> longitude;  // degrees east
   std::string start_time;                // ISO 8601 where it could be read, else as written
-  std::string interval;                  // .cnv: "decibars: 1", "seconds: 0.25", ...
-  std::string text;                      // CSV: the header row as it stands
+  // Where the start time came from, as the vendor notes it ("NMEA time,
+  // header", "DatCnv date, localtime"); empty when the header does not say.
+  std::string start_time_source;
+  std::string interval;  // .cnv: "decibars: 1", "seconds: 0.25", ...
+  std::string text;      // CSV: the header row as it stands
   // Sea-Bird: every header line before *END*, bytes as they stand, for a
   // writer that keeps them.
   std::vector<std::string> lines;

@@ -50,7 +50,7 @@ const std::array<DerivedColumn, 15> derived_columns{{
     {"specific_volume_anomaly", nullptr, "m^3/kg", "m3 kg-1", "specific volume anomaly", "",
      "volumeAnomaly(S, T, P): against S 35, 0 degC at the same pressure", When::always, false,
      [](const Sample &s) { return seawater::volumeAnomaly(s.S, s.T, s.P); }, ours},
-    {"sound_speed", nullptr, "m/s", "m s-1", "speed of sound", "sea_water_speed_of_sound",
+    {"sound_speed", nullptr, "m/s", "m s-1", "speed of sound", "speed_of_sound_in_sea_water",
      "soundVelocity(S, T, P), Chen and Millero", When::always, false,
      [](const Sample &s) { return seawater::soundVelocity(s.S, s.T, s.P); },
      vendor("svCM", "svCM1", "Sound Velocity [Chen-Millero, m/s]", 2)},

@@ -10,6 +10,7 @@
 
 #include "numbers.hpp"
 #include "text.hpp"
+#include "udunits.hpp"
 
 namespace seawater::cast {
 
@@ -389,7 +390,7 @@ std::string cnv_cf_unit(const Column &column) {
   // The micro and degree signs in UTF-8.
   if (u.rfind("\xC2\xB5", 0) == 0) u = "u" + u.substr(2);
   if (u.rfind("\xC2\xB0", 0) == 0) u = "deg " + u.substr(2);
-  static const std::array<std::pair<const char *, const char *>, 33> table{{
+  static const std::array<std::pair<const char *, const char *>, 34> table{{
       {"db", "dbar"},
       {"dbar", "dbar"},
       {"decibars", "dbar"},
@@ -423,6 +424,9 @@ std::string cnv_cf_unit(const Column &column) {
       {"% saturation", "percent"},
       {"10^-8 * m^3/kg", "1e-8 m3 kg-1"},
       {"j/kg", "J kg-1"},
+      // Parts per thousand (of salinity), which UDUNITS reads as parts
+      // per trillion (as it reads "db", above, as decibarns).
+      {"ppt", "1e-3"},
   }};
   if (u == "deg" || u == "degrees") {
     const std::string name = lower_trimmed(column.name);
@@ -430,7 +434,11 @@ std::string cnv_cf_unit(const Column &column) {
   }
   for (const auto &[text, cf] : table)
     if (u == text) return cf;
-  return "";
+  // Anything else UDUNITS reads, as the file spells it ("ft/s", "m/s^2").
+  std::string_view given = trim(column.unit);
+  if (const std::size_t comma = given.rfind(','); comma != std::string_view::npos)
+    given = trim(given.substr(comma + 1));
+  return udunits_parses(given) ? std::string(given) : std::string();
 }
 
 std::optional<Error> find_inputs(const Header &header, const Settings &settings, Inputs &inputs,

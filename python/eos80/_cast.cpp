@@ -311,8 +311,9 @@ PyObject *read(PyObject * /*module*/, PyObject *args) {
        put(out, "bad_flag", h.bad_flag ? PyFloat_FromDouble(*h.bad_flag) : none()) &&
        put(out, "latitude", header_value(h.latitude)) &&
        put(out, "longitude", header_value(h.longitude)) &&
-       put(out, "start_time", text(h.start_time)) && put(out, "interval", text(h.interval)) &&
-       put(out, "header", strings(h.lines, latin1)) &&
+       put(out, "start_time", text(h.start_time)) &&
+       put(out, "start_time_source", text(h.start_time_source)) &&
+       put(out, "interval", text(h.interval)) && put(out, "header", strings(h.lines, latin1)) &&
        put(out, "instrument", text(info.instrument)) &&
        put(out, "instrument_file", text(info.instrument_file)) &&
        put(out, "history", strings(info.history)) && put(out, "notes", strings(notes));
@@ -501,13 +502,15 @@ bool text_item(PyObject *dict, const char *key, std::string &out) {
 
 // What the NetCDF file of a cast would say of it, from the header dict
 // (name, instrument, instrument_file, history as a list of lines,
-// longitude, start_time, each optional); the latitude is the header's.
+// longitude, start_time, start_time_source, each optional); the latitude
+// is the header's.
 bool cast_info_of(PyObject *dict, const cast::Header &header, cast::CastInfo &info) {
   if (header.latitude) info.latitude = header.latitude->value;
   if (dict == nullptr || dict == Py_None) return true;
   if (!text_item(dict, "name", info.name) || !text_item(dict, "instrument", info.instrument) ||
       !text_item(dict, "instrument_file", info.instrument_file) ||
-      !text_item(dict, "start_time", info.start_time))
+      !text_item(dict, "start_time", info.start_time) ||
+      !text_item(dict, "start_time_source", info.start_time_source))
     return false;
   if (PyObject *h = PyDict_GetItemString(dict, "history"); h != nullptr && h != Py_None) {
     PyObject *seq = PySequence_Fast(h, "history must be a list of lines");
@@ -554,7 +557,7 @@ const char *type_name(cast::CfVariable::Type t) {
 
 // The NetCDF plan of the run: the dimension, the variables (name, index
 // among the written columns or None, type, fill, coordinate, attributes,
-// value) and the global attributes.
+// value, the coordinates attribute) and the global attributes.
 PyObject *netcdf_plan(const cast::CfPlan &plan, const std::vector<std::size_t> &written) {
   PyObject *vars = PyList_New(0);
   if (vars == nullptr) return nullptr;
@@ -567,9 +570,9 @@ PyObject *netcdf_plan(const cast::CfPlan &plan, const std::vector<std::size_t> &
     }
     PyObject *value =
         v.type == cast::CfVariable::Type::text ? text(v.text) : PyFloat_FromDouble(v.value);
-    PyObject *row =
-        Py_BuildValue("(NNsNNNN)", text(v.name), index, type_name(v.type), PyBool_FromLong(v.fill),
-                      PyBool_FromLong(v.coordinate), attributes(v.attributes), value);
+    PyObject *row = Py_BuildValue("(NNsNNNNN)", text(v.name), index, type_name(v.type),
+                                  PyBool_FromLong(v.fill), PyBool_FromLong(v.coordinate),
+                                  attributes(v.attributes), value, text(v.coordinates));
     if (row == nullptr || PyList_Append(vars, row) != 0) {
       Py_XDECREF(row);
       Py_DECREF(vars);
@@ -633,9 +636,22 @@ PyObject *reduce(PyObject * /*module*/, PyObject *args) {
   cast::CastInfo cast_info;
   if (!cast_info_of(header_obj, reduction.context()->header, cast_info)) return nullptr;
   settings.command_line = call;
+  // Whether the bin centres, where there are some, can be the coordinate.
+  bool one_way = true;
+  for (std::size_t k = 0; k < writer.written_.size(); ++k)
+    if (schema[writer.written_[k]].role == cast::Role::bin_centre)
+      one_way =
+          cast::strictly_monotonic(writer.values_.data() + k,
+                                   static_cast<std::size_t>(writer.rows()), writer.written_.size());
   const cast::CfPlan plan = cast::cf_plan(
       schema, writer.written_, reduction.context()->header, cast_info, settings,
-      settings.command_line.empty() ? "" : cast::utc_now() + " " + settings.command_line);
+      settings.command_line.empty() ? "" : cast::utc_now() + " " + settings.command_line, one_way);
+  // What the NetCDF file leaves out, where one is asked for (profile,
+  // as_netcdf).
+  if (!settings.command_line.empty()) {
+    result.notes.insert(result.notes.end(), plan.notes.begin(), plan.notes.end());
+    if (!plan.missing.empty()) result.notes.push_back(cast::feature_note(plan.missing, false));
+  }
   // How a .cnv writes each column, and the header it would have.
   PyObject *cnv = PyList_New(static_cast<Py_ssize_t>(writer.written_.size()));
   if (cnv == nullptr) return nullptr;
