@@ -140,9 +140,12 @@ TEST_F(Tool, WriteErrorsNameTheOutputAndWhatWasLost) {
             "seawater: bad.csv: line 3, column temperature: \"x\" is not a number; out.csv not "
             "written\n");
   EXPECT_FALSE(fs::exists(dir_ / "out.csv"));
+  // A directory as --output is a usage error, and leaves it as it was.
   const Outcome d = run("profile small.csv --output " + quote(dir_.string()));
-  EXPECT_EQ(d.status, 1);
-  EXPECT_EQ(d.err, "seawater: " + dir_.string() + ": cannot create: Is a directory\n");
+  EXPECT_EQ(d.status, 2);
+  EXPECT_EQ(d.err, "seawater: " + dir_.string() +
+                       ": --output is a directory; it names the file to write (--output-dir "
+                       "writes each cast's file into a directory)\n");
 }
 
 TEST_F(Tool, OutputWritesThroughLinksFifosAndKeepsPermissions) {

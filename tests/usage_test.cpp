@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "seawater.h"
 #include "tool_runner.hpp"
 
 namespace {
@@ -98,6 +99,13 @@ TEST_F(Tool, Utf16TextIsNamedAndTheFixSaid) {
   const Outcome nul = run("profile --latitude 0", "pressure,temperature,salinity,note\n0,10,35," +
                                                       std::string("a\0b\0", 4) + "\n");
   EXPECT_EQ(nul.status, 0) << nul.err;
+}
+
+TEST_F(Tool, VersionIsPrinted) {
+  const Outcome r = run("--version");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "seawater " SEAWATER_VERSION_STRING "\n");
+  EXPECT_EQ(r.err, "");
 }
 
 TEST_F(Tool, HeaderErrorsShowTheNamesAsWritten) {
