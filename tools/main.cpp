@@ -550,6 +550,9 @@ int parse_and_run(int argc, char **argv) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  // An interrupted run leaves no temporary file; a file too large fails a
+  // write, reported as any other.
+  cast::remove_temporaries_on_signals();
   try {
     return parse_and_run(argc, argv);
   } catch (const std::exception &e) {

@@ -16,6 +16,14 @@ namespace seawater::cast {
 // The file a path names, symbolic links followed to their end.
 std::string resolve_links(std::string path);
 
+// For the command: SIGINT, SIGTERM and SIGHUP remove every temporary file
+// an OutputFile of any thread has open, then end the process by the same
+// signal (one ignored when the process started stays ignored); SIGXFSZ is
+// ignored, so that a write beyond the file size limit fails with EFBIG and
+// is reported as any failed write. A library's caller (Python) keeps its
+// own handlers: this is never called there.
+void remove_temporaries_on_signals();
+
 class OutputFile {
  public:
   explicit OutputFile(const std::string &path);
@@ -42,6 +50,7 @@ class OutputFile {
   bool atomic_ = true;
   std::FILE *file_ = nullptr;
   bool created_ = false;
+  int slot_ = -1;  // where a signal finds the temporary's name; -1: not listed
 };
 
 }  // namespace seawater::cast
