@@ -52,6 +52,9 @@ struct Settings {
   bool csv_units_given = false;     // either of the two above was given
   std::optional<double> bad_value;  // marks a missing sample, beside nan
   std::string xmlcon;               // .hex: the calibration file; empty: the .hex header's
+  // .hex: convert with a calibration whose serial numbers the header
+  // contradicts (a sensor swapped at sea); the output's header says so.
+  bool force_calibration = false;
   // Derived columns.
   std::optional<double> latitude;   // degrees, for every scan
   double reference_pressure = 0.0;  // dbar, of the potential quantities

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -608,6 +610,101 @@ TEST(HexCalibration, XmlconGivesTheHeadersDoubles) {
       std::find(lines.begin(), lines.end(), "#     <UserPolynomialSensor SensorID=\"61\" />");
   ASSERT_NE(empty, lines.end());
   EXPECT_EQ(*(empty + 1), "#   </sensor>");
+}
+
+// The serial numbers the header states (Temperature SN, Conductivity SN,
+// pressure S/N) against the <SerialNumber> of the calibration's sensors:
+// equal as words, any case, leading zeros aside; a serial of several words
+// or none states nothing; a strain gauge configured under the instrument's
+// own number (SERIAL NO. 1234) matches. Any other is refused, naming both
+// sides, unless --force-calibration, which the header's datcnv lines then
+// record.
+TEST(HexSerials, AnotherInstrumentsCalibrationIsRefused) {
+  Scratch dir;
+  const fs::path hex =
+      dir.file("cast.hex",
+               header_19plus("* ds\n", "* Temperature SN = 0123\n* Conductivity SN = AB7\n* ds\n") +
+                   kScans19);
+  // The .xmlcon with a <SerialNumber> first in each sensor, and the line of each.
+  struct Serials {
+    const char *t, *c, *p;
+  };
+  long lines[3] = {};
+  const auto xmlcon = [&](const Serials &s) {
+    std::string x = kXmlcon;
+    const char *starts[3] = {"<TemperatureSensor SensorID=\"58\" >\n",
+                             "<ConductivitySensor SensorID=\"3\" >\n",
+                             "<PressureSensor SensorID=\"46\" >\n"};
+    const char *serials[3] = {s.t, s.c, s.p};
+    for (int k = 0; k < 3; ++k) {
+      const std::size_t at = x.find(starts[k]) + std::strlen(starts[k]);
+      x.insert(at, std::string("<SerialNumber>") + serials[k] + "</SerialNumber>\n");
+    }
+    for (int k = 0; k < 3; ++k) {
+      const std::size_t at = x.find(std::string("<SerialNumber>") + serials[k] + "<");
+      lines[k] =
+          1 + static_cast<long>(std::count(x.begin(), x.begin() + static_cast<long>(at), '\n'));
+    }
+    return dir.file("cal.xmlcon", x).string();
+  };
+  const auto convert = [&](const std::string &xml, bool force, Read &r) {
+    cast::Settings settings;
+    settings.xmlcon = xml;
+    settings.force_calibration = force;
+    std::unique_ptr<std::FILE, int (*)(std::FILE *)> in(std::fopen(hex.c_str(), "rb"),
+                                                        &std::fclose);
+    r.source = cast::open_source(in.get(), settings, r.error);
+    if (r.error) {
+      r.message = cast::format_error("cast.hex", *r.error);
+      for (std::size_t at; (at = r.message.find(xml)) != std::string::npos;)
+        r.message.replace(at, xml.size(), "cal.xmlcon");
+    }
+  };
+  const std::string tail =
+      ": another instrument's calibration; --force-calibration converts with it all the same (a "
+      "sensor swapped at sea)";
+  for (const Serials &same : {Serials{"123", "ab7", "1"}, Serials{"00123", "AB7", "1234"},
+                              Serials{"not assigned", "", "01"}}) {
+    SCOPED_TRACE(std::string(same.t) + ", " + same.c + ", " + same.p);
+    Read r;
+    convert(xmlcon(same), false, r);
+    EXPECT_FALSE(r.error) << r.message;
+  }
+  {
+    Read r;
+    convert(xmlcon({"124", "AB7", "1"}), false, r);
+    ASSERT_TRUE(r.error);
+    EXPECT_EQ(r.message,
+              "cast.hex: line 5: the header states Temperature SN = 0123, but "
+              "cal.xmlcon calibrates temperature sensor 124 (its line " +
+                  std::to_string(lines[0]) + ")" + tail);
+  }
+  const Serials other{"124", "AB8", "2"};
+  Read r;
+  convert(xmlcon(other), false, r);
+  ASSERT_TRUE(r.error);
+  const std::string theirs = "temperature sensor 124 (its line " + std::to_string(lines[0]) +
+                             "), conductivity sensor AB8 (its line " + std::to_string(lines[1]) +
+                             ") and pressure sensor 2 (its line " + std::to_string(lines[2]) + ")";
+  EXPECT_EQ(r.message,
+            "cast.hex: line 5: the header states Temperature SN = 0123, Conductivity SN = AB7 and "
+            "pressure S/N = 1, but cal.xmlcon calibrates " +
+                theirs + tail);
+  // Forced: converted, said, and recorded.
+  Read forced;
+  const std::string xml = xmlcon(other);
+  convert(xml, true, forced);
+  ASSERT_FALSE(forced.error) << forced.message;
+  EXPECT_EQ(forced.header().notes.front(),
+            "--force-calibration: converted with " + xml + "'s " + theirs +
+                " where the header states Temperature SN = 0123, Conductivity SN = AB7 and "
+                "pressure S/N = 1; the output's header records it (datcnv_force_calibration)");
+  EXPECT_EQ(forced.header().module->parameters,
+            (std::vector<std::string>{
+                "datcnv_skipover = 0",
+                "datcnv_force_calibration = temperature sensor 124 for Temperature SN = 0123, "
+                "conductivity sensor AB8 for Conductivity SN = AB7, pressure sensor 2 for "
+                "pressure S/N = 1"}));
 }
 
 // A converted .cnv as the calibration: its sensor list gives the

@@ -215,6 +215,30 @@ class HexReader final : public Source {
     if (!settings.xmlcon.empty())
       if (auto bad = read_calibration(settings.xmlcon, calibration)) return bad;
     std::vector<std::string> notes;
+    // Another instrument's calibration converts without a fault into wrong
+    // numbers: the serial numbers the header states must be its sensors'.
+    std::string forced;
+    if (const std::vector<SerialMismatch> differ = serial_mismatches(hex, calibration);
+        !differ.empty()) {
+      std::string stated, theirs;
+      for (std::size_t k = 0; k < differ.size(); ++k) {
+        const char *sep = k == 0 ? "" : k + 1 == differ.size() ? " and " : ", ";
+        stated += sep + differ[k].header_text;
+        theirs += sep + differ[k].sensor + " sensor " + differ[k].calibration + " (its line " +
+                  std::to_string(differ[k].calibration_line) + ")";
+        forced += std::string(k == 0 ? "" : ", ") + differ[k].sensor + " sensor " +
+                  differ[k].calibration + " for " + differ[k].header_text;
+      }
+      if (!settings.force_calibration)
+        return Error{differ[0].header_line, "",
+                     "the header states " + stated + ", but " + calibration.file + " calibrates " +
+                         theirs +
+                         ": another instrument's calibration; --force-calibration converts "
+                         "with it all the same (a sensor swapped at sea)"};
+      notes.push_back("--force-calibration: converted with " + calibration.file + "'s " + theirs +
+                      " where the header states " + stated +
+                      "; the output's header records it (datcnv_force_calibration)");
+    }
     std::optional<Error> error;
     conv_ = instrument->make(hex, calibration, notes, error);
     if (!conv_) return error ? error : Error{end, "", "cannot convert this instrument"};
@@ -302,6 +326,7 @@ class HexReader final : public Source {
     module.date_note = " [datcnv_vars = " + std::to_string(n - (flag ? 1 : 0)) + "]";
     module.also_read = settings.xmlcon;
     module.parameters = {"datcnv_skipover = 0"};
+    if (!forced.empty()) module.parameters.push_back("datcnv_force_calibration = " + forced);
     header_.module = std::move(module);
     header_.notes = std::move(notes);
     return std::nullopt;
