@@ -95,6 +95,7 @@ RunResult Reduction::run(Source &source, Writer &writer, const std::string &inpu
 
   RunResult r;
   r.rows = writer.rows();
+  r.wrote = writer.wrote();
   r.write_errno = writer.refusal() ? 0 : writer.error();
   r.error = ctx.error ? ctx.error : writer.refusal();
   r.notes = std::move(ctx.notes);

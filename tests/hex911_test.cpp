@@ -792,8 +792,8 @@ TEST(Hex911Errors, EachNamesTheFlagOrTheLine) {
       "temperature of 3, the status of 1 and the modulo count of 2)";
   const auto flag = [&](const char *from, const char *to) { return xmlcon911({{from, to}}); };
   const std::vector<Refusal> cases = {
-      {"a short line", header911() + scan + scan.substr(0, 79) + "\n", xmlcon911(),
-       "in.hex: line 11: a scan of 79 characters; " + layout},
+      {"a short line, a scan after it", header911() + scan + scan.substr(0, 79) + "\n" + scan,
+       xmlcon911(), "in.hex: line 11: a scan of 79 characters; " + layout},
       {"a long line", header911() + scan.substr(0, 80) + "00\n", xmlcon911(),
        "in.hex: line 10: a scan of 82 characters; " + layout},
       {"no configuration", header911() + scan, "",

@@ -778,7 +778,11 @@ TEST(HexErrors, EachNamesFileLineAndWhatWasExpected) {
   const std::string scan = "04ECEE185A3E0A000050913333\n";
   std::string no_ta2 = header_19plus("*     TA2 = -1.400000e-08\n", "");
   const std::vector<Refusal> cases = {
-      {"a short line", header_19plus() + scan + "04ECEE185A3E0A00005091333\n", "",
+      {"a short line, a scan after it",
+       header_19plus() + scan + "04ECEE185A3E0A00005091333\n" + scan, "",
+       "in.hex: line 46: a scan of 25 characters; " + layout},
+      {"a short last line, not all hex digits",
+       header_19plus() + scan + "04ECEE185A3E0A00005091-33\n", "",
        "in.hex: line 46: a scan of 25 characters; " + layout},
       {"a long line", header_19plus() + scan + scan.substr(0, 26) + "0\n", "",
        "in.hex: line 46: a scan of 27 characters; " + layout},
@@ -908,6 +912,55 @@ TEST(HexErrors, EachNamesFileLineAndWhatWasExpected) {
     if (!xmlcon.empty() && at == 0) message.replace(0, xmlcon.size(), "cal.xmlcon");
     EXPECT_EQ(message, c.message);
   }
+}
+
+// An upload cut short: its last line, of hex digits, shorter than a scan
+// (blank lines after it aside), is left out with a note naming it; the
+// scans before it convert, the same with or without it; a second pass over
+// the file finds it again, and the note is one.
+TEST(HexCut, TheLastLineCutShortIsLeftOut) {
+  const std::string scan = "04ECEE185A3E0A000050913333\n";
+  Scratch dir;
+  const Read whole = read(dir.file("whole.hex", header_19plus() + scan));
+  ASSERT_FALSE(whole.error) << whole.message;
+  // The rows of each of two passes, and the notes after each.
+  const auto passes = [&](const std::string &text, std::vector<std::vector<double>> rows[2],
+                          std::vector<std::string> notes[2]) {
+    const fs::path p = dir.file("cut.hex", text);
+    std::unique_ptr<std::FILE, int (*)(std::FILE *)> in(std::fopen(p.c_str(), "rb"), &std::fclose);
+    std::optional<cast::Error> error;
+    const auto source = cast::open_source(in.get(), cast::Settings{}, error);
+    ASSERT_TRUE(source) << error->message;
+    cast::Scan s;
+    s.v.resize(source->header().columns.size());
+    for (int pass = 0; pass < 2; ++pass) {
+      ASSERT_TRUE(pass == 0 || source->rewind());
+      while (source->next(s)) rows[pass].push_back(s.v);
+      EXPECT_FALSE(source->error()) << source->error()->message;
+      notes[pass] = source->end_notes();
+    }
+  };
+  for (const char *after : {"\n", "\n\n  \n", ""}) {
+    SCOPED_TRACE(std::string("after the cut: \"") + after + "\"");
+    std::vector<std::vector<double>> rows[2];
+    std::vector<std::string> notes[2];
+    passes(header_19plus() + scan + "04ECEE185A3E0A00005091333" + after, rows, notes);
+    for (int pass = 0; pass < 2; ++pass) {
+      EXPECT_EQ(rows[pass], whole.rows);
+      EXPECT_EQ(notes[pass], std::vector<std::string>{
+                                 "line 46, the last, is a scan cut short (25 of its 26 hex "
+                                 "digits: the upload ended in it): left out, the scans before "
+                                 "it converted"});
+    }
+  }
+  // The only scan cut short: a cast of no scans.
+  std::vector<std::vector<double>> rows[2];
+  std::vector<std::string> notes[2];
+  passes(header_19plus() + "04ECEE18\n", rows, notes);
+  EXPECT_TRUE(rows[0].empty());
+  EXPECT_EQ(notes[0], std::vector<std::string>{
+                          "line 45, the last, is a scan cut short (8 of its 26 hex digits: the "
+                          "upload ended in it): left out, the scans before it converted"});
 }
 
 // ---- Telling a .hex from the other formats ----

@@ -211,7 +211,10 @@ TEST_F(Tool, ConvertRefusals) {
   const fs::path cnv = vendor_file("19plus_V2_CTD-processing_example.cnv");
   REQUIRE_VENDOR_FILE(hex);
   REQUIRE_VENDOR_FILE(cnv);
-  file("bad.hex", slurp(hex) + "04ECEE0A4E57082423509106\n");
+  // A short line with a scan after it is a damaged scan.
+  const std::string text = slurp(hex);
+  const std::string last = text.substr(text.rfind('\n', text.size() - 2) + 1);
+  file("bad.hex", text + "04ECEE0A4E57082423509106\n" + last);
   const Outcome r = run("convert bad.hex -o out.cnv");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err,
@@ -219,6 +222,21 @@ TEST_F(Tool, ConvertRefusals) {
             "scans are 38 hex digits (temperature 6, conductivity 6, pressure 6, pressure "
             "temperature 4, volt 0 4, volt 1 4, volt 2 4, volt 4 4); out.cnv not written\n");
   EXPECT_FALSE(fs::exists(dir_ / "out.cnv"));
+  // To standard output the .cnv of the scans before it looks whole (its
+  // nvalues counts them): standard error says it is not. Bins, written
+  // only at the end, write nothing, and nothing is said of an output.
+  const Outcome s = run("convert bad.hex");
+  EXPECT_EQ(s.status, 2);
+  EXPECT_EQ(s.err.substr(s.err.rfind("seawater: ")),
+            "seawater: bad.hex: line 73: a scan of 24 characters; the header's SBE 19plus V2 "
+            "scans are 38 hex digits (temperature 6, conductivity 6, pressure 6, pressure "
+            "temperature 4, volt 0 4, volt 1 4, volt 2 4, volt 4 4); the output is incomplete: 2 "
+            "rows written before it\n");
+  EXPECT_NE(s.out.find("\n# nvalues = 2 "), std::string::npos);
+  const Outcome b = run("process bad.hex --bin 1");
+  EXPECT_EQ(b.status, 2);
+  EXPECT_EQ(b.out, "");
+  EXPECT_EQ(b.err.find("incomplete"), std::string::npos) << b.err;
 
   const Outcome c = run("convert " + quote(cnv.string()));
   EXPECT_EQ(c.status, 2);

@@ -182,12 +182,16 @@ CastRun reduce_cast(const std::string &input, const std::string &output,
     return run;
   }
   if (result.error) {
+    // Standard output or a device holds what was written before the error,
+    // which may look whole (a .cnv's header counts its rows): say it is not.
     std::string text = cast::format_error(name, *result.error);
     if (lost)
       text += "; " + output + " not written";
-    else if (result.rows > 0)
-      text += "; " + std::to_string(result.rows) + (result.rows == 1 ? " row" : " rows") +
-              " written before it";
+    else if (result.rows > 0 && result.wrote)
+      text += "; the output is incomplete: " + std::to_string(result.rows) +
+              (result.rows == 1 ? " row" : " rows") + " written before it";
+    else if (result.wrote)
+      text += "; the output is incomplete: its header written, no row";
     say(text);
     run.status = kUsage;
     return run;

@@ -67,14 +67,12 @@ class HexReader final : public Source {
   }
 
   bool next(Scan &scan) override {
-    std::string_view line;
     if (pending_) {
-      line = pending_line_;
       pending_ = false;
-    } else if (!next_line(line)) {
+      if (!decode(pending_line_, pending_at_)) return false;
+    } else if (std::string_view line; !next_scan(line)) {
       return false;
     }
-    if (!decode(line, lines_->line_number())) return false;
     conv_->convert(words_.data(), values_.data());
     const std::size_t n = selected_.size();
     scan.line = line_;
@@ -97,6 +95,7 @@ class HexReader final : public Source {
     std::clearerr(in_);
     lines_ = std::make_unique<LineReader>(in_, std::string_view{});
     pending_ = false;
+    cut_line_ = 0;
     std::string_view line;
     while (lines_->next(line))
       if (starts_with(trim(line), "*END*")) break;
@@ -105,10 +104,10 @@ class HexReader final : public Source {
       return false;
     }
     // The conversion starts again from the first scan.
-    if (next_line(line)) {
+    if (next_scan(line)) {
       pending_line_.assign(line);
+      pending_at_ = line_;
       pending_ = true;
-      if (!decode(pending_line_, lines_->line_number())) return false;
       conv_->restart(words_.data());
     }
     return !error_;
@@ -117,6 +116,11 @@ class HexReader final : public Source {
   std::vector<std::string> end_notes() const override {
     std::vector<std::string> notes;
     conv_->end_notes(notes);
+    if (cut_line_ > 0)
+      notes.push_back("line " + std::to_string(cut_line_) + ", the last, is a scan cut short (" +
+                      std::to_string(cut_digits_) + " of its " + std::to_string(digits_) +
+                      " hex digits: the upload ended in it): left out, the scans before it "
+                      "converted");
     return notes;
   }
 
@@ -128,6 +132,22 @@ class HexReader final : public Source {
       if (!line.empty()) return true;
     }
     if (lines_->error()) error_ = Error{lines_->line_number(), "", *lines_->error()};
+    return false;
+  }
+
+  // The next scan line, decoded: false at the end or on an error. A last
+  // line shorter than a scan, of hex digits, is an upload cut short (the
+  // instrument's link dropped): the end, with a note; one anywhere else is
+  // a damaged scan.
+  bool next_scan(std::string_view &line) {
+    if (!next_line(line)) return false;
+    const long at = lines_->line_number();
+    if (line.size() >= digits_ || !all_hex(line)) return decode(line, at);
+    cut_.assign(line);
+    if (std::string_view after; next_line(after)) return decode(cut_, at);
+    if (error_) return false;
+    cut_line_ = at;
+    cut_digits_ = cut_.size();
     return false;
   }
 
@@ -291,10 +311,10 @@ class HexReader final : public Source {
     header_.bad_flag = kBadFlag;
 
     // The first scan, read now for a start time that only it gives.
-    if (next_line(line)) {
+    if (next_scan(line)) {
       pending_line_.assign(line);
+      pending_at_ = line_;
       pending_ = true;
-      if (!decode(pending_line_, lines_->line_number())) return error_;
       conv_->restart(words_.data());
     } else if (error_) {
       return error_;
@@ -343,8 +363,12 @@ class HexReader final : public Source {
   std::vector<double> values_;
   std::vector<std::size_t> selected_;  // the conversion's column of each of ours
   std::string pending_line_;
+  long pending_at_ = 0;
   bool pending_ = false;
   long line_ = 0;
+  std::string cut_;    // a short line, kept while the line after it is sought
+  long cut_line_ = 0;  // the last line, cut short; 0: none
+  std::size_t cut_digits_ = 0;
 };
 
 }  // namespace

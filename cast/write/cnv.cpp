@@ -248,6 +248,7 @@ class CnvWriter final : public Writer {
       return;
     }
     OutBuffer out(out_);
+    wrote_ = true;
     out.append(header_text(ctx, summary_));
     // Then the rows, from the spool.
     std::rewind(spool_.get());
@@ -291,6 +292,7 @@ class CnvWriter final : public Writer {
   // The rows are in the output after room_ bytes: the header goes before
   // them, the rows moved first when it is not room_ bytes long.
   void finish_in_place(const Context &ctx) {
+    wrote_ = true;
     if (!buffer_->flush() || std::fflush(out_) != 0) {
       errno_ = buffer_->error() != 0 ? buffer_->error() : (errno != 0 ? errno : EIO);
       return;
