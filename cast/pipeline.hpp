@@ -50,6 +50,7 @@ struct Context {
   std::vector<std::string> notes;  // lines for the user, in order
   std::optional<Error> error;      // set by a stage: the run stops
   bool aborted = false;            // finishing after an error
+  long scans = 0;                  // read by the last pass
   // The written columns are known only at the end (bins leave out the
   // columns that turned out not to be numbers): a writer waits to write
   // its header.

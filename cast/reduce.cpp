@@ -103,6 +103,11 @@ RunResult Reduction::run(Source &source, Writer &writer, const std::string &inpu
   r.notes.insert(r.notes.end(), read.begin(), read.end());
   r.notes.insert(r.notes.end(), writer.notes().begin(), writer.notes().end());
   if (r.error || r.write_errno != 0) return r;
+  // A header with nothing after it converts into a file that looks whole.
+  if (ctx.scans == 0)
+    r.notes.push_back(
+        "the cast has no scans: nothing after its header, so the output has "
+        "no row");
   const Stages &s = *stages_;
   if (const long missing = s.derive != nullptr ? s.derive->missing() : 0; missing > 0) {
     std::string flag = "nan";
