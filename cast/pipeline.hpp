@@ -64,6 +64,10 @@ struct Context {
   std::vector<std::string> header_lines;
   std::string interval;
   int padding = 0;  // 0: as the input's; the vendor's modules pad to 40, Data Conversion to 50
+  // No stage runs and the values are as read: a .cnv writer copies each row
+  // read, and each header line that states what it would write, as it
+  // stands.
+  bool copy = false;
   // The input as the user named it, for the header lines that record it.
   std::string input_name;
 

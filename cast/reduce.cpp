@@ -81,6 +81,11 @@ RunResult Reduction::run(Source &source, Writer &writer, const std::string &inpu
   // The vendor's modules pad their header lines to 40 characters; a run of
   // no stage copies the input's.
   if (stages_->pipeline.size() > 0) ctx.padding = 40;
+  // A copy: nothing changes a value, and only the file's own bad value
+  // marks one missing.
+  const auto &bad = source.header().bad_flag;
+  ctx.copy = stages_->pipeline.size() == 0 &&
+             (!settings_.bad_value || (bad && *bad == *settings_.bad_value));
   // A step the header says was run already is run again, as asked.
   const std::vector<std::string> &lines = source.header().lines;
   for (const char *module : stages_->modules) {

@@ -199,7 +199,10 @@ class HexReader final : public Source {
       if (at == 1 && starts_with(line, "\xEF\xBB\xBF")) line.remove_prefix(3);
       const std::string_view t = trim(line);
       if (first == 0 && t.empty()) continue;
-      if (first == 0) first = at;
+      if (first == 0) {
+        first = at;
+        header_.line_end = lines_->crlf() ? "\r\n" : "\n";
+      }
       if (starts_with(t, "*END*")) break;
       if (!t.empty() && t[0] == '#')
         return Error{at, "",
