@@ -131,6 +131,24 @@ TEST_F(Tool, ProfileOfARawFile) {
   EXPECT_TRUE(piped.out == d.out);
 }
 
+// process of raw uploads with --output-dir converts a batch: each .hex to
+// DIR/NAME.cnv, the file convert writes of it.
+TEST_F(Tool, ProcessConvertsABatchOfUploads) {
+  const fs::path hex = vendor_file("19plus_V2.hex");
+  const fs::path trim = vendor_file("19plus_V2_trim.hex");
+  REQUIRE_VENDOR_FILE(hex);
+  REQUIRE_VENDOR_FILE(trim);
+  fs::copy_file(hex, dir_ / "a.hex");
+  fs::copy_file(trim, dir_ / "b.hex");
+  const Outcome r = shell("SOURCE_DATE_EPOCH=0 @tool@ process *.hex --output-dir cnv");
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char *name : {"a", "b"}) {
+    const Outcome c = shell(std::string("SOURCE_DATE_EPOCH=0 @tool@ convert ") + name + ".hex");
+    ASSERT_EQ(c.status, 0) << c.err;
+    EXPECT_TRUE(slurp(dir_ / "cnv" / (std::string(name) + ".cnv")) == c.out) << name;
+  }
+}
+
 // Another instrument's calibration: the vendor's 19plus upload (serial 6130)
 // with the sensor list of a .cnv of serial 6398, and its 911plus upload with
 // its .xmlcon whose temperature sensor's serial was changed, are refused
