@@ -53,6 +53,7 @@ TEST_F(Tool, TheRefusalsAndNotesOfANewUser) {
                               "ELF\x02\x01\x01\x00\x00\x00",
                               10) +
                       "\n");
+  file("marked", "\xEF\xBB\xBF\x01pressure\n");  // a byte-order mark, then binary
   file("one.csv", "pressure,temperature,salinity\n0,10,35\n");
   file("header.csv", "pressure,temperature,salinity\n");
   fs::create_directories(dir_ / "adir");
@@ -99,6 +100,10 @@ TEST_F(Tool, TheRefusalsAndNotesOfANewUser) {
              formats_need})},
       {"profile, a program on standard input", "profile < program", 2,
        said({"<stdin>: not a cast file: binary data (byte 1 is 0x7F), which none of the formats "
+             "is " +
+             formats_need})},
+      {"process, binary after a byte-order mark", "process marked", 2,
+       said({"marked: not a cast file: binary data (byte 4 is 0x01), which none of the formats "
              "is " +
              formats_need})},
       {"process, a gzip-compressed .cnv", "process " + quote(gz.string()), 2,

@@ -86,6 +86,12 @@ extern "C" void remove_temporaries_and_die(int sig) {
 
 }  // namespace
 
+std::size_t listed_temporaries() {
+  std::size_t n = 0;
+  for (const Slot &s : temporaries) n += s.state.load() == kListed;
+  return n;
+}
+
 void remove_temporaries_on_signals() {
   struct sigaction handler {};
   handler.sa_handler = &remove_temporaries_and_die;

@@ -8,6 +8,7 @@
 #ifndef SEAWATER_CAST_WRITE_OUTPUT_HPP
 #define SEAWATER_CAST_WRITE_OUTPUT_HPP
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -23,6 +24,8 @@ std::string resolve_links(std::string path);
 // is reported as any failed write. A library's caller (Python) keeps its
 // own handlers: this is never called there.
 void remove_temporaries_on_signals();
+// How many temporary files a signal would remove now.
+std::size_t listed_temporaries();
 
 class OutputFile {
  public:
