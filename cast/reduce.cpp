@@ -83,9 +83,9 @@ RunResult Reduction::run(Source &source, Writer &writer, const std::string &inpu
   if (stages_->pipeline.size() > 0) ctx.padding = 40;
   // A copy: nothing changes a value, and only the file's own bad value
   // marks one missing.
-  const auto &bad = source.header().bad_flag;
+  const auto &file_bad = source.header().bad_flag;
   ctx.copy = stages_->pipeline.size() == 0 &&
-             (!settings_.bad_value || (bad && *bad == *settings_.bad_value));
+             (!settings_.bad_value || (file_bad && *file_bad == *settings_.bad_value));
   // A step the header says was run already is run again, as asked.
   const std::vector<std::string> &lines = source.header().lines;
   for (const char *module : stages_->modules) {
@@ -110,7 +110,7 @@ RunResult Reduction::run(Source &source, Writer &writer, const std::string &inpu
   if (r.error || r.write_errno != 0) return r;
   // A header with nothing after it converts into a file that looks whole.
   if (ctx.scans == 0)
-    r.notes.push_back(
+    r.notes.emplace_back(
         "the cast has no scans: nothing after its header, so the output has "
         "no row");
   const Stages &s = *stages_;

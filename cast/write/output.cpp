@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace seawater::cast {
@@ -64,8 +66,8 @@ void unlist_temporary(int &slot) {
   s.state.store(kFree);
 }
 
+// It does not return: the signal's default action ends the process.
 extern "C" void remove_temporaries_and_die(int sig) {
-  const int saved = errno;
   ending.store(true);
   for (Slot &s : temporaries) {
     int listed = kListed;
@@ -81,15 +83,14 @@ extern "C" void remove_temporaries_and_die(int sig) {
   sigaddset(&mask, sig);
   ::pthread_sigmask(SIG_UNBLOCK, &mask, nullptr);
   ::raise(sig);
-  errno = saved;
 }
 
 }  // namespace
 
 std::size_t listed_temporaries() {
-  std::size_t n = 0;
-  for (const Slot &s : temporaries) n += s.state.load() == kListed;
-  return n;
+  return static_cast<std::size_t>(
+      std::count_if(std::begin(temporaries), std::end(temporaries),
+                    [](const Slot &s) { return s.state.load() == kListed; }));
 }
 
 void remove_temporaries_on_signals() {
