@@ -55,6 +55,8 @@ TEST_F(Tool, TheRefusalsAndNotesOfANewUser) {
                       "\n");
   file("marked", "\xEF\xBB\xBF\x01pressure\n");  // a byte-order mark, then binary
   file("one.csv", "pressure,temperature,salinity\n0,10,35\n");
+  file("marked.csv", "\xEF\xBB\xBFpressure,temperature,salinity\n0,10,35\n");
+  file("long.txt", std::string(80, 'x') + "\n");
   file("header.csv", "pressure,temperature,salinity\n");
   fs::create_directories(dir_ / "adir");
   const std::string x = " --xmlcon " + quote(own.string());
@@ -114,6 +116,19 @@ TEST_F(Tool, TheRefusalsAndNotesOfANewUser) {
        said({"one.csv: " + hex_needs +
              "this is neither a .hex nor a .cnv: its first line is "
              "\"pressure,temperature,salinity\""})},
+      {"convert, a CSV file with a byte-order mark", "convert marked.csv", 2,
+       said({"marked.csv: " + hex_needs +
+             "this is neither a .hex nor a .cnv: its first line is "
+             "\"pressure,temperature,salinity\""})},
+      {"convert, a long line of text", "convert long.txt", 2,
+       said({"long.txt: " + hex_needs + "this is neither a .hex nor a .cnv: its first line is \"" +
+             std::string(60, 'x') + "...\""})},
+      // A .hex read twice (Split finds the deepest scan first): nothing of a
+      // cut upload where there is none.
+      {"a .hex read twice", "process " + quote(trim.string()) + x + " --cast down", 0,
+       said({trim.string() +
+             ": the downcast: 1 scan to the deepest, -0.10519204160869428 dbar at line 71; 1 of "
+             "the upcast left out"})},
       // The command line.
       {"convert into a directory", "convert headonly.hex" + x + " -o adir", 2,
        said({"adir: --output is a directory; it names the file to write"})},

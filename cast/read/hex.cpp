@@ -67,9 +67,9 @@ class HexReader final : public Source {
   }
 
   bool next(Scan &scan) override {
+    // The first scan was decoded already, for the conversion to start from.
     if (pending_) {
       pending_ = false;
-      if (!decode(pending_line_, pending_at_)) return false;
     } else if (std::string_view line; !next_scan(line)) {
       return false;
     }
@@ -105,8 +105,6 @@ class HexReader final : public Source {
     }
     // The conversion starts again from the first scan.
     if (next_scan(line)) {
-      pending_line_.assign(line);
-      pending_at_ = line_;
       pending_ = true;
       conv_->restart(words_.data());
     }
@@ -315,8 +313,6 @@ class HexReader final : public Source {
 
     // The first scan, read now for a start time that only it gives.
     if (next_scan(line)) {
-      pending_line_.assign(line);
-      pending_at_ = line_;
       pending_ = true;
       conv_->restart(words_.data());
     } else if (error_) {
@@ -365,9 +361,7 @@ class HexReader final : public Source {
   std::vector<std::uint32_t> words_;
   std::vector<double> values_;
   std::vector<std::size_t> selected_;  // the conversion's column of each of ours
-  std::string pending_line_;
-  long pending_at_ = 0;
-  bool pending_ = false;
+  bool pending_ = false;               // the first scan's words are decoded, not yet converted
   long line_ = 0;
   std::string cut_;    // a short line, kept while the line after it is sought
   long cut_line_ = 0;  // the last line, cut short; 0: none
