@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tool_runner.hpp"
@@ -60,16 +62,19 @@ TEST_F(Tool, VendorFilesComeBackByteForByte) {
 }
 
 // A copy rewrites only what the input's header gets wrong: an nvalues or a
-// span that is not what the rows hold, in the input's padding; a value the
-// run marks missing (--bad-value) rewrites the rows, in the columns' forms.
+// span that is not what the rows hold, a span under another column's
+// number or with a third value, each in the input's padding; a line that
+// states what is written stays as it stands, its spacing its own ("=3",
+// two blanks after "="). A value the run marks missing (--bad-value)
+// rewrites the rows, in the columns' forms.
 TEST_F(Tool, ACopyRewritesWhatTheHeaderGetsWrong) {
   const std::string rows =
       "      1.000    10.0000\t 0.000e+00\n"
       "      2.000     9.5000  0.000e+00\n";
   const auto cnv = [&](const char *nvalues, const char *span1, const std::string &data) {
-    return std::string("* Sea-Bird SBE 9 Data File:\r\n# nquan = 3   \r\n") + nvalues +
+    return std::string("* Sea-Bird SBE 9 Data File:\r\n# nquan =3   \r\n") + nvalues +
            "\r\n# units = specified\r\n# name 0 = prDM: Pressure, Digiquartz [db]\r\n"
-           "# name 1 = t090C: Temperature [ITS-90, deg C]\r\n# name 2 = flag:  0.000e+00\r\n"
+           "# name 1 =  t090C: Temperature [ITS-90, deg C]\r\n# name 2 = flag:  0.000e+00\r\n"
            "# span 0 =      1.000,      2.000       \r\n" +
            span1 +
            "\r\n# span 2 = 0.0000e+00, 0.0000e+00       \r\n"
@@ -90,6 +95,19 @@ TEST_F(Tool, ACopyRewritesWhatTheHeaderGetsWrong) {
   const Outcome fixed = run("process wrong.cnv");
   ASSERT_EQ(fixed.status, 0) << fixed.err;
   EXPECT_TRUE(fixed.out == right) << fixed.out;
+  std::string misnumbered = right;
+  for (const auto &[from, to] :
+       {std::pair{"# span 0 =      1.000,      2.000", "# span 3 =      1.000,      2.000"},
+        std::pair{"# span 2 = 0.0000e+00, 0.0000e+00", "# span 2 = 0.0000e+00, 0.0000e+00, 0"}})
+    misnumbered.replace(misnumbered.find(from), std::strlen(from), to);
+  file("misnumbered.cnv", misnumbered);
+  const Outcome renumbered = run("process misnumbered.cnv");
+  ASSERT_EQ(renumbered.status, 0) << renumbered.err;
+  // The flag's span written anew in the flag's own form, %.3e.
+  std::string expected = right;
+  expected.replace(expected.find("# span 2 = 0.0000e+00, 0.0000e+00"), 33,
+                   "# span 2 =  0.000e+00,  0.000e+00");
+  EXPECT_TRUE(renumbered.out == expected) << renumbered.out;
   // 9.5 made missing: the rows in the columns' own forms, the span of the
   // one value left.
   const Outcome bad = run("process right.cnv --bad-value 9.5");
