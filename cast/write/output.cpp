@@ -66,22 +66,20 @@ void unlist_temporary(int &slot) {
   s.state.store(kFree);
 }
 
-// It does not return: the signal's default action ends the process.
+// The process ends by the signal as this returns.
 extern "C" void remove_temporaries_and_die(int sig) {
   ending.store(true);
   for (Slot &s : temporaries) {
     int listed = kListed;
     if (s.state.compare_exchange_strong(listed, kTaken)) ::unlink(s.name.load());
   }
-  // Then the signal's own end, so that the parent sees what killed us.
+  // Then the signal's own end, so that the parent sees what killed us: the
+  // signal raised again, blocked while this runs, is delivered as it
+  // returns, to its default action.
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
   ::sigaction(sig, &dfl, nullptr);
-  sigset_t mask;
-  sigemptyset(&mask);
-  sigaddset(&mask, sig);
-  ::pthread_sigmask(SIG_UNBLOCK, &mask, nullptr);
   ::raise(sig);
 }
 
