@@ -91,4 +91,11 @@ std::string output_refusal(std::string_view input, std::string_view output, bool
   return out + (into_dir ? "it" : "the input");
 }
 
+std::string output_is_directory(std::string_view output, const Settings &settings) {
+  return std::string(output) + ": --output is a directory; it names the file to write" +
+         (settings.command == kConvert ? ""
+                                       : " (--output-dir writes each cast's file into a "
+                                         "directory)");
+}
+
 }  // namespace seawater::cast

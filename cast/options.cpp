@@ -219,6 +219,10 @@ Refusal xmlcon(Settings &s, std::string_view text, int /*choice*/) {
   return std::nullopt;
 }
 
+Refusal force_calibration(Settings &s, std::string_view text, int /*choice*/) {
+  return on_off(text, s.force_calibration);
+}
+
 Refusal derive(Settings &s, std::string_view /*text*/, int /*choice*/) {
   s.derive_asked = true;
   return std::nullopt;
@@ -366,6 +370,14 @@ const std::vector<Option> &options() {
        kCasts | kConvert,
        {},
        xmlcon},
+      {"force-calibration",
+       "",
+       "with --xmlcon: convert even where its serial numbers differ from those the .hex header "
+       "states (a sensor swapped at sea); the output's header records it",
+       Kind::flag,
+       kCasts | kConvert,
+       {},
+       force_calibration},
       {"latitude",
        "DEG",
        "latitude in degrees for every row (for depth and n2); overrides a .cnv header",
@@ -689,6 +701,9 @@ std::optional<OptionError> check_settings(const Settings &settings) {
   if (auto bad = step_options::check(settings)) return bad;
   if (!settings.output.empty() && !settings.output_dir.empty())
     return OptionError{"", "--output and --output-dir: use one"};
+  if (settings.force_calibration && settings.xmlcon.empty())
+    return OptionError{"force-calibration",
+                       "needs --xmlcon: the .hex header's own coefficients are its instrument's"};
   if (!settings.wild_edit_columns.empty() && !settings.wild_edit)
     return OptionError{"wild-edit-columns", "needs --wild-edit, the step that edits them"};
   const OutputFormat &format = output_format_of(settings);

@@ -49,7 +49,10 @@ struct Settings {
   int sensor = 1;      // .cnv: 1 primary, 2 secondary pair
   ConductivityUnit conductivity_unit = ConductivityUnit::mS_cm;  // CSV
   Scale temperature_scale = Scale::ipts68;                       // CSV
-  bool csv_units_given = false;     // either of the two above was given
+  bool csv_units_given = false;  // either of the two above was given
+  // .hex: convert with a calibration whose serial numbers the header
+  // contradicts (a sensor swapped at sea); the output's header says so.
+  bool force_calibration = false;
   std::optional<double> bad_value;  // marks a missing sample, beside nan
   std::string xmlcon;               // .hex: the calibration file; empty: the .hex header's
   // Derived columns.

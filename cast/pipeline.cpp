@@ -116,6 +116,7 @@ std::size_t learn_forms(const Scan &s, Schema &schema, std::size_t n, bool field
 bool Pipeline::read_all(Source &source, Context &ctx, Next &first, Writer *writer) {
   std::size_t unknown = ctx.header.columns.size();
   const bool cnv = ctx.header.format == "cnv";
+  ctx.scans = 0;
   for (long index = 0;; ++index) {
     // A survey reads the numbers only, and the text of its first rows while
     // some column's printed form is unknown: the steps round to it.
@@ -127,6 +128,7 @@ bool Pipeline::read_all(Source &source, Context &ctx, Next &first, Writer *write
       break;
     }
     s->index = index;
+    ctx.scans = index + 1;
     // A CSV file's numbers have no form of their own.
     if (unknown > 0 && s->has_text() && cnv)
       unknown = learn_forms(*s, ctx.schema, ctx.header.columns.size(), true);

@@ -81,6 +81,11 @@ RunResult Reduction::run(Source &source, Writer &writer, const std::string &inpu
   // The vendor's modules pad their header lines to 40 characters; a run of
   // no stage copies the input's.
   if (stages_->pipeline.size() > 0) ctx.padding = 40;
+  // A copy: nothing changes a value, and only the file's own bad value
+  // marks one missing.
+  const auto &file_bad = source.header().bad_flag;
+  ctx.copy = stages_->pipeline.size() == 0 &&
+             (!settings_.bad_value || (file_bad && *file_bad == *settings_.bad_value));
   // A step the header says was run already is run again, as asked.
   const std::vector<std::string> &lines = source.header().lines;
   for (const char *module : stages_->modules) {
@@ -95,6 +100,7 @@ RunResult Reduction::run(Source &source, Writer &writer, const std::string &inpu
 
   RunResult r;
   r.rows = writer.rows();
+  r.wrote = writer.wrote();
   r.write_errno = writer.refusal() ? 0 : writer.error();
   r.error = ctx.error ? ctx.error : writer.refusal();
   r.notes = std::move(ctx.notes);
@@ -102,6 +108,11 @@ RunResult Reduction::run(Source &source, Writer &writer, const std::string &inpu
   r.notes.insert(r.notes.end(), read.begin(), read.end());
   r.notes.insert(r.notes.end(), writer.notes().begin(), writer.notes().end());
   if (r.error || r.write_errno != 0) return r;
+  // A header with nothing after it converts into a file that looks whole.
+  if (ctx.scans == 0)
+    r.notes.emplace_back(
+        "the cast has no scans: nothing after its header, so the output has "
+        "no row");
   const Stages &s = *stages_;
   if (const long missing = s.derive != nullptr ? s.derive->missing() : 0; missing > 0) {
     std::string flag = "nan";

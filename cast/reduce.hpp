@@ -19,7 +19,8 @@
 namespace seawater::cast {
 
 struct RunResult {
-  long rows = 0;  // rows written
+  long rows = 0;       // rows written
+  bool wrote = false;  // anything written (a header, rows)
   std::optional<Error> error;
   int write_errno = 0;             // writing failed with this error
   std::vector<std::string> notes;  // lines for the user, in order

@@ -8,8 +8,8 @@
 // What must hold: no crash and no sanitizer report; a run either converts
 // every row or stops with an error that has a message, and in both cases the
 // output holds exactly the header and the rows counted (a .cnv's nvalues
-// line counts them too); an accepted number is the double that strtod reads
-// from the same text, and never an overflow.
+// line counts them too, in the input's line ends); an accepted number is the
+// double that strtod reads from the same text, and never an overflow.
 #include <unistd.h>
 
 #include <cerrno>
@@ -255,6 +255,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       const std::size_t eol = std::string_view(text, length).find('\n', at);
       std::string_view line(text + at, eol - at);
       at = eol + 1;
+      // The input's line ends: CR LF for a Windows file.
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
       if (!header) {
         ++rows;
         continue;

@@ -486,6 +486,32 @@ TEST(Hex911, EachEquationOnOneScanByHand) {
   }
 }
 
+// A blocked beam: the transmissometer's volts 0 (word 4095) make a
+// transmission M 0 + B = -0.08 %, which the vendor floors at a
+// transmittance of 1e-6: -ln(1e-6)/0.25 m = 24 ln 10 (55.262 printed, as the
+// vendor writes it), never the bad value; one of a transmittance just above
+// the floor keeps its own logarithm.
+TEST(Hex911, TransmissometerAtZeroLightIsFloored) {
+  Scratch dir;
+  const fs::path xml = dir.file("cast.xmlcon", xmlcon911());
+  Words blocked;
+  blocked.v[2] = 0xFFF;
+  const Read r = read(dir.file("cast.hex", cast_of({blocked})), xml.string());
+  ASSERT_FALSE(r.error) << r.message;
+  EXPECT_TRUE(check::close(r.at(0, "bat"), 24.0 * std::log(10.0), 1e-15));
+  EXPECT_EQ(printed(r.header().columns[r.column("bat")], r.at(0, "bat")), "55.2620");
+  // B = 0.0000214 % with the volts at 0: a transmittance of 2.14e-7 is
+  // floored too; B = 0.0002 % (2e-6) is not: -ln(2e-6)/0.25.
+  for (const auto &[b, expected] : {std::pair{"0.0000214", 24.0 * std::log(10.0)},
+                                    std::pair{"0.0002", -std::log(2e-6) / 0.25}}) {
+    const fs::path other =
+        dir.file("b.xmlcon", xmlcon911({{"<B>-0.0800</B>", std::string("<B>") + b + "</B>"}}));
+    const Read s = read(dir.file("cast.hex", cast_of({blocked})), other.string());
+    ASSERT_FALSE(s.error) << s.message;
+    EXPECT_TRUE(check::close(s.at(0, "bat"), expected, 1e-14)) << b;
+  }
+}
+
 // The compensation word's mean over the 720 scans (30 s) that end at each
 // scan, the window full of the first scan's word before the cast: scan 2,
 // Ntc 3120 after 2880, takes (719 2880 + 3120)/720; from scan 721 on the
@@ -769,8 +795,8 @@ TEST(Hex911Errors, EachNamesTheFlagOrTheLine) {
       "temperature of 3, the status of 1 and the modulo count of 2)";
   const auto flag = [&](const char *from, const char *to) { return xmlcon911({{from, to}}); };
   const std::vector<Refusal> cases = {
-      {"a short line", header911() + scan + scan.substr(0, 79) + "\n", xmlcon911(),
-       "in.hex: line 11: a scan of 79 characters; " + layout},
+      {"a short line, a scan after it", header911() + scan + scan.substr(0, 79) + "\n" + scan,
+       xmlcon911(), "in.hex: line 11: a scan of 79 characters; " + layout},
       {"a long line", header911() + scan.substr(0, 80) + "00\n", xmlcon911(),
        "in.hex: line 10: a scan of 82 characters; " + layout},
       {"no configuration", header911() + scan, "",

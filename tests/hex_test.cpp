@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -630,6 +632,101 @@ TEST(HexCalibration, XmlconGivesTheHeadersDoubles) {
   EXPECT_EQ(*(empty + 1), "#   </sensor>");
 }
 
+// The serial numbers the header states (Temperature SN, Conductivity SN,
+// pressure S/N) against the <SerialNumber> of the calibration's sensors:
+// equal as words, any case, leading zeros aside; a serial of several words
+// or none states nothing; a strain gauge configured under the instrument's
+// own number (SERIAL NO. 1234) matches. Any other is refused, naming both
+// sides, unless --force-calibration, which the header's datcnv lines then
+// record.
+TEST(HexSerials, AnotherInstrumentsCalibrationIsRefused) {
+  Scratch dir;
+  const fs::path hex =
+      dir.file("cast.hex",
+               header_19plus("* ds\n", "* Temperature SN = 0123\n* Conductivity SN = AB7\n* ds\n") +
+                   kScans19);
+  // The .xmlcon with a <SerialNumber> first in each sensor, and the line of each.
+  struct Serials {
+    const char *t, *c, *p;
+  };
+  long lines[3] = {};
+  const auto xmlcon = [&](const Serials &s) {
+    std::string x = kXmlcon;
+    const char *starts[3] = {"<TemperatureSensor SensorID=\"58\" >\n",
+                             "<ConductivitySensor SensorID=\"3\" >\n",
+                             "<PressureSensor SensorID=\"46\" >\n"};
+    const char *serials[3] = {s.t, s.c, s.p};
+    for (int k = 0; k < 3; ++k) {
+      const std::size_t at = x.find(starts[k]) + std::strlen(starts[k]);
+      x.insert(at, std::string("<SerialNumber>") + serials[k] + "</SerialNumber>\n");
+    }
+    for (int k = 0; k < 3; ++k) {
+      const std::size_t at = x.find(std::string("<SerialNumber>") + serials[k] + "<");
+      lines[k] =
+          1 + static_cast<long>(std::count(x.begin(), x.begin() + static_cast<long>(at), '\n'));
+    }
+    return dir.file("cal.xmlcon", x).string();
+  };
+  const auto convert = [&](const std::string &xml, bool force, Read &r) {
+    cast::Settings settings;
+    settings.xmlcon = xml;
+    settings.force_calibration = force;
+    std::unique_ptr<std::FILE, int (*)(std::FILE *)> in(std::fopen(hex.c_str(), "rb"),
+                                                        &std::fclose);
+    r.source = cast::open_source(in.get(), settings, r.error);
+    if (r.error) {
+      r.message = cast::format_error("cast.hex", *r.error);
+      for (std::size_t at; (at = r.message.find(xml)) != std::string::npos;)
+        r.message.replace(at, xml.size(), "cal.xmlcon");
+    }
+  };
+  const std::string tail =
+      ": another instrument's calibration; --force-calibration converts with it all the same (a "
+      "sensor swapped at sea)";
+  for (const Serials &same : {Serials{"123", "ab7", "1"}, Serials{"00123", "AB7", "1234"},
+                              Serials{"not assigned", "", "01"}}) {
+    SCOPED_TRACE(std::string(same.t) + ", " + same.c + ", " + same.p);
+    Read r;
+    convert(xmlcon(same), false, r);
+    EXPECT_FALSE(r.error) << r.message;
+  }
+  {
+    Read r;
+    convert(xmlcon({"124", "AB7", "1"}), false, r);
+    ASSERT_TRUE(r.error);
+    EXPECT_EQ(r.message,
+              "cast.hex: line 5: the header states Temperature SN = 0123, but "
+              "cal.xmlcon calibrates temperature sensor 124 (its line " +
+                  std::to_string(lines[0]) + ")" + tail);
+  }
+  const Serials other{"124", "AB8", "2"};
+  Read r;
+  convert(xmlcon(other), false, r);
+  ASSERT_TRUE(r.error);
+  const std::string theirs = "temperature sensor 124 (its line " + std::to_string(lines[0]) +
+                             "), conductivity sensor AB8 (its line " + std::to_string(lines[1]) +
+                             ") and pressure sensor 2 (its line " + std::to_string(lines[2]) + ")";
+  EXPECT_EQ(r.message,
+            "cast.hex: line 5: the header states Temperature SN = 0123, Conductivity SN = AB7 and "
+            "pressure S/N = 1, but cal.xmlcon calibrates " +
+                theirs + tail);
+  // Forced: converted, said, and recorded.
+  Read forced;
+  const std::string xml = xmlcon(other);
+  convert(xml, true, forced);
+  ASSERT_FALSE(forced.error) << forced.message;
+  EXPECT_EQ(forced.header().notes.front(),
+            "--force-calibration: converted with " + xml + "'s " + theirs +
+                " where the header states Temperature SN = 0123, Conductivity SN = AB7 and "
+                "pressure S/N = 1; the output's header records it (datcnv_force_calibration)");
+  EXPECT_EQ(forced.header().module->parameters,
+            (std::vector<std::string>{
+                "datcnv_skipover = 0",
+                "datcnv_force_calibration = temperature sensor 124 for Temperature SN = 0123, "
+                "conductivity sensor AB8 for Conductivity SN = AB7, pressure sensor 2 for "
+                "pressure S/N = 1"}));
+}
+
 // A converted .cnv as the calibration: its sensor list gives the
 // coefficients and its # name lines the columns, in its order; a column
 // the conversion cannot give is left out, and the user told.
@@ -749,7 +846,11 @@ TEST(HexErrors, EachNamesFileLineAndWhatWasExpected) {
   const std::string scan = "04ECEE185A3E0A000050913333\n";
   std::string no_ta2 = header_19plus("*     TA2 = -1.400000e-08\n", "");
   const std::vector<Refusal> cases = {
-      {"a short line", header_19plus() + scan + "04ECEE185A3E0A00005091333\n", "",
+      {"a short line, a scan after it",
+       header_19plus() + scan + "04ECEE185A3E0A00005091333\n" + scan, "",
+       "in.hex: line 46: a scan of 25 characters; " + layout},
+      {"a short last line, not all hex digits",
+       header_19plus() + scan + "04ECEE185A3E0A00005091-33\n", "",
        "in.hex: line 46: a scan of 25 characters; " + layout},
       {"a long line", header_19plus() + scan + scan.substr(0, 26) + "0\n", "",
        "in.hex: line 46: a scan of 27 characters; " + layout},
@@ -893,6 +994,55 @@ TEST(HexErrors, EachNamesFileLineAndWhatWasExpected) {
     if (!xmlcon.empty() && at == 0) message.replace(0, xmlcon.size(), "cal.xmlcon");
     EXPECT_EQ(message, c.message);
   }
+}
+
+// An upload cut short: its last line, of hex digits, shorter than a scan
+// (blank lines after it aside), is left out with a note naming it; the
+// scans before it convert, the same with or without it; a second pass over
+// the file finds it again, and the note is one.
+TEST(HexCut, TheLastLineCutShortIsLeftOut) {
+  const std::string scan = "04ECEE185A3E0A000050913333\n";
+  Scratch dir;
+  const Read whole = read(dir.file("whole.hex", header_19plus() + scan));
+  ASSERT_FALSE(whole.error) << whole.message;
+  // The rows of each of two passes, and the notes after each.
+  const auto passes = [&](const std::string &text, std::vector<std::vector<double>> rows[2],
+                          std::vector<std::string> notes[2]) {
+    const fs::path p = dir.file("cut.hex", text);
+    std::unique_ptr<std::FILE, int (*)(std::FILE *)> in(std::fopen(p.c_str(), "rb"), &std::fclose);
+    std::optional<cast::Error> error;
+    const auto source = cast::open_source(in.get(), cast::Settings{}, error);
+    ASSERT_TRUE(source) << error->message;
+    cast::Scan s;
+    s.v.resize(source->header().columns.size());
+    for (int pass = 0; pass < 2; ++pass) {
+      ASSERT_TRUE(pass == 0 || source->rewind());
+      while (source->next(s)) rows[pass].push_back(s.v);
+      EXPECT_FALSE(source->error()) << source->error()->message;
+      notes[pass] = source->end_notes();
+    }
+  };
+  for (const char *after : {"\n", "\n\n  \n", ""}) {
+    SCOPED_TRACE(std::string("after the cut: \"") + after + "\"");
+    std::vector<std::vector<double>> rows[2];
+    std::vector<std::string> notes[2];
+    passes(header_19plus() + scan + "04ECEE185A3E0A00005091333" + after, rows, notes);
+    for (int pass = 0; pass < 2; ++pass) {
+      EXPECT_EQ(rows[pass], whole.rows);
+      EXPECT_EQ(notes[pass], std::vector<std::string>{
+                                 "line 46, the last, is a scan cut short (25 of its 26 hex "
+                                 "digits: the upload ended in it): left out, the scans before "
+                                 "it converted"});
+    }
+  }
+  // The only scan cut short: a cast of no scans.
+  std::vector<std::vector<double>> rows[2];
+  std::vector<std::string> notes[2];
+  passes(header_19plus() + "04ECEE18\n", rows, notes);
+  EXPECT_TRUE(rows[0].empty());
+  EXPECT_EQ(notes[0], std::vector<std::string>{
+                          "line 45, the last, is a scan cut short (8 of its 26 hex digits: the "
+                          "upload ended in it): left out, the scans before it converted"});
 }
 
 // ---- Telling a .hex from the other formats ----

@@ -592,8 +592,10 @@ TEST_F(Tool, TheChainIntoBins) {
                           "--output profile.cnv");
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string out = slurp(dir_ / "profile.cnv");
-  for (const char *line : {"# filter_low_pass_A_vars = prDM\n", "# alignctd_adv = c0S/m 0.073\n",
-                           "# celltm_alpha = 0.0300, 0.0300\n", "# loopedit_minVelocity = 0.250"})
+  // The vendor's file is a Windows one: its line ends, CR LF, are kept.
+  for (const char *line :
+       {"# filter_low_pass_A_vars = prDM\r\n", "# alignctd_adv = c0S/m 0.073\r\n",
+        "# celltm_alpha = 0.0300, 0.0300\r\n", "# loopedit_minVelocity = 0.250"})
     EXPECT_NE(out.find(line), std::string::npos) << line;
   // The same as the modules one after another, each on the file the one
   // before wrote, as the vendor's program runs them: every row, and the

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "seawater.h"
 #include "tool_runner.hpp"
 
 namespace {
@@ -132,6 +133,13 @@ TEST_F(Tool, ProfileHelpsColumnTable) {
     EXPECT_EQ(row[38], ' ') << row;
     EXPECT_NE(row[39], ' ') << row;
   }
+}
+
+TEST_F(Tool, VersionIsPrinted) {
+  const Outcome r = run("--version");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "seawater " SEAWATER_VERSION_STRING "\n");
+  EXPECT_EQ(r.err, "");
 }
 
 TEST_F(Tool, HeaderErrorsShowTheNamesAsWritten) {

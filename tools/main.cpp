@@ -164,8 +164,10 @@ CastRun reduce_cast(const std::string &input, const std::string &output,
     target.file = file->open();
     target.path = file->path();
     if (target.file == nullptr) {
-      say(output + ": cannot create: " + error_text(errno));
-      run.status = kFailure;
+      const int e = errno;
+      say(e == EISDIR ? cast::output_is_directory(output, settings)
+                      : output + ": cannot create: " + error_text(e));
+      run.status = e == EISDIR ? kUsage : kFailure;
       return run;
     }
   }
@@ -180,12 +182,16 @@ CastRun reduce_cast(const std::string &input, const std::string &output,
     return run;
   }
   if (result.error) {
+    // Standard output or a device holds what was written before the error,
+    // which may look whole (a .cnv's header counts its rows): say it is not.
     std::string text = cast::format_error(name, *result.error);
     if (lost)
       text += "; " + output + " not written";
-    else if (result.rows > 0)
-      text += "; " + std::to_string(result.rows) + (result.rows == 1 ? " row" : " rows") +
-              " written before it";
+    else if (result.rows > 0 && result.wrote)
+      text += "; the output is incomplete: " + std::to_string(result.rows) +
+              (result.rows == 1 ? " row" : " rows") + " written before it";
+    else if (result.wrote)
+      text += "; the output is incomplete: its header written, no row";
     say(text);
     run.status = kUsage;
     return run;
@@ -286,8 +292,10 @@ int reduce_into_one(const std::vector<std::string> &inputs, const cast::Settings
   cast::OutputFile file(output);
   cast::Target target{file.open(), file.path()};
   if (target.file == nullptr) {
-    message(output + ": cannot create: " + error_text(errno));
-    return kFailure;
+    const int e = errno;
+    message(e == EISDIR ? cast::output_is_directory(output, settings)
+                        : output + ": cannot create: " + error_text(e));
+    return e == EISDIR ? kUsage : kFailure;
   }
   const std::unique_ptr<cast::CruiseWriter> cruise =
       cast::output_format(settings).cruise(target, settings, inputs);
@@ -467,6 +475,8 @@ int parse_and_run(int argc, char **argv) {
   CLI::App app{"seawater " SEAWATER_VERSION_STRING
                ": seawater properties (EOS-80, PSS-78, UNESCO 1983) for CTD casts"};
   app.require_subcommand(1);
+  app.set_version_flag("--version", "seawater " SEAWATER_VERSION_STRING,
+                       "print the version and exit");
   app.footer(cast::overall_help());
 
   // One subcommand and its options from the cast layer's help.
@@ -508,6 +518,8 @@ int parse_and_run(int argc, char **argv) {
     return app.exit(e);
   } catch (const CLI::CallForAllHelp &e) {
     return app.exit(e);
+  } catch (const CLI::CallForVersion &e) {
+    return app.exit(e);
   } catch (const CLI::ParseError &e) {
     std::string what = e.what();
     std::replace(what.begin(), what.end(), '\n', ' ');
@@ -542,6 +554,9 @@ int parse_and_run(int argc, char **argv) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  // An interrupted run leaves no temporary file; a file too large fails a
+  // write, reported as any other.
+  cast::remove_temporaries_on_signals();
   try {
     return parse_and_run(argc, argv);
   } catch (const std::exception &e) {

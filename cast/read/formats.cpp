@@ -1,6 +1,7 @@
 // The input formats, in the order a file's content is tried against them.
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 #include "cnv.hpp"
 #include "csv.hpp"
@@ -51,6 +52,43 @@ bool utf16(std::string_view start) {
   return (!nul(0) && nul(1) && !nul(2) && nul(3)) || (nul(0) && !nul(1) && nul(2) && !nul(3));
 }
 
+// What each format's file is, for a file that is none of them.
+constexpr const char *kFormatsNeed =
+    "a raw .hex is '*' header lines to *END*, then a scan a line in hex digits; a .cnv, '*' and "
+    "'#' header lines to *END*, then rows of numbers; CSV, text: a header row of column names, "
+    "then rows";
+
+// Why the start of a file, which no Sea-Bird reader takes, is no text for
+// the CSV reader either: "gzip" for gzip-compressed data, else what makes
+// it binary (a control character, NUL included, in its first line, where a
+// CSV header names columns; a text field of a row may hold any byte);
+// empty when it is text.
+std::string not_text(std::string_view start) {
+  if (starts_with(start, "\x1F\x8B")) return "gzip";
+  std::size_t i = starts_with(start, "\xEF\xBB\xBF") ? 3 : 0;
+  while (i < start.size() &&
+         (start[i] == '\n' || start[i] == '\r' || start[i] == ' ' || start[i] == '\t'))
+    ++i;
+  for (; i < start.size() && start[i] != '\n'; ++i) {
+    const auto c = static_cast<unsigned char>(start[i]);
+    if ((c < 0x20 && c != '\t' && c != '\r') || c == 0x7F) {
+      char what[64];
+      std::snprintf(what, sizeof what, "binary data (byte %zu is 0x%02X)", i + 1, c);
+      return what;
+    }
+  }
+  return "";
+}
+
+// The first line of a text, as a message shows it.
+std::string first_line(std::string_view start) {
+  if (starts_with(start, "\xEF\xBB\xBF")) start.remove_prefix(3);
+  const std::size_t first = start.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return "";
+  start.remove_prefix(first);
+  return std::string(trim(start.substr(0, start.find('\n'))));
+}
+
 }  // namespace
 
 std::unique_ptr<Source> open_source(std::FILE *in, const Settings &settings,
@@ -71,12 +109,39 @@ std::unique_ptr<Source> open_source(std::FILE *in, const Settings &settings,
   for (const Format &f : formats())
     if (format == nullptr && f.recognise(start)) format = &f;
   if (format == nullptr) format = &formats().back();
+  // No Sea-Bird form: the last format, CSV, takes any text, and nothing else.
+  const bool unrecognised = settings.format.empty() && format == &formats().back();
+  const std::string binary = unrecognised ? not_text(start) : "";
+  if (binary == "gzip") {
+    error =
+        Error{0, "", "gzip-compressed data: decompress it first (gzip -dc FILE | seawater ...)"};
+    return nullptr;
+  }
   // Data Conversion takes raw files; a calibration is for them alone.
   const bool hex = std::string_view(format->name) == "hex";
   if (!hex && (settings.command == kConvert || !settings.xmlcon.empty())) {
-    error = Error{0, "",
-                  std::string(settings.command == kConvert ? "convert reads" : "--xmlcon is for") +
-                      " raw Sea-Bird .hex files; this is " + format->description};
+    std::string why =
+        std::string(settings.command == kConvert ? "convert reads" : "--xmlcon is for") +
+        " raw Sea-Bird .hex files";
+    const std::string line = unrecognised ? first_line(start) : "";
+    if (!unrecognised)
+      why += "; this is " + std::string(format->description);
+    else if (!binary.empty())
+      why += " ('*' header lines to *END*, then a scan a line in hex digits); this is " + binary;
+    else if (line.empty())
+      why = "empty input, expected a raw Sea-Bird .hex file";
+    else
+      why +=
+          " ('*' header lines to *END*, then a scan a line in hex digits); this is neither "
+          "a .hex nor a .cnv: its first line is \"" +
+          printable(line, 60) + "\"";
+    error = Error{0, "", why};
+    return nullptr;
+  }
+  if (!binary.empty()) {
+    error = Error{
+        0, "",
+        "not a cast file: " + binary + ", which none of the formats is (" + kFormatsNeed + ")"};
     return nullptr;
   }
   return format->open(in, start, settings, error);

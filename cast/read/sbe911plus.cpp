@@ -288,8 +288,8 @@ class Sbe911plus final : public HexConversion {
           x = 0.0;
           break;
       }
-      // No number (the log of a transmission of 0 or less, a zero
-      // coefficient): the bad value.
+      // No number (a zero coefficient, such as a path length of 0): the
+      // bad value.
       out[k] = std::isfinite(x) ? x : kNaN;
     }
   }

@@ -55,6 +55,9 @@ struct Header {
   std::string start_time_source;
   std::string interval;  // .cnv: "decibars: 1", "seconds: 0.25", ...
   std::string text;      // CSV: the header row as it stands
+  // The file's line end, its first line's: "\r\n" (a Windows file, as the
+  // vendor's are) or "\n"; a writer of the same form keeps it.
+  std::string line_end = "\n";
   // Sea-Bird: every header line before *END*, bytes as they stand, for a
   // writer that keeps them.
   std::vector<std::string> lines;

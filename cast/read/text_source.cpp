@@ -25,6 +25,7 @@ std::optional<Error> TextSource::start_reading(std::string_view start) {
     if (lines_->line_number() == 1 && starts_with(first, "\xEF\xBB\xBF")) first.remove_prefix(3);
     if (!is_blank(first)) break;
   }
+  header_.line_end = lines_->crlf() ? "\r\n" : "\n";
   return read_header(first);
 }
 

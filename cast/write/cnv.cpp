@@ -170,14 +170,16 @@ bool move_bytes(int fd, const std::string &path, off_t from, off_t to, off_t len
   return ok && (to > from || ::ftruncate(fd, to + length) == 0);
 }
 
-// The header's lines as the file holds them.
+// The header's lines as the file holds them, with the input's line ends.
 std::string header_text(const Context &ctx, const CnvSummary &summary) {
+  const std::string &end = ctx.header.line_end;
   std::string out;
   for (const std::string &line : cnv_header(ctx, summary)) {
     out += line;
-    out += '\n';
+    out += end;
   }
-  out += "*END*\n";
+  out += "*END*";
+  out += end;
   return out;
 }
 
@@ -205,8 +207,15 @@ class CnvWriter final : public Writer {
   void row(const Scan &scan, const Context &ctx) override {
     if (!summary_.started()) start(ctx);
     if (!buffer_) return;
-    // Each field straight into the buffer, right-aligned.
     const std::vector<std::size_t> &columns = summary_.columns();
+    if (copy_ && scan.has_text()) {
+      // A copy: the row as it was read.
+      summary_.add(scan);
+      buffer_->append(scan.text);
+      end_line();
+      return;
+    }
+    // Each field straight into the buffer, right-aligned.
     for (std::size_t k = 0; k < columns.size(); ++k) {
       const ColumnInfo &c = ctx.schema[columns[k]];
       const double v = scan.v[columns[k]];
@@ -230,9 +239,7 @@ class CnvWriter final : public Writer {
       buffer_->commit(pad + n);
     }
     summary_.count();
-    buffer_->append('\n');
-    ++rows_;
-    if (buffer_->error() != 0) errno_ = buffer_->error();
+    end_line();
   }
 
   void end(const Context &ctx) override {
@@ -248,6 +255,7 @@ class CnvWriter final : public Writer {
       return;
     }
     OutBuffer out(out_);
+    wrote_ = true;
     out.append(header_text(ctx, summary_));
     // Then the rows, from the spool.
     std::rewind(spool_.get());
@@ -259,9 +267,21 @@ class CnvWriter final : public Writer {
   }
 
  private:
+  void end_line() {
+    if (crlf_) buffer_->append('\r');
+    buffer_->append('\n');
+    ++rows_;
+    if (buffer_->error() != 0) errno_ = buffer_->error();
+  }
+
   // The written columns, how each prints, and where the rows go.
   void start(const Context &ctx) {
     summary_.start(ctx);
+    crlf_ = ctx.header.line_end == "\r\n";
+    // A row is copied while the columns are the input's, in its order.
+    const std::vector<std::size_t> &written = summary_.columns();
+    copy_ = ctx.copy && ctx.header.format == "cnv" && written.size() == ctx.header.columns.size();
+    for (std::size_t k = 0; k < written.size() && copy_; ++k) copy_ = written[k] == k;
     // The values of each column that fit its field in the fast form.
     fast_.clear();
     for (const std::size_t c : summary_.columns()) {
@@ -291,6 +311,7 @@ class CnvWriter final : public Writer {
   // The rows are in the output after room_ bytes: the header goes before
   // them, the rows moved first when it is not room_ bytes long.
   void finish_in_place(const Context &ctx) {
+    wrote_ = true;
     if (!buffer_->flush() || std::fflush(out_) != 0) {
       errno_ = buffer_->error() != 0 ? buffer_->error() : (errno != 0 ? errno : EIO);
       return;
@@ -321,6 +342,8 @@ class CnvWriter final : public Writer {
   CnvSummary summary_;
   std::vector<Fast> fast_;
   std::string bad_text_;
+  bool crlf_ = false;  // the input's line end
+  bool copy_ = false;  // rows read go out as they were read
 };
 
 }  // namespace
@@ -345,6 +368,35 @@ void CnvSummary::add(const Scan &scan) {
   for (std::size_t k = 0; k < columns_.size(); ++k) see(k, scan.v[columns_[k]]);
   count();
 }
+
+namespace {
+
+// Whether two header lines "# KEY = A, B" say the same: the same key, and
+// each value the same number (or, where not numbers, the same text),
+// blanks aside.
+bool states_the_same(std::string_view a, std::string_view b) {
+  const std::size_t ea = a.find('='), eb = b.find('=');
+  if (ea == std::string_view::npos || eb == std::string_view::npos) return false;
+  std::vector<std::string_view> ka, kb;
+  split_blank(a.substr(0, ea), ka);
+  split_blank(b.substr(0, eb), kb);
+  if (ka != kb) return false;
+  a.remove_prefix(ea + 1);
+  b.remove_prefix(eb + 1);
+  for (;;) {
+    const std::size_t ca = a.find(','), cb = b.find(',');
+    const std::string_view va = trim(a.substr(0, ca)), vb = trim(b.substr(0, cb));
+    double x = 0.0, y = 0.0;
+    const bool numbers = !parse_number(va, x) && !parse_number(vb, y);
+    if (numbers ? !(x == y || (std::isnan(x) && std::isnan(y))) : va != vb) return false;
+    if ((ca == std::string_view::npos) != (cb == std::string_view::npos)) return false;
+    if (ca == std::string_view::npos) return true;
+    a.remove_prefix(ca + 1);
+    b.remove_prefix(cb + 1);
+  }
+}
+
+}  // namespace
 
 // The input's header with the lines this run changes: nquan, nvalues, the
 // name and span lines, the interval, the stages' lines before
@@ -373,18 +425,38 @@ std::vector<std::string> cnv_header(const Context &ctx, const CnvSummary &summar
   }
   const std::string nquan = "# nquan = " + std::to_string(columns.size());
   const std::string nvalues = padded("# nvalues = " + std::to_string(summary.rows_), pad);
+  // A copy keeps each of the input's lines that states what this one
+  // would: its own spacing, padding and number forms (a span of
+  // "0.0000e00"); the name and span lines one for one, when as many.
+  std::size_t raw_names = 0, raw_spans = 0;
+  for (const std::string &raw : ctx.header.lines) {
+    raw_names += starts_with(trim(raw), "# name ");
+    raw_spans += starts_with(trim(raw), "# span ");
+  }
+  const bool names_kept = ctx.copy && raw_names == names.size();
+  const bool spans_kept = ctx.copy && raw_spans == spans.size();
+  const auto kept = [&](const std::string &raw, const std::string &ours) {
+    return ctx.copy && states_the_same(raw, ours) ? raw : ours;
+  };
   std::vector<std::string> lines;
   bool have_nquan = false, have_names = false, have_spans = false, have_type = false;
+  std::size_t name_k = 0, span_k = 0;
   for (const std::string &raw : ctx.header.lines) {
     const std::string_view t = trim(raw);
     if (starts_with(t, "# nquan")) {
-      lines.push_back(nquan);
+      lines.push_back(kept(raw, nquan));
       have_nquan = true;
     } else if (starts_with(t, "# nvalues")) {
-      lines.push_back(nvalues);
+      lines.push_back(kept(raw, nvalues));
+    } else if (starts_with(t, "# name ") && names_kept) {
+      lines.push_back(kept(raw, names[name_k++]));
+      have_names = true;
     } else if (starts_with(t, "# name ")) {
       if (!have_names) lines.insert(lines.end(), names.begin(), names.end());
       have_names = true;
+    } else if (starts_with(t, "# span ") && spans_kept) {
+      lines.push_back(kept(raw, spans[span_k++]));
+      have_spans = true;
     } else if (starts_with(t, "# span ")) {
       if (!have_spans) lines.insert(lines.end(), spans.begin(), spans.end());
       have_spans = true;

@@ -69,6 +69,7 @@ class CsvWriter final : public Writer {
  private:
   void header(const Context &ctx) {
     header_done_ = true;
+    wrote_ = true;
     const Schema &schema = ctx.schema;
     written_.clear();
     std::copy_if(schema.order().begin(), schema.order().end(), std::back_inserter(written_),

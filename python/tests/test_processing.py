@@ -167,8 +167,18 @@ def test_write_cnv_keeps_latin1_and_the_vendors_names(tool, cast, tmp_path):
     eos80.write_cnv(ds, tmp_path / "again.cnv")
     command(tool, tmp_path / "derived.cnv", [], tmp_path / "copy.cnv")
     again = (tmp_path / "again.cnv").read_bytes()
-    assert again == (tmp_path / "copy.cnv").read_bytes()
-    assert again.split(b"# span")[0] == data.split(b"# span")[0]
+    copy = (tmp_path / "copy.cnv").read_bytes()
+    assert copy == data
+    # The command's copy keeps each row as read; write_cnv has the doubles
+    # alone, and prints a column of no fixed form (n2, in its shortest
+    # text) with the decimals its first value showed: the same header, the
+    # same numbers.
+    head, rows = again.split(b"*END*\n")
+    assert head == copy.split(b"*END*\n")[0]
+    assert head.split(b"# span")[0] == data.split(b"# span")[0]
+    fields = [[float(r[i:i + 11]) for i in range(0, len(r), 11)] for r in rows.splitlines()]
+    assert fields == [[float(r[i:i + 11]) for i in range(0, len(r), 11)]
+                      for r in copy.split(b"*END*\n")[1].splitlines()]
 
 
 def test_read_cnv_keeps_what_write_cnv_needs(cast):
