@@ -209,8 +209,9 @@ TEST_F(Tool, CsvNumbersFitTheirFieldWithASpaceBefore) {
 
 // A column wider than the vendor's 11 characters, the first one too (a
 // file another program wrote, 12 to a field): its rows keep their width,
-// and its span is right-aligned in one character less, as the vendor's
-// span of its 12-character flag is.
+// and its span, which the file states wrongly and the copy works out
+// again, is right-aligned in one character less, as the vendor's span of
+// its 12-character flag is.
 TEST_F(Tool, AWiderFirstColumnKeepsItsWidth) {
   const std::string header =
       "* Sea-Bird SBE 9 Data File:\n"
@@ -229,7 +230,7 @@ TEST_F(Tool, AWiderFirstColumnKeepsItsWidth) {
       "*END*\n"
       "       1.000    20.0000   5.000000\n"
       "       2.000    19.0000   4.900000\n";
-  file("wide.cnv", header + "# span 0 =      1.000,      2.000\n" + rest);
+  file("wide.cnv", header + "# span 0 =      0.000,      9.000\n" + rest);
   const Outcome r = run("process wide.cnv");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, header + "# span 0 =       1.000,       2.000\n" + rest);

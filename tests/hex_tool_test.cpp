@@ -286,16 +286,17 @@ TEST_F(Tool, ConvertRefusals) {
 }
 
 // A .cnv of another instrument as the calibration (the vendor's SBE 19
-// cast, whose sensor list has a free channel, "A/D voltage 3, Free"):
-// read, and refused by the first coefficient the 19plus V2 needs that it
-// lacks, with its line; no output.
+// cast, whose sensor list has a free channel, "A/D voltage 3, Free"),
+// its serial numbers overridden: read, and refused by the first
+// coefficient the 19plus V2 needs that it lacks, with its line; no output.
 TEST_F(Tool, ConvertWithAnotherInstrumentsCnv) {
   const fs::path hex = vendor_file("19plus_V2.hex");
   const fs::path other = vendor_file("CAST0002_mod.cnv");
   REQUIRE_VENDOR_FILE(hex);
   REQUIRE_VENDOR_FILE(other);
   const Outcome r =
-      run("convert " + quote(hex.string()) + " --xmlcon " + quote(other.string()) + " -o out.cnv");
+      run("convert " + quote(hex.string()) + " --xmlcon " + quote(other.string()) +
+          " --force-calibration -o out.cnv");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "seawater: " + other.string() +
                        ": line 44: the TemperatureSensor (temperature) has no <A0>; out.cnv not "

@@ -63,6 +63,14 @@ TEST_F(Tool, TheRefusalsAndNotesOfANewUser) {
   const std::string none =
       "the cast has no scans: nothing after its header, so the output has "
       "no row";
+  // What a NetCDF cruise says of a cast whose start time is the date it was
+  // converted on, the vendor's cast here and the header cut from it.
+  const std::string no_time =
+      ": the header's start time 2022-08-16T12:58:21 is marked \"DatCnv date, localtime\", not "
+      "the instrument's or NMEA clock: no time in the NetCDF file";
+  const std::string no_profile =
+      ": its profile has no time: the NetCDF file is not marked as CF profiles (featureType), "
+      "which need each cast's latitude, longitude and time";
   const std::string hex_needs =
       "convert reads raw Sea-Bird .hex files ('*' header lines to *END*, then a scan a line in "
       "hex digits); ";
@@ -83,7 +91,8 @@ TEST_F(Tool, TheRefusalsAndNotesOfANewUser) {
 #ifdef SEAWATER_HAVE_NETCDF
       {"a cast of no scans in a cruise file",
        "process " + quote(cast.string()) + " headonly.cnv --output cruise.nc", 0,
-       said({"headonly.cnv: " + none})},
+       said({cast.string() + no_time, cast.string() + no_profile, "headonly.cnv" + no_time,
+             "headonly.cnv" + no_profile, "headonly.cnv: " + none})},
 #endif
       // An upload cut short: the scans before it, exit 0.
       {"the last scan cut short", "convert cut.hex" + x, 0,
