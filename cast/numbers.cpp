@@ -13,28 +13,46 @@
 
 namespace seawater::cast {
 
+namespace {
+
+// The powers of ten a double holds exactly.
+constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+}  // namespace
+
 // The plain decimals instruments write ("-12.3456", "0.0000e+00"), read
-// without the general parser: with at most 15 digits they make an exact
-// integer m < 2^53, and 10^k is exact for |k| <= 22, so one correctly
-// rounded multiplication or division of the two is the correctly rounded
-// value of the text, the double from_chars gives (Clinger's fast path).
-// False for anything else, which the general parser reads.
+// without the general parser: their digits, leading zeros aside, make an
+// integer m, and when m < 2^53 it is exact as a double, as 10^k is for
+// |k| <= 22, so one correctly rounded multiplication or division of the
+// two is the correctly rounded value of the text, the double from_chars
+// gives (Clinger's fast path). False for anything else (more digits, a
+// larger exponent, a blank, a letter), which the general parser reads.
 bool plain_decimal(std::string_view t, double &value) {
-  static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   const char *p = t.data();
   const char *const end = p + t.size();
   const bool negative = p < end && *p == '-';
   if (negative || (p < end && *p == '+')) ++p;
+  // m wraps past 19 significant digits, which are refused below.
   std::uint64_t m = 0;
-  int digits = 0, scale = 0;
-  for (; p < end && *p >= '0' && *p <= '9'; ++p, ++digits)
+  const char *const first = p;
+  for (; p < end && static_cast<unsigned>(*p - '0') < 10; ++p)
     m = m * 10 + static_cast<unsigned>(*p - '0');
-  if (p < end && *p == '.')
-    for (++p; p < end && *p >= '0' && *p <= '9'; ++p, ++digits, --scale)
+  auto digits = p - first;
+  int scale = 0;
+  if (p < end && *p == '.') {
+    const char *const fraction = ++p;
+    for (; p < end && static_cast<unsigned>(*p - '0') < 10; ++p)
       m = m * 10 + static_cast<unsigned>(*p - '0');
-  if (digits == 0 || digits > 15) return false;
+    scale = -static_cast<int>(p - fraction);
+    digits += p - fraction;
+  }
+  if (digits == 0) return false;
+  if (digits > 19) {  // leading zeros aside?
+    for (const char *z = first; z < p && (*z == '0' || *z == '.'); ++z) digits -= *z == '0';
+    if (digits > 19) return false;
+  }
+  if (m >= (std::uint64_t{1} << 53)) return false;
   if (p < end && (*p == 'e' || *p == 'E')) {
     ++p;
     const bool minus = p < end && *p == '-';
@@ -46,7 +64,7 @@ bool plain_decimal(std::string_view t, double &value) {
   }
   if (p != end || scale < -22 || scale > 22) return false;
   auto v = static_cast<double>(m);
-  v = scale < 0 ? v / kPow10[-scale] : v * kPow10[scale];
+  v = scale < 0 ? v / kTens[-scale] : v * kTens[scale];
   value = negative ? -v : v;
   return true;
 }

@@ -16,9 +16,11 @@ namespace seawater::cast {
 // smallest double round to a subnormal or zero, as in C.
 // Returns the reason on failure.
 std::optional<std::string> parse_number(std::string_view field, double &value);
-// The quick way of parse_number for a field of at most 15 digits, a sign,
-// a point and an exponent of |k| <= 22 and nothing else (no blanks): the
-// same double; false for any other field, which parse_number then reads.
+// The quick way of parse_number for a field of an optional sign, digits
+// with an optional point and an optional exponent, and nothing else (no
+// blanks), whose digits (leading zeros aside) make an integer below 2^53
+// and whose value is that integer times 10^k, |k| <= 22: the same double;
+// false for any other field, which parse_number then reads.
 bool plain_decimal(std::string_view t, double &value);
 
 // v with `decimals` digits after the point into [first, last) (at least
