@@ -43,9 +43,9 @@ namespace {
 // Bit i set where chunk[i] (of 16) is not a blank.
 inline unsigned not_blank(const char *chunk) {
   const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chunk));
-  const __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')),
-                                                  _mm_cmpeq_epi8(c, _mm_set1_epi8('\t'))),
-                                     _mm_cmpeq_epi8(c, _mm_set1_epi8('\r')));
+  const __m128i blank = _mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(c, _mm_set1_epi8('\t'))),
+      _mm_cmpeq_epi8(c, _mm_set1_epi8('\r')));
   return ~static_cast<unsigned>(_mm_movemask_epi8(blank)) & 0xFFFFu;
 }
 

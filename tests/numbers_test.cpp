@@ -1,7 +1,11 @@
-// The quick ways of reading numbers, each against what it stands in for:
-// plain_decimal against std::from_chars (every bit), and the splitting of a
-// line at blanks against a byte-by-byte reading of the rule. Hard cases in
-// tables, then many seeded random ones.
+// The quick ways of reading and writing numbers, each against the standard
+// function it stands in for: plain_decimal against std::from_chars (every
+// bit), format_shortest against std::to_chars (every character), the form
+// of a .cnv column of no known form against to_chars and printf, and the
+// splitting of a line at blanks against a byte-by-byte reading of the rule.
+// Hard cases in tables, then many seeded random ones.
+#include "numbers.hpp"
+
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -14,11 +18,13 @@
 #include <vector>
 
 #include "check.hpp"
-#include "numbers.hpp"
 #include "text.hpp"
 
 namespace {
 
+using seawater::cast::format_fitted;
+using seawater::cast::format_fitted_back;
+using seawater::cast::format_shortest;
 using seawater::cast::plain_decimal;
 
 // from_chars takes no '+'.
@@ -41,8 +47,8 @@ double from_chars(const std::string &text) {
   char a[32], b[32];
   std::snprintf(a, sizeof a, "%a", v);
   std::snprintf(b, sizeof b, "%a", expected);
-  return ::testing::AssertionFailure() << "\"" << text << "\" read as " << a << ", from_chars "
-                                       << b;
+  return ::testing::AssertionFailure()
+         << "\"" << text << "\" read as " << a << ", from_chars " << b;
 }
 
 TEST(PlainDecimal, EveryBitAsFromChars) {
@@ -183,6 +189,148 @@ TEST(PlainDecimal, RandomFieldsAsFromChars) {
     if (m < (std::uint64_t{1} << 53) && k10 >= -22 && k10 <= 22) {
       EXPECT_TRUE(took) << t;
     }
+  }
+}
+
+std::string shortest(double v) {
+  char buf[64];
+  return {buf, format_shortest(buf, buf + sizeof buf, v)};
+}
+
+std::string to_chars(double v) {
+  char buf[64];
+  return {buf, std::to_chars(buf, buf + sizeof buf, v).ptr};
+}
+
+TEST(FormatShortest, AsToChars) {
+  const double cases[] = {0.0, -0.0, 1.0, 0.5, 0.1, 0.2, 0.3, 1e-5, 1e-4, 1.5e-4,
+                          0.00021159989793250098, 3.0900863612033716e-06, 1024.850432593365,
+                          -2.0136016818699742, 1e15, 1e16, 123456789012345.0, 1234567890123456.0,
+                          9007199254740991.0,  // 2^53 - 1
+                          9007199254740992.0,  // 2^53
+                          4503599627370495.5,
+                          // Ties: the doubles 2^50 + k/4 for odd k lie halfway between two
+                          // of their sixteen-digit neighbours.
+                          1125899906842624.25, 1125899906842624.75, -1125899906842625.25,
+                          std::ldexp(1.0, -36), std::nextafter(std::ldexp(1.0, -36), 0.0),
+                          std::nextafter(std::ldexp(1.0, -36), 1.0), std::ldexp(1.0, 52),
+                          std::nextafter(std::ldexp(1.0, 53), 0.0), 9.999999999999999e-5, 1e-3,
+                          9.5367431640625e-07,  // 2^-20
+                          1.7976931348623157e308, 4.9406564584124654e-324, 2.2250738585072014e-308,
+                          HUGE_VAL, -HUGE_VAL};
+  for (const double v : cases) EXPECT_EQ(shortest(v), to_chars(v)) << v;
+  // Every power of two and of ten, and the doubles either side.
+  for (int e = -1074; e <= 1023; ++e) {
+    const double v = std::ldexp(1.0, e);
+    for (const double w : {v, std::nextafter(v, 0.0), std::nextafter(v, HUGE_VAL)})
+      ASSERT_EQ(shortest(w), to_chars(w)) << w;
+  }
+  for (int e = -323; e <= 308; ++e) {
+    const double v = std::pow(10.0, e);
+    for (const double w : {v, std::nextafter(v, 0.0), std::nextafter(v, HUGE_VAL)})
+      ASSERT_EQ(shortest(w), to_chars(w)) << w;
+  }
+}
+
+TEST(FormatShortest, RandomAsToChars) {
+  std::mt19937_64 rng(1953);
+  // Any bits at all; then the quick way's binades; then decimals of few
+  // digits and the doubles beside them (shortest forms of few digits).
+  for (int k = 0; k < 200000; ++k) {
+    const std::uint64_t bits = rng();
+    double v = 0.0;
+    std::memcpy(&v, &bits, sizeof v);
+    if (!std::isnan(v)) {
+      ASSERT_EQ(shortest(v), to_chars(v)) << v;
+    }
+  }
+  std::uniform_int_distribution<int> binade(-40, 56);
+  for (int k = 0; k < 500000; ++k) {
+    double v = std::ldexp(1.0 + static_cast<double>(rng() >> 12) * 0x1p-52, binade(rng));
+    if (k % 2 == 1) v = -v;
+    ASSERT_EQ(shortest(v), to_chars(v)) << v;
+  }
+  std::uniform_int_distribution<int> digits(1, 17), scale(-20, 20);
+  for (int k = 0; k < 300000; ++k) {
+    const auto m = rng() % static_cast<std::uint64_t>(std::pow(10.0, digits(rng)));
+    const std::string text = std::to_string(m) + "e" + std::to_string(scale(rng));
+    const double v = from_chars(text);
+    for (const double w : {v, std::nextafter(v, 0.0), std::nextafter(v, HUGE_VAL)})
+      ASSERT_EQ(shortest(w), to_chars(w)) << text;
+  }
+}
+
+// A .cnv column of no known form, as the writer printed it before its
+// quick way: to_chars' shortest text if it fits; else as many decimals as
+// fit beside printf's whole part (those of format_fixed, the vendor's
+// rounding: printf of the exact value, an exact tie away from zero), else
+// printf's %.4e.
+std::string fitted_reference(double v, int room) {
+  char buf[400];
+  char *stop = std::to_chars(buf, buf + sizeof buf, v).ptr;
+  if (stop - buf <= room) return {buf, stop};
+  const int whole = std::snprintf(buf, sizeof buf, "%.0f", v);
+  const int decimals = room - whole - 1;
+  if (decimals >= 1 && std::fabs(v) >= 1e-3) {
+    double w = v;
+    const double t = std::ldexp(w, decimals + 1);
+    if (std::fabs(t) < 9007199254740992.0 && t == std::trunc(t) && std::fmod(t, 2.0) != 0.0)
+      w = std::nextafter(w, w > 0 ? HUGE_VAL : -HUGE_VAL);
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, w);
+    return buf;
+  }
+  std::snprintf(buf, sizeof buf, "%.4e", v);
+  return buf;
+}
+
+void expect_fitted(double v, int room) {
+  char buf[400];
+  const std::string ours(buf, format_fitted(buf, buf + sizeof buf, v, room));
+  const std::string expected = fitted_reference(v, room);
+  ASSERT_EQ(ours, expected) << v << " in " << room;
+  // Backwards, where it is the quick way's: the same text, ending where
+  // told, at most 24 characters before.
+  char field[64];
+  std::memset(field, '#', sizeof field);
+  char *start = format_fitted_back(field + 40, v, room);
+  const double a = std::fabs(v);
+  // Taken wherever a .cnv field of 11 holds it, its room 10.
+  const bool quick =
+      a >= std::ldexp(1.0, -36) && a < std::ldexp(1.0, 53) && room >= 1 && room <= 11;
+  if (quick) {
+    ASSERT_NE(start, nullptr) << v << " in " << room;
+  }
+  if (start != nullptr) {
+    ASSERT_EQ(std::string(start, field + 40), expected) << v << " in " << room;
+    ASSERT_GE(start, field + 16);
+    ASSERT_EQ(field[40], '#');
+  }
+}
+
+TEST(FormatFitted, AsTheShortestOrPrintf) {
+  const double cases[] = {0.0, -0.0, 24.8504455367464, -2.0136016818699742, 3989.175352906176,
+                          0.00021159989793250098, 3.0900863612033716e-06, 208.14835989210636, 1e-3,
+                          -1e-3, 0.0009999, 0.5, 9.5, 99.5, 999999.5, 9999999.5, 99999.99999999,
+                          1e9, 123456789012.0, 1e15, 9e15, 1e16, 1e300, 5e-324, 1e-320, HUGE_VAL,
+                          -HUGE_VAL,
+                          // ties of the decimals: the vendor's rounding, away from zero
+                          2638.3984375, -2638.3984375, 0.125, 1.0009765625};
+  for (const double v : cases)
+    for (int room = 1; room <= 16; ++room) expect_fitted(v, room);
+  std::mt19937_64 rng(1954);
+  std::uniform_int_distribution<int> rooms(3, 15), exponent(-14, 12);
+  std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+  for (int k = 0; k < 400000; ++k) {
+    double v = mantissa(rng) * std::pow(10.0, exponent(rng));
+    // Every fifth of few digits (shortest forms that fit), every seventh a
+    // multiple of 2^-8 (ties at some decimals).
+    if (k % 5 == 0) {
+      char t[64];
+      std::snprintf(t, sizeof t, "%.*g", k % 9 + 1, v);
+      v = std::strtod(t, nullptr);
+    }
+    if (k % 7 == 0) v = std::round(v * 256.0) / 256.0;
+    expect_fitted(v, rooms(rng));
   }
 }
 
