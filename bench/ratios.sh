@@ -5,7 +5,8 @@
 #  1. `profile --bin 1` (CSV) against the pandas + GSW script, binned;
 #  2. `profile` of every scan (CSV) against the script, every scan;
 #  3. `profile` of every scan to .cnv against `process` with no step (a copy);
-#  4. a cruise of 32 casts of 100,000 scans, --jobs 1 over --jobs (all cores).
+#  4. a cruise of 32 casts of 100,000 scans, --jobs 1 over --jobs (all cores),
+#     into an empty directory, and again over the outputs of the run before.
 # The first two on a generated 24 Hz cast of 1,000,000 scans (to 2000 dbar
 # and up), as the third.
 # Usage: bench/ratios.sh [path/to/seawater]; PYTHON must import eos80 (for
@@ -31,12 +32,15 @@ seconds() {
 
 median() { tr ' ' '\n' | grep . | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
-# paired A B: the functions A and B in turn, `pairs` times; prints "TA TB R",
-# the median times of each and the median of the ratios TA/TB.
+# paired A B [PREPARE]: the functions A and B in turn, `pairs` times, the
+# function PREPARE (untimed) before each; prints "TA TB R", the median times
+# of each and the median of the ratios TA/TB.
 paired() {
   ta= tb= r=
   for _ in $(seq "$pairs"); do
+    ${3:-:}
     x=$(seconds "$1")
+    ${3:-:}
     y=$(seconds "$2")
     ta="$ta $x" tb="$tb $y" r="$r $(awk "BEGIN{printf \"%.4f\", $x / $y}")"
   done
@@ -72,7 +76,14 @@ else
 fi
 set -- $(paired scans_cnv copy)
 echo "3. profile of every scan to .cnv: $1 s; process (a copy): $2 s; ratio $3 (goal <= 3)"
+# Into an empty directory; then over the files of the run before, which
+# ext4 writes out to the disk at each rename (the new file's data before
+# the old one goes): some 1 GB of CSV a run, at the disk's speed.
+empty_out() { rm -rf "$dir/out"; }
+set -- $(paired cruise_one cruise_all empty_out)
+echo "4. a cruise of 32 casts into an empty directory, --jobs 1: $1 s; --jobs $cores: $2 s;" \
+  "speed-up $3, $(awk "BEGIN{printf \"%.2f\", $3 / $cores}") x cores (goal >= 0.7)"
 set -- $(paired cruise_one cruise_all)
-echo "4. a cruise of 32 casts, --jobs 1: $1 s; --jobs $cores: $2 s; speed-up $3," \
-  "$(awk "BEGIN{printf \"%.2f\", $3 / $cores}") x cores (goal >= 0.7)"
+echo "   the same over the files of the run before: --jobs 1: $1 s; --jobs $cores: $2 s;" \
+  "speed-up $3, $(awk "BEGIN{printf \"%.2f\", $3 / $cores}") x cores"
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
