@@ -62,6 +62,30 @@ TEST_F(Tool, FieldsTooLongFillingAndBad) {
   EXPECT_EQ(r.err, "");  // no derived column needs the bad value: nothing to say
 }
 
+// A column of whole numbers prints them whole, one of 11 digits filling
+// its field, not in the exponent form of a column of no known form.
+TEST_F(Tool, WholeNumbersFillTheirField) {
+  const std::string cnv =
+      "* Sea-Bird SBE 9 Data File:\n"
+      "# nquan = 2\n"
+      "# nvalues = 2                           \n"
+      "# units = specified\n"
+      "# name 0 = scan: Scan Count\n"
+      "# name 1 = prDM: Pressure, Digiquartz [db]\n"
+      "# span 0 = 12345678900, 12345678901     \n"
+      "# span 1 =      1.000,      2.000       \n"
+      "# interval = seconds: 0.25\n"
+      "# bad_flag = -9.990e-29\n"
+      "# file_type = ascii\n"
+      "*END*\n"
+      "12345678900      1.000\n"
+      "12345678901      2.000\n";
+  file("in.cnv", cnv);
+  const Outcome r = run("process in.cnv");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, cnv);
+}
+
 // CSV in, .cnv out: a header of its own (nquan, nvalues, the names, the
 // spans of the values, the bad flag), numbers that no form was given to in
 // their shortest exact text, a missing one as the bad flag.

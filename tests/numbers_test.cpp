@@ -136,6 +136,22 @@ TEST(PlainDecimal, EveryBitAsFromChars) {
   }
 }
 
+// A field is a view into its line: what follows it there is not its own,
+// a point or digits included.
+TEST(PlainDecimal, ReadsItsFieldOnly) {
+  const std::string line = "5.5 1.55 -2.0e1x";
+  const struct {
+    std::size_t at, size;
+    double expected;
+  } fields[] = {{0, 1, 5.0}, {4, 3, 1.5}, {4, 1, 1.0}, {9, 6, -20.0}, {9, 4, -2.0}};
+  for (const auto &f : fields) {
+    double v = 0.0;
+    const std::string_view field(line.data() + f.at, f.size);
+    ASSERT_TRUE(plain_decimal(field, v)) << field;
+    EXPECT_EQ(v, f.expected) << field;
+  }
+}
+
 // Doubles printed as instruments and programs print them, fixed, %g and
 // %e, and strings of random digits: whatever the quick way takes reads as
 // from_chars reads it, and it takes every field of at most fifteen digits
