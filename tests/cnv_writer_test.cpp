@@ -86,6 +86,31 @@ TEST_F(Tool, WholeNumbersFillTheirField) {
   EXPECT_EQ(r.out, cnv);
 }
 
+// A column whose first value is bad takes its form from the first number
+// it has, for that row and every one after.
+TEST_F(Tool, AFormLearntAfterABadValue) {
+  const std::string cnv =
+      "* Sea-Bird SBE 9 Data File:\n"
+      "# nquan = 2\n"
+      "# nvalues = 3                           \n"
+      "# units = specified\n"
+      "# name 0 = prDM: Pressure, Digiquartz [db]\n"
+      "# name 1 = n2: square of the buoyancy frequency [s^-2]\n"
+      "# span 0 =      1.000,      3.000       \n"
+      "# span 1 = -0.02422950, 0.00836380      \n"
+      "# interval = seconds: 0.25\n"
+      "# bad_flag = -9.990e-29\n"
+      "# file_type = ascii\n"
+      "*END*\n"
+      "      1.000 -9.990e-29\n"
+      "      2.000 0.00836380\n"
+      "      3.000-0.02422950\n";
+  file("in.cnv", cnv);
+  const Outcome r = run("process in.cnv");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, cnv);
+}
+
 // CSV in, .cnv out: a header of its own (nquan, nvalues, the names, the
 // spans of the values, the bad flag), numbers that no form was given to in
 // their shortest exact text, a missing one as the bad flag.

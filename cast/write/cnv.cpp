@@ -205,9 +205,12 @@ class CnvWriter final : public Writer {
         buffer_->commit(static_cast<std::size_t>(c.width));
         continue;
       }
-      if (fast_[k].fitted) {
-        // A column of no known form: most of its values the same way, into
-        // a field after room for what may come before it (none has yet).
+      if (c.decimals < 0 && c.print == Print::fixed && c.width >= 11 &&
+          c.width <= static_cast<int>(kSlot)) {
+        // A column of no known form (yet: the first number of a column
+        // whose first values were bad gives it one): most of its values
+        // the same way (an exponent's text is 11 characters at most here),
+        // into a field after room for what may come before it.
         char *out = buffer_->reserve(kBefore + kSlot);
         std::memcpy(out + kBefore, kSpaces, kSlot);
         const char *start = format_fitted_back(out + kBefore + c.width, v, c.width - 1);
@@ -264,11 +267,7 @@ class CnvWriter final : public Writer {
     for (const std::size_t c : summary_.columns()) {
       const ColumnInfo &info = ctx.schema[c];
       const bool fixed = info.print == Print::fixed && info.decimals >= 0 && info.decimals <= 9;
-      // Those that print in the field's width (an exponent's text is 11
-      // characters at most here).
-      const bool fitted = info.print == Print::fixed && info.decimals < 0 && info.width >= 11 &&
-                          info.width <= static_cast<int>(kSlot);
-      Fast f{0.0, fixed ? info.decimals : 0, fitted};
+      Fast f{0.0, fixed ? info.decimals : 0};
       if ((fixed || info.print == Print::integer) && info.width <= static_cast<int>(kSlot)) {
         // Whole digits beside a sign, the point and the decimals; below
         // 10^n - 1 the value rounds to at most n of them.
@@ -307,11 +306,11 @@ class CnvWriter final : public Writer {
   }
 
   // A column whose values below `below` (in magnitude) print in its field
-  // by format_fixed_back with these decimals, or by format_fitted_back.
+  // by format_fixed_back with these decimals (a form known when the first
+  // row is written stays).
   struct Fast {
     double below;
     int decimals;
-    bool fitted;  // of no known form: format_fitted_back's
   };
 
   std::FILE *out_;
