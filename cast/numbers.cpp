@@ -439,14 +439,14 @@ bool shortest_digits(double a, std::uint64_t &q, int &k, int &x) {
   const std::uint64_t five = kPow5[s];
   // 4 m 5^s = a 10^s 2^sh, and the ends of those that read back as a.
   const Wide n = static_cast<Wide>(4 * m) * five;
-  const Wide lower = n - 2 * static_cast<Wide>(five);
-  const Wide upper = n + 2 * static_cast<Wide>(five);
+  const Wide below = n - 2 * static_cast<Wide>(five);
+  const Wide above = n + 2 * static_cast<Wide>(five);
   const std::uint64_t mask = (std::uint64_t{1} << sh) - 1;
   const bool ends = m % 2 == 0;
-  const std::uint64_t lo = static_cast<std::uint64_t>(lower >> sh) +
-                           ((static_cast<std::uint64_t>(lower) & mask) != 0 || !ends ? 1 : 0);
-  const std::uint64_t hi = static_cast<std::uint64_t>(upper >> sh) -
-                           ((static_cast<std::uint64_t>(upper) & mask) == 0 && !ends ? 1 : 0);
+  const std::uint64_t lo = static_cast<std::uint64_t>(below >> sh) +
+                           ((static_cast<std::uint64_t>(below) & mask) != 0 || !ends ? 1 : 0);
+  const std::uint64_t hi = static_cast<std::uint64_t>(above >> sh) -
+                           ((static_cast<std::uint64_t>(above) & mask) == 0 && !ends ? 1 : 0);
   // The nearest whole number to a 10^s, kept among them.
   const std::uint64_t rest = static_cast<std::uint64_t>(n) & mask, half = mask / 2 + 1;
   std::uint64_t nearest = static_cast<std::uint64_t>(n >> sh) + (rest > half ? 1 : 0);
@@ -519,11 +519,12 @@ inline char *put_shortest(char *out, std::uint64_t q, int k, int x, bool fixed) 
     *out++ = e < 0 ? '-' : '+';
     const int u = e < 0 ? -e : e;
     if (u >= 100) *out++ = static_cast<char>('0' + u / 100);
-    std::memcpy(out, kDigitPairs + 2 * (u % 100), 2);
+    std::memcpy(out, kDigitPairs + static_cast<std::ptrdiff_t>(2 * (u % 100)), 2);
     return out + 2;
   }
   if (e < 0) {  // e >= -4: the exponent form is shorter below
-    std::memcpy(out, "0.000000", 8);
+    static constexpr char kZeros[8] = {'0', '.', '0', '0', '0', '0', '0', '0'};
+    std::memcpy(out, kZeros, sizeof kZeros);
     std::memcpy(out + 1 - e, d, 17);
     return out + 1 - e + k;
   }

@@ -213,8 +213,8 @@ class CnvWriter final : public Writer {
         // into a field after room for what may come before it.
         char *out = buffer_->reserve(kBefore + kSlot);
         std::memcpy(out + kBefore, kSpaces, kSlot);
-        const char *start = format_fitted_back(out + kBefore + c.width, v, c.width - 1);
-        if (start != nullptr && start >= out + kBefore) {
+        const char *first = format_fitted_back(out + kBefore + c.width, v, c.width - 1);
+        if (first != nullptr && first >= out + kBefore) {
           std::memmove(out, out + kBefore, kSlot);
           buffer_->commit(static_cast<std::size_t>(c.width));
           continue;
