@@ -16,9 +16,11 @@ namespace seawater::cast {
 // smallest double round to a subnormal or zero, as in C.
 // Returns the reason on failure.
 std::optional<std::string> parse_number(std::string_view field, double &value);
-// The quick way of parse_number for a field of at most 15 digits, a sign,
-// a point and an exponent of |k| <= 22 and nothing else (no blanks): the
-// same double; false for any other field, which parse_number then reads.
+// The quick way of parse_number for a field of an optional sign, digits
+// with an optional point and an optional exponent, and nothing else (no
+// blanks), whose digits (leading zeros aside) make an integer below 2^53
+// and whose value is that integer times 10^k, |k| <= 22: the same double;
+// false for any other field, which parse_number then reads.
 bool plain_decimal(std::string_view t, double &value);
 
 // v with `decimals` digits after the point into [first, last) (at least
@@ -56,6 +58,23 @@ void append_number(std::string &out, double v, int precision);
 // The same into [first, last), which must hold at least 32 characters;
 // returns the end of what was written.
 char *format_number(char *first, char *last, double v, int precision);
+// The shortest form of v as std::to_chars(first, last, v) writes it (the
+// fewest characters that read back as v, of those the nearest to v, the
+// fixed form on a tie with the exponent one), worked out in integers for
+// the values of a cast, to_chars itself for others; [first, last) holds at
+// least 32 characters.
+char *format_shortest(char *first, char *last, double v);
+// v in a .cnv column of no known form, without padding: its shortest form
+// if it has at most `room` characters; else, for |v| >= 1e-3, as many
+// decimals as fit in `room` beside the whole part printf's "%.0f" writes
+// (format_fixed); else printf's "%.4e". Into [first, last), at least 400
+// characters; returns the end. v is not NaN.
+char *format_fitted(char *first, char *last, double v, int room);
+// Its quick way, for a writer of right-aligned fields: the same text
+// written backwards, its last character at end[-1] (at most 24 characters
+// before `end`), for 2^-36 <= |v| < 2^53 and `room` from 1 to 15; returns
+// its first character, or null outside that range.
+char *format_fitted_back(char *end, double v, int room);
 
 }  // namespace seawater::cast
 

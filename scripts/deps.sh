@@ -14,7 +14,7 @@ analysis="clang libclang-rt-14-dev clang-tidy clang-format cppcheck valgrind git
 bindings="octave-dev gfortran"
 packaging="dpkg-dev lintian file"
 test="$build binutils googletest libgtest-dev zlib1g-dev $python $netcdf $cf $analysis $bindings $packaging"
-bench="$build libbenchmark-dev python3 $python python3-gsw $bindings"
+bench="$build libbenchmark-dev python3 $python python3-pandas python3-gsw $bindings"
 case "$what" in
 build) pkgs=$build ;;
 test) pkgs=$test ;;

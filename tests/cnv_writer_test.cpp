@@ -157,6 +157,38 @@ TEST_F(Tool, FieldsTooLongFillingAndBad) {
   EXPECT_EQ(r.err, "");  // no derived column needs the bad value: nothing to say
 }
 
+// Files that come back byte for byte, each for the reason it says.
+TEST_F(Tool, CopiesComeBackByteForByte) {
+  auto cnv = [](const char *second, const char *spans, const char *rows) {
+    return std::string("* Sea-Bird SBE 9 Data File:\n# nquan = 2\n") +
+           "# nvalues = 3                           \n# units = specified\n" + second + spans +
+           "# interval = seconds: 0.25\n# bad_flag = -9.990e-29\n# file_type = ascii\n*END*\n" +
+           rows;
+  };
+  const struct {
+    const char *why;
+    std::string text;
+  } cases[] = {
+      {"a column of whole numbers prints them whole, one of 11 digits filling its field, not in "
+       "the exponent form of a column of no known form",
+       cnv("# name 0 = scan: Scan Count\n# name 1 = prDM: Pressure, Digiquartz [db]\n",
+           "# span 0 = 12345678900, 12345678902     \n# span 1 =      1.000,      3.000       \n",
+           "12345678900      1.000\n12345678901      2.000\n12345678902      3.000\n")},
+      {"a column whose first value is bad takes its form from its first number, for that row and "
+       "every one after",
+       cnv("# name 0 = prDM: Pressure, Digiquartz [db]\n"
+           "# name 1 = n2: square of the buoyancy frequency [s^-2]\n",
+           "# span 0 =      1.000,      3.000       \n# span 1 = -0.02422950, 0.00836380      \n",
+           "      1.000 -9.990e-29\n      2.000 0.00836380\n      3.000-0.02422950\n")},
+  };
+  for (const auto &c : cases) {
+    file("in.cnv", c.text);
+    const Outcome r = run("process in.cnv");
+    ASSERT_EQ(r.status, 0) << c.why << ": " << r.err;
+    EXPECT_EQ(r.out, c.text) << c.why;
+  }
+}
+
 // CSV in, .cnv out: a header of its own (nquan, nvalues, the names, the
 // spans of the values, the bad flag), numbers that no form was given to in
 // their shortest exact text, a missing one as the bad flag.

@@ -215,9 +215,9 @@ std::string output_in(const std::string &dir, const std::string &input, const ch
   return (dir.back() == '/' ? dir : dir + "/") + base + extension;
 }
 
-// Many casts, each to its own file, `jobs` at a time. Their messages come out
-// in the order of the inputs, each cast's as soon as it and those before it
-// are done.
+// Many casts, each to its own file, `jobs` at a time, the largest first.
+// Their messages come out in the order of the inputs, each cast's as soon as
+// it and those before it are done.
 int reduce_cruise(const std::vector<std::string> &inputs, const cast::Settings &settings) {
   const std::string &dir = settings.output_dir;
   struct stat st {};
@@ -258,9 +258,23 @@ int reduce_cruise(const std::vector<std::string> &inputs, const cast::Settings &
   };
   std::vector<bool> skip(n);
   for (std::size_t i = 0; i < n; ++i) skip[i] = done[i].has_value();
+  // The largest casts first, so that the last to finish is a small one
+  // (each worker takes the next of this order as it is free); standard
+  // input, of no size known, last.
+  std::vector<std::size_t> order(n);
+  std::vector<long long> size(n, -1);
+  for (std::size_t i = 0; i < n; ++i) {
+    order[i] = i;
+    struct stat file {};
+    if (!skip[i] && inputs[i] != "-" && ::stat(inputs[i].c_str(), &file) == 0)
+      size[i] = static_cast<long long>(file.st_size);
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return size[a] > size[b]; });
   std::atomic<std::size_t> next{0};
   auto worker = [&] {
-    for (std::size_t i; (i = next++) < n;) {
+    for (std::size_t k; (k = next++) < n;) {
+      const std::size_t i = order[k];
       if (skip[i]) {
         report(i, *done[i]);
         continue;

@@ -29,6 +29,8 @@ constexpr int kExponentDigits = 300;
 // The fields of the fast path: at most kSlot characters, written whole.
 constexpr std::size_t kSlot = 16;
 constexpr char kSpaces[kSlot + 1] = "                ";
+// What format_fitted_back may write before its end.
+constexpr std::size_t kBefore = 24;
 
 // Appends `text` right-aligned in `width` characters (a longer text as it is).
 void right(std::string &out, std::string_view text, int width) {
@@ -52,20 +54,6 @@ std::string bad_text(const Context &ctx) {
 
 int decimals_of(const ColumnInfo &c) { return c.decimals < 0 ? 4 : c.decimals; }
 
-std::string fitted(double v, int width) {
-  char buf[400];
-  char *stop = format_number(buf, buf + sizeof buf, v, 0);
-  if (stop - buf <= width) return {buf, static_cast<std::size_t>(stop - buf)};
-  const int whole = std::snprintf(buf, sizeof buf, "%.0f", v);
-  const int decimals = width - whole - 1;
-  if (decimals >= 1 && std::fabs(v) >= 1e-3) {
-    stop = format_fixed(buf, buf + sizeof buf, v, decimals);
-    return {buf, static_cast<std::size_t>(stop - buf)};
-  }
-  std::snprintf(buf, sizeof buf, "%.4e", v);
-  return buf;
-}
-
 // The text of one value in its column's form, without padding, into
 // out[0, kText); returns its length.
 std::size_t put(char *out, const ColumnInfo &c, double v, bool span, const std::string &bad) {
@@ -80,11 +68,8 @@ std::size_t put(char *out, const ColumnInfo &c, double v, bool span, const std::
   // shortest text that reads back as the same double if it fits the field
   // with a space before it, else as many decimals as fit, else four digits
   // and an exponent.
-  if (c.decimals < 0 && c.print != Print::exponent) {
-    const std::string t = fitted(v, c.width - 1);
-    std::copy(t.begin(), t.end(), out);
-    return t.size();
-  }
+  if (c.decimals < 0 && c.print != Print::exponent)
+    return static_cast<std::size_t>(format_fitted(out, out + kText, v, c.width - 1) - out);
   if (c.print == Print::exponent) {
     const int d = span && c.span_decimals >= 0 ? c.span_decimals : decimals_of(c);
     // Its digits as printf's "%.*e" gives them, an exact binary tie to even.
@@ -229,6 +214,21 @@ class CnvWriter final : public Writer {
         buffer_->commit(static_cast<std::size_t>(c.width));
         continue;
       }
+      if (c.decimals < 0 && c.print == Print::fixed && c.width >= 11 &&
+          c.width <= static_cast<int>(kSlot)) {
+        // A column of no known form (yet: the first number of a column
+        // whose first values were bad gives it one): most of its values
+        // the same way (an exponent's text is 11 characters at most here),
+        // into a field after room for what may come before it.
+        char *out = buffer_->reserve(kBefore + kSlot);
+        std::memcpy(out + kBefore, kSpaces, kSlot);
+        const char *first = format_fitted_back(out + kBefore + c.width, v, c.width - 1);
+        if (first != nullptr && first >= out + kBefore) {
+          std::memmove(out, out + kBefore, kSlot);
+          buffer_->commit(static_cast<std::size_t>(c.width));
+          continue;
+        }
+      }
       char field[kText];
       const std::size_t n = put(field, c, v, false, bad_text_);
       const auto width = static_cast<std::size_t>(std::max(c.width, 0));
@@ -327,7 +327,8 @@ class CnvWriter final : public Writer {
   }
 
   // A column whose values below `below` (in magnitude) print in its field
-  // by format_fixed_back with these decimals.
+  // by format_fixed_back with these decimals (a form known when the first
+  // row is written stays).
   struct Fast {
     double below;
     int decimals;
