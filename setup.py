@@ -2,6 +2,7 @@
 with the library's floating-point rules: no contraction into FMA, no errno,
 and -fno-trapping-math so the loops' branches if-convert. Never -ffast-math."""
 import re
+import subprocess
 from pathlib import Path
 
 import numpy
@@ -19,6 +20,12 @@ headers = [str(p.relative_to(here)) for d in ("src", "cast") for pattern in ("*.
 # through xarray, with the same names and attributes from cast/write/cf).
 cast_sources = sorted(str(p.relative_to(here)) for p in (here / "cast").rglob("*.cpp")
                       if p.name != "netcdf.cpp")
+# UDUNITS-2 reads the units of columns beyond the vendor's spellings, as the
+# command's NetCDF has them; without Debian's libudunits2-dev they are left out.
+try:
+    udunits = subprocess.run(["pkg-config", "--exists", "udunits"]).returncode == 0
+except OSError:
+    udunits = False
 
 setup(
     version=version,
@@ -36,7 +43,8 @@ setup(
             sources=["python/eos80/_cast.cpp"] + cast_sources,
             include_dirs=["src", "cast", "include", numpy.get_include()],
             # Expat reads the vendor's XML calibration files.
-            libraries=["expat"],
+            libraries=["expat"] + (["udunits2"] if udunits else []),
+            define_macros=[("SEAWATER_HAVE_UDUNITS", None)] if udunits else [],
             depends=headers,
             language="c++",
             extra_compile_args=flags,

@@ -20,5 +20,6 @@ echo
 # The scan-level casts need the eos80 package: the test run's virtual
 # environment, or PYTHON.
 PYTHON=${PYTHON:-build/venv/bin/python} sh bench/profile_throughput.sh build/bench/tools/seawater
+PYTHON=${PYTHON:-build/venv/bin/python} sh bench/ratios.sh build/bench/tools/seawater
 PYTHON=${PYTHON:-build/venv/bin/python} sh bench/wild_window_throughput.sh build/bench/tools/seawater
 PYTHON=${PYTHON:-build/venv/bin/python} sh bench/process_throughput.sh build/bench/tools/seawater

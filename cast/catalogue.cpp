@@ -29,9 +29,12 @@ std::vector<Option> gather() {
 std::string roff(std::string_view text) {
   std::string out;
   for (const char c : text) {
-    if (c == '-') out += "\\-";
-    else if (c == '\\') out += "\\e";
-    else out += c;
+    if (c == '-')
+      out += "\\-";
+    else if (c == '\\')
+      out += "\\e";
+    else
+      out += c;
   }
   if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out.insert(0, "\\&");
   return out;
@@ -42,7 +45,7 @@ std::string roff(std::string_view text) {
 const std::vector<Option> &options() {
   // Made again when a program added a unit of its own.
   static std::vector<Option> table;
-  static std::size_t units = static_cast<std::size_t>(-1);
+  static auto units = static_cast<std::size_t>(-1);
   if (units != steps().size()) {
     table = gather();
     units = steps().size();
@@ -95,6 +98,7 @@ std::optional<OptionError> set_option(Settings &settings, std::string_view name,
 
 std::optional<OptionError> check_settings(const Settings &settings) {
   if (auto bad = check_chain(settings)) return bad;
+  if (auto bad = check_readers(settings)) return bad;
   return check_outputs(settings);
 }
 
@@ -120,8 +124,8 @@ std::string manual_options() {
       out += ".B " + flag + "\n";
     else
       out += ".BI " + flag + " \" " + roff(o.value_name) + "\"\n";
+    // As --help words it (a help may begin with a value: "hex, cnv or csv").
     std::string help = o.help;
-    if (!help.empty()) help[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(help[0])));
     std::string which;
     for (const Named &c : commands)
       if ((o.commands & c.command) != 0) which += std::string(which.empty() ? "" : ", ") + c.name;

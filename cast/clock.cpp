@@ -1,9 +1,8 @@
 #include "clock.hpp"
 
-#include <time.h>
-
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 
 #include "text.hpp"
 
@@ -16,10 +15,8 @@ std::optional<std::string> read_clock(std::time_t &now) {
     return std::nullopt;
   }
   const std::string_view t = epoch;
-  const bool digits =
-      !t.empty() && t.size() <= 12 && std::all_of(t.begin(), t.end(), [](char c) {
-        return c >= '0' && c <= '9';
-      });
+  const bool digits = !t.empty() && t.size() <= 12 &&
+                      std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
   const long long seconds = digits ? std::strtoll(epoch, nullptr, 10) : -1;
   if (!digits || seconds > latest_epoch)
     return "SOURCE_DATE_EPOCH: \"" + printable(t) +

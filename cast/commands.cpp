@@ -48,17 +48,21 @@ CommandHelp command_help(Command command) {
               "Temperatures go into the formulas on IPTS-68 (T68 = 1.00024 T90); temperatures\n"
               "  derived come out on the input's scale. Missing samples (nan, the bad value) give\n"
               "  nan in the columns derived from them.\n"
+              "Pictures of the output (profiles, T-S, a cruise's section): eos80-plot, with the\n"
+              "  eos80 Python package.\n"
               "Output columns, after the input's (with --bin: bin_pressure first, nbin before the\n"
               "flag or last):\n" +
                   describe_columns()};
     case kProcess:
-      return {"process", "run the vendor's processing steps over casts (.cnv out by default)",
-              "casts to read (.cnv, .hex or CSV); - or none for standard input",
-              wrapped("The steps asked for run in the vendor's order: " +
-                      chain_order(Face::command) +
-                      ". The file's columns are kept and nothing is derived unless --derive. "
-                      "Output: the vendor's .cnv on standard output or --output (CSV for a name "
-                      "ending in .csv, NetCDF for .nc).")};
+      return {
+          "process", "run the vendor's processing steps over casts (.cnv out by default)",
+          "casts to read (.cnv, .hex or CSV); - or none for standard input",
+          wrapped("The steps asked for run in the vendor's order: " + chain_order(Face::command) +
+                  ". The file's columns are kept and nothing is derived unless --derive. "
+                  "Output: the vendor's .cnv on standard output or --output (CSV for a name "
+                  "ending in .csv, NetCDF for .nc).") +
+              "\nPictures: eos80-plot draws the output, eos80.plot.steps(before, after) what "
+              "a step\n  did (both with the eos80 Python package)."};
     case kConvert:
       return {"convert",
               "convert a raw Sea-Bird .hex file to the .cnv of the vendor's Data Conversion",
@@ -81,9 +85,13 @@ Refusal list(Settings &s, std::string_view text, int /*choice*/) {
 }  // namespace
 
 const std::vector<Option> &command_options() {
-  static const std::vector<Option> options{{"list", "",
+  static const std::vector<Option> options{{"list",
+                                            "",
                                             "list the functions with their arguments and units",
-                                            Kind::flag, kEval, {}, list}};
+                                            Kind::flag,
+                                            kEval,
+                                            {},
+                                            list}};
   return options;
 }
 
@@ -102,7 +110,7 @@ std::string eval_refusal(std::string_view unknown_function) {
 std::optional<std::string> check_inputs(const Settings &settings,
                                         const std::vector<std::string> &inputs) {
   const bool from_stdin = std::find(inputs.begin(), inputs.end(), "-") != inputs.end();
-  const OutputSettings &o = settings.get<OutputSettings>();
+  const auto &o = settings.get<OutputSettings>();
   if (!o.output_dir.empty()) {
     if (from_stdin)
       return "--output-dir needs named files; standard input goes to --output or standard "
@@ -126,6 +134,13 @@ std::string output_refusal(std::string_view input, std::string_view output, bool
                     std::string(output) + " would replace ";
   if (!calibration.empty()) return out + "the calibration, --xmlcon " + std::string(calibration);
   return out + (into_dir ? "it" : "the input");
+}
+
+std::string output_is_directory(std::string_view output, const Settings &settings) {
+  return std::string(output) + ": --output is a directory; it names the file to write" +
+         (settings.command == kConvert ? ""
+                                       : " (--output-dir writes each cast's file into a "
+                                         "directory)");
 }
 
 }  // namespace seawater::cast

@@ -46,6 +46,9 @@ std::optional<std::string> check_inputs(const Settings &settings,
 std::string output_refusal(std::string_view input, std::string_view output, bool into_dir,
                            std::string_view calibration = {});
 
+// --output names a directory: a usage error, not a failed write.
+std::string output_is_directory(std::string_view output, const Settings &settings);
+
 }  // namespace seawater::cast
 
 #endif

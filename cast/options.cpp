@@ -59,8 +59,10 @@ Refusal read_parts(std::string_view text, std::size_t n, std::string_view form,
 }
 
 std::vector<Choice> choices_of(const std::vector<Spelling> &spellings) {
-  std::vector<Choice> out;
-  for (const Spelling &s : spellings) out.push_back({s.text, s.value, s.shown});
+  std::vector<Choice> out(spellings.size());
+  std::transform(spellings.begin(), spellings.end(), out.begin(), [](const Spelling &s) {
+    return Choice{s.text, s.value, s.shown};
+  });
   return out;
 }
 

@@ -96,8 +96,9 @@ class Parts {
     return k;
   }
   void copy(const Parts &other) {
-    parts_.clear();
-    for (const auto &p : other.parts_) parts_.push_back(p ? p->clone() : nullptr);
+    parts_.resize(other.parts_.size());
+    std::transform(other.parts_.begin(), other.parts_.end(), parts_.begin(),
+                   [](const std::unique_ptr<Part> &p) { return p ? p->clone() : nullptr; });
   }
 
   std::vector<std::unique_ptr<Part>> parts_;

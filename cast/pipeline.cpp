@@ -84,10 +84,16 @@ std::size_t learn_forms(const Scan &s, Schema &schema, std::size_t n, bool field
 // has ended before it.
 class Pipeline::Pass final : public Emit {
  public:
-  Pass(std::vector<std::unique_ptr<Stage>> &stages, std::size_t n, Context &ctx,
-       Stage *surveyor, Sink *sink)
-      : stages_(stages), n_(n), ctx_(ctx), surveyor_(surveyor), sink_(sink), start_(n, 0),
-        lookahead_(n), ring_(16) {
+  Pass(std::vector<std::unique_ptr<Stage>> &stages, std::size_t n, Context &ctx, Stage *surveyor,
+       Sink *sink)
+      : stages_(stages),
+        n_(n),
+        ctx_(ctx),
+        surveyor_(surveyor),
+        sink_(sink),
+        start_(n, 0),
+        lookahead_(n),
+        ring_(16) {
     for (std::size_t k = 0; k < n; ++k) lookahead_[k] = stages_[k]->lookahead();
   }
 
@@ -122,16 +128,16 @@ class Pipeline::Pass final : public Emit {
   // After the last scan read, or an error: each stage works through what
   // it holds, as at the end of the cast, and makes its rows. False when
   // the sink failed.
-  bool end() {
+  bool close() {
     ended_ = true;
     if (ctx_.error) ctx_.aborted = true;
     for (std::size_t k = finished_; k < n_; k = finished_) {
-      bool cut = false;
-      while (!cut && start_[k] < upper(k)) {
-        cut = !step(k, upper(k), true);
+      bool failed = false;
+      while (!failed && start_[k] < upper(k)) {
+        failed = !step(k, upper(k), true);
         if (sink_failed()) return false;
       }
-      if (cut) continue;  // the stages from the failing one on finish
+      if (failed) continue;  // the stages from the failing one on finish
       finishing_ = k;
       stages_[k]->finish(ctx_, *this);
       if (sink_failed()) return false;
@@ -297,6 +303,7 @@ void Pipeline::run(Source &source, Sink &sink, Context &ctx) {
     if (w != nullptr) w->begin(ctx);
     Pass pass(stages_, end, ctx, end < n ? stages_[end].get() : nullptr, w);
     std::size_t unknown = inputs;
+    ctx.scans = 0;
     for (long index = 0;; ++index) {
       // A survey reads the numbers only, and the text of its first rows
       // while some column's printed form is unknown: the steps round to it.
@@ -308,13 +315,14 @@ void Pipeline::run(Source &source, Sink &sink, Context &ctx) {
         break;
       }
       s->index = index;
+      ctx.scans = index + 1;
       // A CSV file's numbers have no form of their own.
       if (unknown > 0 && s->has_text() && printed)
         unknown = learn_forms(*s, ctx.schema, inputs, true);
       if (!pass.feed(s)) break;
     }
     if (w != nullptr && w->error() != 0) return;  // the sink failed
-    if (!pass.end()) return;
+    if (!pass.close()) return;
     if (w != nullptr) {
       w->end(ctx);
       return;

@@ -53,6 +53,7 @@ struct Context {
   std::vector<std::string> notes;  // lines for the user, in order
   std::optional<Error> error;      // set by a stage: the run stops
   bool aborted = false;            // finishing after an error
+  long scans = 0;                  // read by the last pass
   // The written columns are known only at the end (bins leave out the
   // columns that turned out not to be numbers): a writer waits to write
   // its header.
@@ -66,6 +67,10 @@ struct Context {
   std::vector<std::string> header_lines;
   std::string interval;
   int padding = 0;  // 0: as the input's; the vendor's modules pad to 40, Data Conversion to 50
+  // No stage runs and the values are as read: a .cnv writer copies each row
+  // read, and each header line that states what it would write, as it
+  // stands.
+  bool copy = false;
   // The input as the user named it, for the header lines that record it.
   std::string input_name;
   // The run's clock: the instant every date the run writes gives.

@@ -47,6 +47,10 @@ RunResult Reduction::run(Source &source, Sink &sink, const std::string &input_na
   // The vendor's modules pad their header lines; a run of no stage copies
   // the input's.
   if (stages_->pipeline.size() > 0) ctx.padding = module_padding;
+  // A copy: nothing changes a value, and only the file's own bad value
+  // marks one missing.
+  const auto &file_bad = source.header().bad_flag;
+  ctx.copy = stages_->pipeline.size() == 0 && (!bad || (file_bad && *file_bad == *bad));
   // A step the header says was run already is run again, as asked.
   const std::vector<std::string> &lines = source.header().lines;
   for (const StepDeclaration *step : stages_->asked) {
@@ -62,6 +66,7 @@ RunResult Reduction::run(Source &source, Sink &sink, const std::string &input_na
 
   RunResult r;
   r.rows = sink.rows();
+  r.wrote = sink.wrote();
   r.write_errno = sink.refusal() ? 0 : sink.error();
   r.error = ctx.error ? ctx.error : sink.refusal();
   r.notes = std::move(ctx.notes);
@@ -69,6 +74,11 @@ RunResult Reduction::run(Source &source, Sink &sink, const std::string &input_na
   r.notes.insert(r.notes.end(), read.begin(), read.end());
   r.notes.insert(r.notes.end(), sink.notes().begin(), sink.notes().end());
   if (r.error || r.write_errno != 0) return r;
+  // A header with nothing after it converts into a file that looks whole.
+  if (ctx.scans == 0)
+    r.notes.emplace_back(
+        "the cast has no scans: nothing after its header, so the output has "
+        "no row");
   // What the stages tell the user, in the chain's order.
   for (std::size_t i = 0; i < stages_->pipeline.size(); ++i)
     stages_->pipeline.stage(i).notes(ctx, r.notes);

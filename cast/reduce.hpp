@@ -19,7 +19,8 @@
 namespace seawater::cast {
 
 struct RunResult {
-  long rows = 0;  // rows written
+  long rows = 0;       // rows written
+  bool wrote = false;  // anything written (a header, rows)
   std::optional<Error> error;
   int write_errno = 0;             // writing failed with this error
   std::vector<std::string> notes;  // lines for the user, in order
@@ -36,12 +37,12 @@ class Reduction {
   // must be copied first when this is more than one.
   std::size_t passes() const;
 
-  // Runs the stages over `source` into `writer`. Stops at the first bad
+  // Runs the stages over `source` into `sink`. Stops at the first bad
   // row; the rows before it have been written, unless the output waits for
   // the whole cast (bins).
   // `input_name` is the input as the user named it, for the header lines
   // that record it.
-  RunResult run(Source &source, Sink &writer, const std::string &input_name = "");
+  RunResult run(Source &source, Sink &sink, const std::string &input_name = "");
 
   // The schema of the last run, for a writer or a face that reads it after.
   const Context *context() const { return ctx_.get(); }

@@ -30,6 +30,9 @@ class Sink {
   // The errno of the first write that failed; 0 while none has.
   int error() const { return errno_; }
   long rows() const { return rows_; }
+  // Whether anything went out (a header, rows): an output cut short by an
+  // error is then incomplete.
+  bool wrote() const { return wrote_; }
   // Lines for the user after a run (what the format could not hold).
   const std::vector<std::string> &notes() const { return notes_; }
   // Why the format cannot hold this run: the run stops, as on an input
@@ -39,6 +42,7 @@ class Sink {
  protected:
   int errno_ = 0;
   long rows_ = 0;
+  bool wrote_ = false;
   std::vector<std::string> notes_;
   std::optional<Error> refusal_;
 };

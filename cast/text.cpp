@@ -2,6 +2,11 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace seawater::cast {
 
@@ -32,6 +37,55 @@ std::string lower(std::string_view text) {
   return out;
 }
 
+#ifdef __SSE2__
+namespace {
+
+// Bit i set where chunk[i] (of 16) is not a blank.
+inline unsigned not_blank(const char *chunk) {
+  const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chunk));
+  const __m128i blank = _mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(c, _mm_set1_epi8('\t'))),
+      _mm_cmpeq_epi8(c, _mm_set1_epi8('\r')));
+  return ~static_cast<unsigned>(_mm_movemask_epi8(blank)) & 0xFFFFu;
+}
+
+}  // namespace
+
+void split_blank(std::string_view line, std::vector<std::string_view> &out) {
+  out.clear();
+  const char *const data = line.data();
+  const std::size_t n = line.size();
+  // Sixteen bytes at a time: a token starts or ends where a byte's being a
+  // blank differs from the byte's before it (a blank before the line). The
+  // last piece is the line's last sixteen bytes, those already seen shifted
+  // out (or, in a shorter line, a copy padded with blanks).
+  bool inside = false;
+  std::size_t start = 0;
+  for (std::size_t at = 0; at < n; at += 16) {
+    unsigned solid = 0;
+    if (n - at >= 16) {
+      solid = not_blank(data + at);
+    } else if (n >= 16) {
+      solid = not_blank(data + n - 16) >> (16 - (n - at));
+    } else {
+      char tail[16];
+      std::memset(tail, ' ', sizeof tail);
+      std::memcpy(tail, data, n);
+      solid = not_blank(tail);
+    }
+    unsigned edges = (solid ^ ((solid << 1) | (inside ? 1u : 0u))) & 0xFFFFu;
+    for (; edges != 0; edges &= edges - 1) {
+      const std::size_t i = at + static_cast<unsigned>(__builtin_ctz(edges));
+      if (!inside)
+        start = i;
+      else
+        out.emplace_back(data + start, i - start);
+      inside = !inside;
+    }
+  }
+  if (inside) out.emplace_back(data + start, n - start);
+}
+#else
 void split_blank(std::string_view line, std::vector<std::string_view> &out) {
   out.clear();
   const char *p = line.data();
@@ -47,6 +101,7 @@ void split_blank(std::string_view line, std::vector<std::string_view> &out) {
     out.emplace_back(start, static_cast<std::size_t>(p - start));
   }
 }
+#endif
 
 namespace {
 

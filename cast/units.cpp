@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "text.hpp"
+#include "udunits.hpp"
 
 namespace seawater::cast {
 
@@ -48,16 +49,15 @@ const std::vector<Spelling> &scale_spellings() {
 }
 
 const std::vector<Spelling> &conductivity_spellings() {
-  static const std::vector<Spelling> all{
-      {"mS/cm", value(ConductivityUnit::mS_cm), true},
-      {"S/m", value(ConductivityUnit::S_m), true},
-      {"uS/cm", value(ConductivityUnit::uS_cm), true},
-      // The CF and UDUNITS spellings, and the micro sign.
-      {"mS cm-1", value(ConductivityUnit::mS_cm), false},
-      {"S m-1", value(ConductivityUnit::S_m), false},
-      {"uS cm-1", value(ConductivityUnit::uS_cm), false},
-      {"\xC2\xB5S/cm", value(ConductivityUnit::uS_cm), false},
-      {"mmho/cm", value(ConductivityUnit::mS_cm), false}};
+  static const std::vector<Spelling> all{{"mS/cm", value(ConductivityUnit::mS_cm), true},
+                                         {"S/m", value(ConductivityUnit::S_m), true},
+                                         {"uS/cm", value(ConductivityUnit::uS_cm), true},
+                                         // The CF and UDUNITS spellings, and the micro sign.
+                                         {"mS cm-1", value(ConductivityUnit::mS_cm), false},
+                                         {"S m-1", value(ConductivityUnit::S_m), false},
+                                         {"uS cm-1", value(ConductivityUnit::uS_cm), false},
+                                         {"\xC2\xB5S/cm", value(ConductivityUnit::uS_cm), false},
+                                         {"mmho/cm", value(ConductivityUnit::mS_cm), false}};
   return all;
 }
 
@@ -268,7 +268,7 @@ std::string cf_unit_of(std::string_view unit, std::string_view column_name) {
   // The micro and degree signs in UTF-8.
   if (u.rfind("\xC2\xB5", 0) == 0) u = "u" + u.substr(2);
   if (u.rfind("\xC2\xB0", 0) == 0) u = "deg " + u.substr(2);
-  static const std::array<std::pair<const char *, const char *>, 33> table{{
+  static const std::array<std::pair<const char *, const char *>, 34> table{{
       {"db", "dbar"},
       {"dbar", "dbar"},
       {"decibars", "dbar"},
@@ -302,6 +302,9 @@ std::string cf_unit_of(std::string_view unit, std::string_view column_name) {
       {"% saturation", "percent"},
       {"10^-8 * m^3/kg", "1e-8 m3 kg-1"},
       {"j/kg", "J kg-1"},
+      // Parts per thousand (of salinity), which UDUNITS reads as parts
+      // per trillion (as it reads "db", above, as decibarns).
+      {"ppt", "1e-3"},
   }};
   if (u == "deg" || u == "degrees") {
     const std::string name = lower_trimmed(column_name);
@@ -309,7 +312,11 @@ std::string cf_unit_of(std::string_view unit, std::string_view column_name) {
   }
   for (const auto &[text, cf] : table)
     if (u == text) return cf;
-  return "";
+  // Anything else UDUNITS reads, as the file spells it ("ft/s", "m/s^2").
+  std::string_view given = trim(unit);
+  if (const std::size_t comma = given.rfind(','); comma != std::string_view::npos)
+    given = trim(given.substr(comma + 1));
+  return udunits_parses(given) ? std::string(given) : std::string();
 }
 
 }  // namespace seawater::cast

@@ -1,6 +1,8 @@
 #include "vocabulary.hpp"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "clock.hpp"
 #include "seawater.h"
@@ -62,28 +64,33 @@ bool conductivity(std::string_view name, ShortName &out) {
     r.remove_prefix(1);
     const ConductivityUnit units[] = {ConductivityUnit::S_m, ConductivityUnit::mS_cm,
                                       ConductivityUnit::uS_cm};
-    for (const ConductivityUnit u : units)
-      if (r == conductivity_unit_name(u)) {
-        out.role = Role::conductivity;
-        out.sensor = sensor;
-        out.units.conductivity_unit = u;
-        return true;
-      }
+    const auto *u = std::find_if(std::begin(units), std::end(units), [&](ConductivityUnit x) {
+      return r == conductivity_unit_name(x);
+    });
+    if (u != std::end(units)) {
+      out.role = Role::conductivity;
+      out.sensor = sensor;
+      out.units.conductivity_unit = *u;
+      return true;
+    }
   }
   return false;
 }
+
+// The pressures' short names (the E ones in psi), then the old bare "pr",
+// which messages do not list.
+constexpr const char *pressures[] = {"prDM", "prdM", "prSM", "prM", "prDE", "prdE", "pr"};
 
 }  // namespace
 
 ShortName short_name(std::string_view name) {
   ShortName s;
-  // pr(DM|dM|SM|M|DE|dE)?
-  for (const char *p : {"pr", "prDM", "prdM", "prSM", "prM", "prDE", "prdE"})
-    if (name == p) {
-      s.role = Role::pressure;
-      s.units.psi = name.back() == 'E';
-      return s;
-    }
+  if (std::any_of(std::begin(pressures), std::end(pressures),
+                  [&](const char *p) { return name == p; })) {
+    s.role = Role::pressure;
+    s.units.psi = name.back() == 'E';
+    return s;
+  }
   if (temperature(name, s) || conductivity(name, s)) return s;
   if (name == "sal00" || name == "sal11") {
     s.role = Role::salinity;
@@ -95,7 +102,16 @@ ShortName short_name(std::string_view name) {
   return s;
 }
 
-const char *pressure_names() { return "prDM, prdM, prSM, prM, prDE or prdE"; }
+const std::string &pressure_names() {
+  static const std::string names = [] {
+    const std::size_t n = std::size(pressures) - 1;
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i)
+      out += std::string(i == 0 ? "" : i + 1 == n ? " or " : ", ") + pressures[i];
+    return out;
+  }();
+  return names;
+}
 
 std::optional<std::string> column_units(Role role, std::string_view name, std::string_view unit,
                                         Units &units) {
@@ -208,8 +224,7 @@ std::vector<std::string> cnv_header_lines(const CnvHeader &h) {
 std::vector<std::string> module_lines(const std::string &name,
                                       const std::vector<std::string> &parameters,
                                       const std::string &input, std::time_t now,
-                                      const std::string &date_note,
-                                      const std::string &also_read) {
+                                      const std::string &date_note, const std::string &also_read) {
   std::vector<std::string> lines;
   lines.push_back(name + "_date = " + local_date(now) + ", seawater " SEAWATER_VERSION_STRING +
                   date_note);

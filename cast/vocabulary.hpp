@@ -34,7 +34,7 @@ struct ShortName {
 ShortName short_name(std::string_view name);
 
 // "prDM, prdM, prSM, prM, prDE or prdE", for a message.
-const char *pressure_names();
+const std::string &pressure_names();
 
 // The unit of a column of a role, as every reader and step reads it: the
 // text in its brackets, else what its short name says (a temperature: both,

@@ -74,7 +74,7 @@ def main():
               "# name 3 = c0S/m: Conductivity [S/m]\n"
               "# name 4 = flag: flag\n"
               f"# interval = seconds: {1.0 / args.rate:g}\n"
-              "# start_time = Dec 23 2026 12:00:00\n"
+              "# start_time = Dec 23 2026 12:00:00 [Instrument's time stamp, header]\n"
               "# bad_flag = -9.990e-29\n"
               "# file_type = ascii\n"
               "*END*\n")

@@ -8,8 +8,8 @@
 // What must hold: no crash and no sanitizer report; a run either converts
 // every row or stops with an error that has a message, and in both cases the
 // output holds exactly the header and the rows counted (a .cnv's nvalues
-// line counts them too); an accepted number is the double that strtod reads
-// from the same text, and never an overflow.
+// line counts them too, in the input's line ends); an accepted number is the
+// double that strtod reads from the same text, and never an overflow.
 #include <unistd.h>
 
 #include <cerrno>
@@ -188,7 +188,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 #endif
   std::uint32_t h = 2166136261u;
   for (std::size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 16777619u;
-  if (h & 1) options.get<cast::DeriveSettings>().latitude = -90.0 + ((h >> 1) & 127) * (180.0 / 127.0);
+  if (h & 1)
+    options.get<cast::DeriveSettings>().latitude = -90.0 + ((h >> 1) & 127) * (180.0 / 127.0);
   if ((h >> 8) & 1) options.get<cast::CsvSettings>().precision = 1 + (h >> 9) % 17;
   if (h & (1u << 14)) bins.width = (h & (1u << 15)) ? 1.0 : 0.25;
   if (h & (1u << 16)) part = (h & (1u << 17)) ? cast::Part::up : cast::Part::down;
@@ -264,6 +265,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       const std::size_t eol = std::string_view(text, length).find('\n', at);
       std::string_view line(text + at, eol - at);
       at = eol + 1;
+      // The input's line ends: CR LF for a Windows file.
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
       if (!header) {
         ++rows;
         continue;

@@ -18,12 +18,15 @@ build/venv/bin/pip install --quiet --no-build-isolation --no-index "$root"
 export SEAWATER_LIBRARY="$root/build/test/src/libseawater.so" SEAWATER_TOOL="$root/build/test/tools/seawater"
 # The test suite's own units: its command and Python module of them.
 export SEAWATER_TEST_UNITS="$root/build/test/tests"
-(cd build && "$root/build/venv/bin/python" -m pytest -q -p no:cacheprovider "$root/python/tests")
+(cd build && "$root/build/venv/bin/python" -m pytest -q -rs -p no:cacheprovider "$root/python/tests")
+echo "-- the same outside UTC: New York's zone (as a POSIX rule, which needs no tzdata)"
+(cd build && TZ='EST5EDT,M3.2.0,M11.1.0' "$root/build/venv/bin/python" -m pytest -q -rs \
+  -p no:cacheprovider "$root/python/tests")
 echo "-- the readers, the reduction, the options and the unit conversions through Python, under valgrind"
 (cd build && PYTHONMALLOC=malloc valgrind -q --error-exitcode=99 "$root/build/venv/bin/python" -m pytest \
-  -q -p no:cacheprovider "$root/python/tests/test_cast.py" -k "read_cnv or profile or bins")
+  -q -rs -p no:cacheprovider "$root/python/tests/test_cast.py" -k "read_cnv or profile or bins")
 (cd build && PYTHONMALLOC=malloc valgrind -q --error-exitcode=99 "$root/build/venv/bin/python" -m pytest \
-  -q -p no:cacheprovider "$root/python/tests/test_units.py" "$root/python/tests/test_options.py" \
+  -q -rs -p no:cacheprovider "$root/python/tests/test_units.py" "$root/python/tests/test_options.py" \
   -k "not dask")
 
 echo "-- the source distribution: made from the clone's files alone, installed offline into"
@@ -47,6 +50,9 @@ assert binned.sizes["bin_pressure"] > 100 and float(binned.salinity.mean()) > 34
 print("sdist:", eos80.__version__, "installs and reduces a cast")
 EOF
 )
+# The pictures' module and command are in it too.
+(cd "$scratch" && "$root/build/venv-sdist/bin/eos80-plot" "$root/examples/scans.cnv" --kind ts \
+  --output "$scratch/ts.svg" && test -s "$scratch/ts.svg")
 
 echo "== Debian packages: build, lintian, unpack and use"
 sh scripts/packages.sh

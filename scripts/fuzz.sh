@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 cmake --preset fuzz > /dev/null
 cmake --build --preset fuzz
-for name in csv cnv hex calibration functions; do
+for name in csv cnv hex calibration psa functions; do
   work=build/fuzz/corpus-$name
   mkdir -p "$work"
   echo "-- fuzz_$name for $seconds s"

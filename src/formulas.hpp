@@ -5,6 +5,7 @@
 
 #include "equation_of_state.hpp"
 #include "kernel.hpp"
+#include "oxygen.hpp"
 #include "practical_salinity.hpp"
 #include "properties.hpp"
 

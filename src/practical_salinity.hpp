@@ -74,21 +74,35 @@ inline double high_salinity(double r, double t) {
   return bracket * rr + r35;
 }
 
-// Practical salinity from conductivity (mS/cm), T (degC), P (dbar).
-inline double salinity(double C, double T, double P) {
+// The PSS-78 value of a conductivity (mS/cm) at T (degC), P (dbar), and
+// the corrected ratio Rt it was taken at; S 0 at or below the ratio 0.0005
+// (Rt then unset).
+struct Pss78 {
+  double S, Rt;
+};
+inline Pss78 pss78_value(double C, double T, double P) {
   const double R = C / STANDARD_CONDUCTIVITY[0];
-  if (!(R > 0.0005)) return 0.0;
+  if (!(R > 0.0005)) return {0.0, 0.0};
   const double rT = poly(T, PSS78_C);
   const double denominator =
       ((PSS78_D[1] * T + PSS78_D[0]) * T + 1.0) + (PSS78_D[3] * T + PSS78_D[2]) * R;
   const double Rp = poly(P, PSS78_E) * P / denominator + 1.0;
   const double Rt = R / (Rp * rT);
-  const double S78 = sal(std::sqrt(Rt), T - 15.0);
+  return {sal(std::sqrt(Rt), T - 15.0), Rt};
+}
+
+// Practical salinity from conductivity (mS/cm), T (degC), P (dbar).
+inline double salinity(double C, double T, double P) {
+  const Pss78 v = pss78_value(C, T, P);
   // NaN (negative Rt, NaN pressure) stays NaN rather than being turned into
   // a finite value by the high-salinity formula.
-  if (S78 <= 42.0 || std::isnan(S78)) return S78;
-  return high_salinity(Rt, T);
+  if (v.S <= 42.0 || std::isnan(v.S)) return v.S;
+  return high_salinity(v.Rt, T);
 }
+
+// The PSS-78 polynomial's value as it stands, above 42 too: what CTD
+// software that never replaces it computes.
+inline double salinity_pss78(double C, double T, double P) { return pss78_value(C, T, P).S; }
 
 // Conductivity from salinity, in pieces that the scalar function below and
 // the lane-parallel batch form (batch.hpp) share.
@@ -147,6 +161,7 @@ using pss78::conductivity;
 using pss78::dsal;
 using pss78::sal;
 using pss78::salinity;
+using pss78::salinity_pss78;
 
 }  // namespace seawater
 

@@ -219,6 +219,53 @@ TEST_F(Tool, SkippedScansAreNotTheDeepest) {
       << three.err;
 }
 
+// Pressure bins turn at the deepest pressure, depth bins at the deepest
+// depth of the file's own depth column (depth in CSV, depSM in a .cnv):
+// 20 dbar is 19.8 m here; the note says which, in its unit.
+TEST_F(Tool, BinsTurnAtTheDeepestOfTheirOwnCoordinate) {
+  const char *rows[] = {"2,15,35,1.98",   "6,14,35,5.95",  "10,13,35,9.9",
+                        "14,12,35,13.87", "20,11,35,19.8", "16,12,35,15.85",
+                        "12,13,35,11.9",  "8,14,35,7.93",  "4,15,35,3.97"};
+  std::string csv = "pressure,temperature,salinity,depth\n";
+  std::string cnv =
+      "* Sea-Bird SBE 9 Data File:\n# nquan = 4\n# name 0 = prDM: Pressure, Digiquartz [db]\n"
+      "# name 1 = t090C: Temperature [ITS-90, deg C]\n# name 2 = sal00: Salinity, Practical "
+      "[PSU]\n# name 3 = depSM: Depth [salt water, m]\n# file_type = ascii\n*END*\n";
+  for (const char *r : rows) {
+    csv += std::string(r) + "\n";
+    std::string row = r;
+    for (char &c : row)
+      if (c == ',') c = ' ';
+    cnv += "  " + row + "\n";
+  }
+  file("cast.csv", csv);
+  file("cast.cnv", cnv);
+  const struct {
+    const char *args, *note;
+  } cases[] = {
+      {"cast.csv --bin 2 --cast down",
+       "left out of the bins: 3 scans of the upcast (the downcast runs to one scan past the "
+       "deepest scan, 20 dbar at line 6)"},
+      {"cast.csv --bin 2 --bin-type depth --cast down",
+       "left out of the bins: 3 scans of the upcast (the downcast runs to one scan past the "
+       "deepest scan, 19.8 m at line 6)"},
+      {"cast.csv --bin 2 --bin-type depth --cast up",
+       "left out of the bins: 5 scans of the downcast (the upcast starts after the deepest "
+       "scan, 19.8 m at line 6)"},
+      {"cast.cnv --bin 2 --cast down",
+       "left out of the bins: 3 scans of the upcast (the downcast runs to one scan past the "
+       "deepest scan, 20 dbar at line 13)"},
+      {"cast.cnv --bin 2 --bin-type depth --cast down",
+       "left out of the bins: 3 scans of the upcast (the downcast runs to one scan past the "
+       "deepest scan, 19.8 m at line 13)"},
+  };
+  for (const auto &c : cases) {
+    const Outcome r = run(std::string("profile ") + c.args);
+    ASSERT_EQ(r.status, 0) << c.args << ": " << r.err;
+    EXPECT_NE(r.err.find(c.note), std::string::npos) << c.args << ": " << r.err;
+  }
+}
+
 TEST_F(Tool, OneScanLeftIsCountedAndTheFirstScanCanBeTheDeepest) {
   // Down to 2 dbar: the downcast takes 1.9 past it, and leaves one scan.
   Outcome r =

@@ -3,7 +3,7 @@
 // with their lines) from a file of our own and from the vendor's, the line
 // an SBE 37 header's unclosed <CalibrationCoefficients> is said to start
 // on, and a parser that cannot be made (no memory left) reported as an
-// error, not a crash.
+// error, not a crash (by the reader of the vendor's .psa too).
 #include "read/calibration.hpp"
 
 #include <dlfcn.h>
@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "read/psa.hpp"
 
 namespace {
 
@@ -181,6 +183,16 @@ TEST(Calibration, AParserThatCannotBeMadeIsAnError) {
   // And the parser is made again once there is memory.
   EXPECT_FALSE(cast::parse_calibration(kXmlcon, "cal.xmlcon", c));
   EXPECT_EQ(c.sensors.size(), 1u);
+}
+
+// The same for the reader of the vendor's Data Conversion setup.
+TEST(Calibration, ASetupReaderWithoutAParserSaysSo) {
+  fail_parser = true;
+  cast::DataConversionSetup s;
+  const auto bad = cast::parse_psa("<Data_Conversion/>", "DatCnv.psa", s);
+  fail_parser = false;
+  ASSERT_TRUE(bad);
+  EXPECT_EQ(cast::format_error("in", *bad), "DatCnv.psa: out of memory for the XML parser");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Potential temperature and density: the published check value, and the
 // identities that hold whatever the coefficients: no move, no change; there
-// and back; the direction of the change; the two routes to sigma.
+// and back; the direction of the change; the two routes to sigma. The
+// vendor's steric, thermosteric and plume anomalies against the library's
+// own routes.
 #include "cast_quantities.hpp"
 
 #include <cmath>
@@ -74,6 +76,36 @@ TEST(PotentialDensity, AgreesWithTheAnomalyRouteAndTheInSituDensity) {
         // Referred to its own pressure it is the in-situ density.
         EXPECT_EQ(potentialDensity(S, T, P, P), density(S, T, P));
       }
+}
+
+TEST(StericAnomaly, TheVendorsRouteMeetsTheAnomalyRoute) {
+  // The in-situ volume less the standard ocean's, by subtraction, against
+  // the anomaly route that carries the differences: the same quantity
+  // within 4e-12 m^3/kg over the ocean's range (the vendor prints it to
+  // 1e-11). At the surface the thermosteric anomaly is the same volume
+  // less a reference rounded to 9.7266e-4 rather than 9.7266204e-4.
+  for (double S : {0.0, 20.0, 35.0, 42.0})
+    for (double T : {-2.0, 5.0, 20.0, 35.0}) {
+      for (double P : {0.0, 1000.0, 5000.0, 10000.0})
+        EXPECT_NEAR(seawater::stericAnomaly(S, T, P), volumeAnomaly(S, T, P), 4e-12)
+            << S << " " << T << " " << P;
+      EXPECT_NEAR(seawater::thermostericAnomaly(S, T) - seawater::stericAnomaly(S, T, 0.0),
+                  9.7266204e-4 - 9.7266e-4, 1e-18);
+    }
+  // A negative salinity (a dropout) is taken as 0 in the density.
+  EXPECT_EQ(seawater::stericAnomaly(-1999.0, 10.0, 100.0),
+            seawater::stericAnomaly(0.0, 10.0, 100.0));
+  EXPECT_EQ(seawater::potential_density_surface(-5.0, 10.0, 100.0),
+            density(0.0, potentialTemperature(-5.0, 10.0, 100.0, 0.0), 0.0));
+}
+
+TEST(PlumeAnomaly, ThePotentialTemperatureLessTheBackground) {
+  // With no background it is the potential temperature; a background
+  // theta_b and salinity_b with the ratio r take theta_b + r (S - S_b) off.
+  EXPECT_EQ(seawater::plumeAnomaly(35, 10, 3000, 0, 0, 0, 0),
+            potentialTemperature(35, 10, 3000, 0));
+  EXPECT_DOUBLE_EQ(seawater::plumeAnomaly(35, 10, 3000, 1000, 2.0, 34.0, 0.5),
+                   potentialTemperature(35, 10, 3000, 1000) - 2.5);
 }
 
 }  // namespace

@@ -18,10 +18,10 @@
 #include "read/csv.hpp"
 #include "read/lines.hpp"
 #include "read/seabird.hpp"
-#include "write/writer.hpp"
 #include "seawater.h"
 #include "steps/along_cast.hpp"
 #include "text.hpp"
+#include "write/writer.hpp"
 
 namespace {
 
@@ -196,19 +196,23 @@ TEST(Coordinates, HeaderLongitude) {
 }
 
 // # start_time in ISO 8601 where it is Sea-Bird's "Mmm dd yyyy hh:mm:ss",
-// its bracketed note dropped; as written otherwise.
+// its bracketed note kept apart (whose clock it is); as written otherwise.
 TEST(SeabirdHeader, StartTime) {
   const struct {
-    const char *line, *want;
+    const char *line, *want, *source;
   } cases[] = {
       {"# start_time = Aug 28 2008 12:33:46 [Instrument's time stamp, header]",
-       "2008-08-28T12:33:46"},
-      {"# start_time = Jan 05 2019 00:33:00", "2019-01-05T00:33:00"},
-      {"# start_time = Jul 01 2019 15:46:41", "2019-07-01T15:46:41"},
-      {"# start_time = dec 31 1999 23:59:59", "1999-12-31T23:59:59"},
-      {"# start_time = Aug 32 2008 12:33:46", "Aug 32 2008 12:33:46"},
-      {"# start_time = Aug 28 208 12:33:46", "Aug 28 208 12:33:46"},
-      {"# start_time = 2019-07-15T00:33:00", "2019-07-15T00:33:00"},
+       "2008-08-28T12:33:46", "Instrument's time stamp, header"},
+      {"# start_time = Aug 16 2022 12:58:21 [DatCnv date, localtime]", "2022-08-16T12:58:21",
+       "DatCnv date, localtime"},
+      {"# start_time = Jul 11 2012 14:25:43 [ NMEA time, header ]", "2012-07-11T14:25:43",
+       "NMEA time, header"},
+      {"# start_time = Jan 05 2019 00:33:00", "2019-01-05T00:33:00", ""},
+      {"# start_time = Jul 01 2019 15:46:41", "2019-07-01T15:46:41", ""},
+      {"# start_time = dec 31 1999 23:59:59", "1999-12-31T23:59:59", ""},
+      {"# start_time = Aug 32 2008 12:33:46", "Aug 32 2008 12:33:46", ""},
+      {"# start_time = Aug 28 208 12:33:46", "Aug 28 208 12:33:46", ""},
+      {"# start_time = 2019-07-15T00:33:00", "2019-07-15T00:33:00", ""},
   };
   for (const auto &c : cases) {
     seawater::cast::SeabirdHeader h;
@@ -217,7 +221,17 @@ TEST(SeabirdHeader, StartTime) {
     seawater::cast::Header out;
     ASSERT_FALSE(h.finish(3, out, false)) << c.line;
     EXPECT_EQ(out.start_time, c.want) << c.line;
+    EXPECT_EQ(out.start_time_source, c.source) << c.line;
   }
+  // Without one, an instrument's "* cast" line: its own clock.
+  seawater::cast::SeabirdHeader h;
+  ASSERT_FALSE(h.add("* Sea-Bird SBE19plus  Data File:", 1));
+  ASSERT_FALSE(
+      h.add("* cast   1 10 Dec 2016 06:16:51 samples 1 to 3069, avg = 1, stop = mag switch", 2));
+  seawater::cast::Header out;
+  ASSERT_FALSE(h.finish(3, out, false));
+  EXPECT_EQ(out.start_time, "2016-12-10T06:16:51");
+  EXPECT_EQ(out.start_time_source, "Instrument's time stamp, header");
 }
 
 TEST(Csv, FieldsAsWrittenAndUnquoted) {

@@ -7,11 +7,17 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "read/source.hpp"
+#include "cf_names.hpp"
 #include "read/roles.hpp"
+#include "read/source.hpp"
+#include "steps/derived.hpp"
 
 namespace {
 
@@ -35,6 +41,47 @@ TEST(CfName, ValidNetcdfAndCfNames) {
       {"flag:  0.000e+00", "flag_0_000e_00"},
   };
   for (const auto &c : cases) EXPECT_EQ(cast::cf_name(c.in), c.out) << c.in;
+}
+
+// Every standard name of the derived table, of the inputs' roles and of
+// the profile's coordinates is one of the table's.
+TEST(CfStandardNames, EveryNameGivenIsInTheTable) {
+  const std::set<std::string> &table = cf_names::standard_names();
+  for (const seawater::cast::DerivedColumn *c : seawater::cast::derived_columns())
+    if (*c->standard_name != '\0') {
+      EXPECT_EQ(table.count(c->standard_name), 1U) << c->name;
+    }
+  using seawater::cast::Role;
+  for (const Role role :
+       {Role::data, Role::pressure, Role::temperature, Role::conductivity, Role::salinity,
+        Role::latitude, Role::flag, Role::derived, Role::bin_centre, Role::count}) {
+    const std::string name = seawater::cast::standard_name(role);
+    if (!name.empty()) {
+      EXPECT_EQ(table.count(name), 1U) << name;
+    }
+  }
+  for (const char *scalar : {"latitude", "longitude", "time", "profile_name"})
+    for (const cast::Attribute &a : cast::profile_attributes(scalar, true))
+      if (a.name == "standard_name") {
+        EXPECT_EQ(table.count(a.text), 1U) << a.text;
+      }
+}
+
+// The list is the table's: its version, and each name an entry of it.
+TEST(CfStandardNames, TheListIsTheTables) {
+  const std::filesystem::path xml = std::filesystem::path(SEAWATER_VENDOR_DIR) / ".." / ".." /
+                                    "tools" / "cf" / "tables" / "cf-standard-name-table.xml";
+  if (!std::filesystem::exists(xml))
+    GTEST_SKIP() << "the CF standard-name table " << xml << " is absent";
+  std::ifstream in(xml);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string table = text.str();
+  EXPECT_NE(table.find("<version_number>" + std::to_string(cf_names::kTableVersion) +
+                       "</version_number>"),
+            std::string::npos);
+  for (const std::string &name : cf_names::standard_names())
+    EXPECT_NE(table.find("<entry id=\"" + name + "\">"), std::string::npos) << name;
 }
 
 TEST(CfUnit, CnvUnitTextInUdunitsSpelling) {
@@ -68,11 +115,40 @@ TEST(CfUnit, CnvUnitTextInUdunitsSpelling) {
       {"longitude", "deg", "degrees_east"},
       {"timeS", "seconds", "s"},
       {"bat", "1/m", "m-1"},
-      {"x", "furlongs/fortnight", ""},
       {"flag", "", ""},
+      // Parts per thousand, not UDUNITS's parts per trillion.
+      {"sal", "ppt", "1e-3"},
+      // The vendor's "Kg" is kg (to UDUNITS, kelvin grams).
+      {"density00", "Kg/m^3", "kg m-3"},
   };
   for (const auto &c : cases) {
     EXPECT_EQ(cast::cf_unit_of(c.unit, c.name), c.cf) << c.unit;
+  }
+}
+
+// Units beyond the vendor's spellings, as UDUNITS reads them: written as
+// the file spells them (the text after a qualifier's comma); those it
+// does not read left out.
+TEST(CfUnit, OtherUnitsAsUdunitsReadsThem) {
+  const struct {
+    const char *name, *unit, *udunits;
+  } cases[] = {
+      {"dz/dtF", "ft/s", "ft/s"},
+      {"accM", "m/s^2", "m/s^2"},
+      {"accF", "ft/s^2", "ft/s^2"},
+      {"depSF", "salt water, ft", "ft"},
+      {"x", "furlongs/fortnight", "furlongs/fortnight"},
+      {"wl0", "W/m^2", "W/m^2"},
+      {"sbox0dV/dT", "dov/dt", ""},
+      {"turbWETntu0", "NTU", ""},
+      {"par", "uE/m^2/sec", ""},
+  };
+  for (const auto &c : cases) {
+#ifdef SEAWATER_HAVE_UDUNITS
+    EXPECT_EQ(cast::cf_unit_of(c.unit, c.name), c.udunits) << c.unit;
+#else
+    EXPECT_EQ(cast::cf_unit_of(c.unit, c.name), "") << c.unit;
+#endif
   }
 }
 
@@ -84,10 +160,48 @@ TEST(CfTime, IsoSecondsSinceTheEpoch) {
   // 2000 is a leap year (400), 1900 was not (100).
   EXPECT_EQ(cast::iso_seconds("2000-02-29T00:00:00"), std::optional<double>(951782400.0));
   EXPECT_EQ(cast::iso_seconds("1969-12-31T23:59:59"), std::optional<double>(-1.0));
-  for (const char *bad : {"1900-02-29T00:00:00", "2009-02-29T00:00:00", "2008-13-01T00:00:00",
-                          "2008-04-31T00:00:00", "2008-01-32T00:00:00", "2008-08-28T24:00:00",
-                          "2008-08-28 12:33:46", "Aug 28 2008 12:33:46", "2008-08-28T12:33:4", ""})
+  // March and February 2019 (not leap), about the turn of the year's count.
+  EXPECT_EQ(cast::iso_seconds("2019-03-01T00:00:00"), std::optional<double>(1551398400.0));
+  EXPECT_EQ(cast::iso_seconds("2019-02-28T23:59:59"), std::optional<double>(1551398399.0));
+  for (const char *bad :
+       {"1900-02-29T00:00:00", "2009-02-29T00:00:00", "2008-13-01T00:00:00", "2008-04-31T00:00:00",
+        "2008-01-32T00:00:00", "2008-08-28T24:00:00", "2008-08-28 12:33:46", "Aug 28 2008 12:33:46",
+        "2008-08-28T12:33:4", "2008-08-2xT12:33:46", "2008-08-28T12:33:4x", ""})
     EXPECT_FALSE(cast::iso_seconds(bad).has_value()) << bad;
+}
+
+// A coordinate variable's values run strictly one way, none missing.
+TEST(CfCoordinate, StrictlyMonotonic) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    std::vector<double> values;
+    bool one_way;
+  } cases[] = {
+      {{}, true},           {{5.0}, true},         {{nan}, false},         {{1, 2, 3}, true},
+      {{3, 2, 1}, true},    {{1, 1, 2}, false},    {{1, 2, 1}, false},     {{1, nan, 3}, false},
+      {{2, 1, nan}, false}, {{1, 2, 3, 2}, false}, {{-1, -2, -2.5}, true},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(cast::strictly_monotonic(c.values.data(), c.values.size()), c.one_way)
+        << ::testing::PrintToString(c.values);
+  // Every other value of rows of two: 1, 2, 3 with 9, 0, 9 between.
+  const double rows[] = {1, 9, 2, 0, 3, 9};
+  EXPECT_TRUE(cast::strictly_monotonic(rows, 3, 2));
+  EXPECT_FALSE(cast::strictly_monotonic(rows + 1, 3, 2));
+}
+
+// A start time is the cast's, in UTC, only from the clocks the vendor
+// names as the instrument's, the GPS's or the acquisition computer's in
+// UTC; the date of the processing, in local time, and an unnamed clock
+// are not.
+TEST(CfTime, OnlyTheCastsOwnClock) {
+  for (const char *cast_time :
+       {"Instrument's time stamp, header", "Instrument's time stamp, first data scan",
+        "NMEA time, header", " nmea time, first data scan", "System UTC, header"})
+    EXPECT_TRUE(cast::cast_clock(cast_time)) << cast_time;
+  for (const char *other : {"", "DatCnv date, localtime", "Current time", "System upload time",
+                            "Instrument", "time stamp"})
+    EXPECT_FALSE(cast::cast_clock(other)) << other;
 }
 
 // The quoted command line, read back by the shell, gives the arguments.

@@ -38,8 +38,8 @@ TEST_F(Tool, TheClockIsSourceDateEpochInTheLocalZone) {
 
 TEST_F(Tool, ASourceDateEpochThatIsNotSecondsIsRefused) {
   file("in.cnv", kCast);
-  for (const char *bad : {"garbage", "99999999999999999", "253402300800", "-5", "1.5", "86400 ",
-                          "+86400", ""}) {
+  for (const char *bad :
+       {"garbage", "99999999999999999", "253402300800", "-5", "1.5", "86400 ", "+86400", ""}) {
     SCOPED_TRACE(bad);
     const Outcome r = shell(std::string("SOURCE_DATE_EPOCH='") + bad +
                             "' @tool@ process in.cnv --filter t090C=0.5 --output out.cnv");
@@ -55,9 +55,9 @@ TEST_F(Tool, ASourceDateEpochThatIsNotSecondsIsRefused) {
 // The NetCDF history's time stamp is the same instant, in UTC.
 TEST_F(Tool, TheNetcdfHistoryIsTheSameClock) {
   file("in.cnv", kCast);
-  const Outcome r =
-      shell("SOURCE_DATE_EPOCH=86400 TZ=JST-9 @tool@ process in.cnv --filter t090C=0.5 "
-            "--output out.nc && ncdump -h out.nc");
+  const Outcome r = shell(
+      "SOURCE_DATE_EPOCH=86400 TZ=JST-9 @tool@ process in.cnv --filter t090C=0.5 "
+      "--output out.nc && ncdump -h out.nc");
   if (r.status == 127) GTEST_SKIP() << "ncdump (Debian's netcdf-bin) is not installed";
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("\"1970-01-02T00:00:00Z "), std::string::npos) << r.out;

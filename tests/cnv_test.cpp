@@ -485,9 +485,13 @@ TEST_F(Tool, BadCnvFilesGivePositionedMessages) {
        ""},
       {"header alone, no *END*", head, "", "cast.cnv: line 5: the header has no *END* line", ""},
       {"too few fields", head + "*END*\n      1.000    10.0000\n", "",
-       "cast.cnv: line 7: 2 values, the header has 3 columns (# nquan = 3)", kOutputHeader},
+       "cast.cnv: line 7: 2 values, the header has 3 columns (# nquan = 3); the output is "
+       "incomplete: its header written, no row",
+       kOutputHeader},
       {"not a number", head + "*END*\n      1.000    10.0x00   4.000000\n", "",
-       "cast.cnv: line 7, column t090C: \"10.0x00\" is not a number", kOutputHeader},
+       "cast.cnv: line 7, column t090C: \"10.0x00\" is not a number; the output is incomplete: its "
+       "header written, no row",
+       kOutputHeader},
       {"binary", head + "# file_type = binary\n*END*\n", "",
        "cast.cnv: line 6: \"binary\" data (# file_type) cannot be read: only ascii .cnv files "
        "are",

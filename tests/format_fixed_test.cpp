@@ -156,4 +156,57 @@ TEST(FormatExponent, AgreesWithPrintf) {
   }
 }
 
+// The vendor's print of its derived columns, each case a cell of its files
+// (g01mcan06c.cnv, the SBE 19plus o2-full and Ox-Sat files) or the edge of
+// the rule: fixed in the field, %.4e beyond 10^(9 - decimals) and below
+// 1e-6, a negative value's exponent form with 3 digits, -0.000 kept.
+TEST(FormatDerived, TheVendorsCells) {
+  const struct {
+    double v;
+    int decimals;
+    const char *text;
+  } cases[] = {
+      {242.9241, 3, "242.924"},          // sbeox0Mm/Kg
+      {-9527.3049, 3, "-9527.305"},      // a dropout's oxygen
+      {-5507.153441, 5, "-5507.15344"},  // 11 characters: the field is full
+      {634620.4, 5, "6.3462e+05"},       // oxsatMm/Kg beyond 10^4
+      {65805.1, 5, "6.5805e+04"},
+      {9999.999994, 5, "9999.99999"},  // below the bound, fixed
+      {12345.6, 5, "1.2346e+04"},
+      {9.99999999, 8, "9.99999999"},
+      {15.0, 8, "1.5000e+01"},
+      {0.5, 9, "0.500000000"},
+      {1.5, 9, "1.5000e+00"},
+      {-67060.8024, 3, "-67060.802"},  // sva
+      {5.1159e-13, 3, "5.1159e-13"},   // dz/dtM of two equal pressures
+      {-5.1159e-13, 3, "-5.116e-13"},
+      {-1.0232e-12, 3, "-1.023e-12"},
+      {3.0337e-14, 5, "3.0337e-14"},   // sbox1dV/dT
+      {-0.0004, 3, "-0.000"},          // a small negative keeps its sign
+      {-0.0000066667, 5, "-0.00001"},  // above the noise bound, fixed
+      {0.0, 3, "0.000"},
+      {0.0, 5, "0.00000"},
+      {9.9e-7, 3, "9.9000e-07"},
+      {1e-6, 3, "0.000"},
+      {999999.9994, 3, "999999.999"},
+      {1e6, 3, "1.0000e+06"},
+      {-1e6, 3, "-1.000e+06"},
+      {1e9, 0, "1.0000e+09"},
+      {7.0, 0, "7"},  // bpos
+  };
+  for (const auto &c : cases) {
+    char buf[64];
+    const char *end = seawater::cast::format_derived(buf, buf + sizeof buf, c.v, c.decimals);
+    EXPECT_EQ(std::string(static_cast<const char *>(buf), end), c.text) << c.v;
+    EXPECT_LE(end - buf, 11) << c.v;
+  }
+  // The plume anomaly: always the exponent form.
+  for (const auto &[v, text] : {std::pair{29.8364, "2.9836e+01"}, std::pair{-90.5049, "-9.050e+01"},
+                                std::pair{0.0, "0.0000e+00"}}) {
+    char buf[64];
+    const char *end = seawater::cast::format_derived_exponent(buf, buf + sizeof buf, v);
+    EXPECT_EQ(std::string(static_cast<const char *>(buf), end), text) << v;
+  }
+}
+
 }  // namespace

@@ -17,9 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "cast_quantities.hpp"
 #include "check.hpp"
 #include "numbers.hpp"
 #include "options.hpp"
+#include "oxygen.hpp"
+#include "read/calibration.hpp"
 #include "read/hex.hpp"
 #include "read/source.hpp"
 #include "test_files.hpp"
@@ -484,6 +487,32 @@ TEST(Hex911, EachEquationOnOneScanByHand) {
   }
 }
 
+// A blocked beam: the transmissometer's volts 0 (word 4095) make a
+// transmission M 0 + B = -0.08 %, which the vendor floors at a
+// transmittance of 1e-6: -ln(1e-6)/0.25 m = 24 ln 10 (55.262 printed, as the
+// vendor writes it), never the bad value; one of a transmittance just above
+// the floor keeps its own logarithm.
+TEST(Hex911, TransmissometerAtZeroLightIsFloored) {
+  Scratch dir;
+  const fs::path xml = dir.file("cast.xmlcon", xmlcon911());
+  Words blocked;
+  blocked.v[2] = 0xFFF;
+  const Read r = read(dir.file("cast.hex", cast_of({blocked})), xml.string());
+  ASSERT_FALSE(r.error) << r.message;
+  EXPECT_TRUE(check::close(r.at(0, "bat"), 24.0 * std::log(10.0), 1e-15));
+  EXPECT_EQ(printed(r.header().columns[r.column("bat")], r.at(0, "bat")), "55.2620");
+  // B = 0.0000214 % with the volts at 0: a transmittance of 2.14e-7 is
+  // floored too; B = 0.0002 % (2e-6) is not: -ln(2e-6)/0.25.
+  for (const auto &[b, expected] : {std::pair{"0.0000214", 24.0 * std::log(10.0)},
+                                    std::pair{"0.0002", -std::log(2e-6) / 0.25}}) {
+    const fs::path other =
+        dir.file("b.xmlcon", xmlcon911({{"<B>-0.0800</B>", std::string("<B>") + b + "</B>"}}));
+    const Read s = read(dir.file("cast.hex", cast_of({blocked})), other.string());
+    ASSERT_FALSE(s.error) << s.message;
+    EXPECT_TRUE(check::close(s.at(0, "bat"), expected, 1e-14)) << b;
+  }
+}
+
 // The compensation word's mean over the 720 scans (30 s) that end at each
 // scan, the window full of the first scan's word before the cast: scan 2,
 // Ntc 3120 after 2880, takes (719 2880 + 3120)/720; from scan 721 on the
@@ -767,8 +796,8 @@ TEST(Hex911Errors, EachNamesTheFlagOrTheLine) {
       "temperature of 3, the status of 1 and the modulo count of 2)";
   const auto flag = [&](const char *from, const char *to) { return xmlcon911({{from, to}}); };
   const std::vector<Refusal> cases = {
-      {"a short line", header911() + scan + scan.substr(0, 79) + "\n", xmlcon911(),
-       "in.hex: line 11: a scan of 79 characters; " + layout},
+      {"a short line, a scan after it", header911() + scan + scan.substr(0, 79) + "\n" + scan,
+       xmlcon911(), "in.hex: line 11: a scan of 79 characters; " + layout},
       {"a long line", header911() + scan.substr(0, 80) + "00\n", xmlcon911(),
        "in.hex: line 10: a scan of 82 characters; " + layout},
       {"no configuration", header911() + scan, "",
@@ -838,6 +867,20 @@ TEST(Hex911Errors, EachNamesTheFlagOrTheLine) {
       {"a coefficient missing", header911() + scan,
        flag("          <AD590M>1.290000e-002</AD590M>\n", ""),
        "cal.xmlcon: line 50: the PressureSensor (pressure) has no <AD590M>"},
+      // Each coefficient of either sensor pair, the primary's before the
+      // secondary's are read.
+      {"a primary temperature coefficient missing", header911() + scan,
+       flag("          <F0>1000.000</F0>\n", ""),
+       "cal.xmlcon: line 18: the TemperatureSensor (temperature) has no <F0>"},
+      {"a primary conductivity coefficient missing", header911() + scan,
+       flag("            <H>1.50000000e+000</H>\n", ""),
+       "cal.xmlcon: line 30: the ConductivitySensor (conductivity) has no <H>"},
+      {"a secondary temperature coefficient missing", header911() + scan,
+       flag("          <G>4.41000000e-003</G>\n", ""),
+       "cal.xmlcon: line 68: the TemperatureSensor (temperature) has no <G>"},
+      {"a secondary conductivity coefficient missing", header911() + scan,
+       flag("            <H>1.23000000e+000</H>\n", ""),
+       "cal.xmlcon: line 80: the ConductivitySensor (conductivity) has no <H>"},
       {"an auxiliary coefficient missing", header911() + scan,
        flag("          <Vblank>0.072</Vblank>\n", ""),
        "cal.xmlcon: line 123: the FluoroWetlabCDOM_Sensor (CDOM fluorometer) has no <Vblank>"},
@@ -926,6 +969,153 @@ TEST(Hex911Errors, WrongSensorOnAFrequency) {
   const auto names = r.names();
   EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 3),
             (std::vector<std::string>{"t090C", "c0S/m", "prDM"}));
+}
+
+// ---- The derived columns of the vendor's DatCnv.psa ----
+
+// The nine columns the vendor's conversion adds to the sensors' (its
+// DatCnv.psa asks for them), from the reader's unrounded values of the same
+// scan by the formulas of src/, every row as printed: the salinity PSS-78
+// as it stands and floored, the primary pair for all but the second oxygen
+// sensor, whose are the secondary's; T90 at a frequency of 0 the limited
+// 99/1.00024 that the conductivity takes.
+TEST(Hex911Vendor, TheDerivedColumnsOfItsSetupAsPrinted) {
+  const fs::path hex = vendor("g01mcan06c.hex"), xml = vendor("g01.xmlcon");
+  const fs::path cnv = vendor("g01mcan06c.cnv.gz");
+  REQUIRE_VENDOR(hex);
+  REQUIRE_VENDOR(xml);
+  REQUIRE_VENDOR(cnv);
+  const Read r = read(hex, xml.string());
+  ASSERT_FALSE(r.error) << r.message;
+  cast::Calibration cal;
+  ASSERT_FALSE(cast::read_calibration(xml.string(), cal));
+  cast::OxygenSensor ox[2];
+  for (std::size_t k = 0; k < 2; ++k) {
+    const auto bad = cast::oxygen_sensor(cal, k, ox[k]);
+    ASSERT_FALSE(bad) << bad->message;
+    EXPECT_EQ(ox[k].voltage, static_cast<long>(k));
+  }
+  const test_files::CnvText theirs = test_files::split_cnv(gunzip(cnv));
+  ASSERT_EQ(r.rows.size(), theirs.rows.size());
+  const auto at = [&](const std::string &name) {
+    const auto k = std::find(theirs.names.begin(), theirs.names.end(), name);
+    EXPECT_NE(k, theirs.names.end()) << name;
+    return static_cast<std::size_t>(k - theirs.names.begin());
+  };
+  struct Derived {
+    const char *name;
+    int decimals;  // -1: always the exponent form
+  };
+  const Derived columns[] = {
+      {"sbeox0Mm/Kg", 3}, {"sbeox1Mm/Kg", 3}, {"oxsolMm/Kg", 5}, {"oxsatMm/Kg", 5}, {"sva", 3},
+      {"tsa", 3},         {"pla", -1},        {"dz/dtM", 3},     {"bpos", 0},       {"sbeox0V", 4}};
+  const double dt = 1.0 / 24.0;
+  const long window = seawater::window_scans(0.0, dt);
+  std::vector<double> pressure;
+  for (std::size_t i = 0; i < r.rows.size(); ++i) pressure.push_back(r.at(i, "prDM"));
+  long differ[std::size(columns)] = {}, noise = 0, outside = 0;
+  for (std::size_t i = 0; i < r.rows.size(); ++i) {
+    const auto t90 = [](double t) { return t == 99.0 ? 99.0 / 1.00024 : t; };
+    const double p = pressure[i];
+    double T[2] = {t90(r.at(i, "t090C")), t90(r.at(i, "t190C"))};
+    double S[2], rho[2];
+    for (int k = 0; k < 2; ++k) {
+      S[k] =
+          seawater::salinity_floored(10.0 * r.at(i, k == 0 ? "c0S/m" : "c1S/m"), 1.00024 * T[k], p);
+      rho[k] = seawater::potential_density_surface(S[k], 1.00024 * T[k], p);
+    }
+    outside += seawater::oxygen_solubility(S[0], T[0]) == -99.0;
+    double value[std::size(columns)];
+    for (int k = 0; k < 2; ++k) {
+      const double v = r.at(i, k == 0 ? "v0" : "v1");
+      const double ml = seawater::sbe43_oxygen(ox[k].coefficients, v, 0.0, S[k], T[k], p);
+      value[k] = seawater::oxygen_umol_per_kg(ml, rho[k]);
+    }
+    value[2] = seawater::oxygen_umol_per_kg(seawater::oxygen_solubility(S[0], T[0]), rho[0]);
+    value[3] =
+        seawater::oxygen_umol_per_kg(seawater::saturationO2Weiss(S[0], 1.00024 * T[0]), rho[0]);
+    value[4] = 1e8 * seawater::stericAnomaly(S[0], 1.00024 * T[0], p);
+    value[5] = 1e8 * seawater::thermostericAnomaly(S[0], 1.00024 * T[0]);
+    value[6] = seawater::plumeAnomaly(S[0], 1.00024 * T[0], p, 0.0, 0.0, 0.0, 0.0);
+    value[7] = seawater::trailing_slope(static_cast<long>(i), window, dt, [&](long j) {
+      return pressure.at(static_cast<std::size_t>(j));
+    });
+    value[8] = 0.0;
+    value[9] = r.at(i, "v0");
+    const std::vector<std::string> cells = test_files::fields(theirs.rows[i]);
+    for (std::size_t c = 0; c < std::size(columns); ++c) {
+      char buf[64];
+      const std::string ours =
+          columns[c].decimals < 0
+              ? std::string(buf, cast::format_derived_exponent(buf, buf + sizeof buf, value[c]))
+              : std::string(buf, cast::format_derived(buf, buf + sizeof buf, value[c],
+                                                      columns[c].decimals));
+      const std::string &vendors = cells.at(at(columns[c].name));
+      // Two equal pressures: each regression leaves its own noise.
+      if (c == 7 && std::fabs(value[c]) < 1e-8 && std::fabs(std::stod(vendors)) < 1e-8) {
+        noise += ours != vendors;
+        continue;
+      }
+      if (ours != vendors && differ[c]++ < 3)
+        ADD_FAILURE() << columns[c].name << " row " << i + 1 << ": " << ours << ", the vendor's "
+                      << vendors;
+    }
+  }
+  for (std::size_t c = 0; c < std::size(columns); ++c) EXPECT_EQ(differ[c], 0) << columns[c].name;
+  // The cast's seven temperature dropouts put the solubility out of its
+  // range (the vendor's file has seven negative oxsolMm/Kg); the descent
+  // rate's noise is the vendor's own in 228 cells, in some of which ours
+  // differs.
+  EXPECT_EQ(outside, 7);
+  EXPECT_GT(noise, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A slot of the sensor array that holds no sensor (<Sensor index="7">
+// with nothing in it) is a free channel: listed as the vendor lists one,
+// with no element, and every later sensor's element under its own channel;
+// its voltage has no column.
+TEST(Hex911, AnEmptySlotIsAFreeChannel) {
+  Scratch dir;
+  const fs::path xml = dir.file("cast.xmlcon", with_sensor(7, ""));
+  const Read r = read(dir.file("cast.hex", cast_of({Words{}})), xml.string());
+  ASSERT_FALSE(r.error) << r.message;
+  const auto names = r.names();
+  EXPECT_EQ(std::find(names.begin(), names.end(), "v2"), names.end());
+  const std::vector<std::string> wanted = {
+      "#   <sensor Channel=\"8\" >",
+      "#     <!-- A/D voltage 2, Free -->",
+      "#   </sensor>",
+      "#   <sensor Channel=\"9\" >",
+      "#     <!-- A/D voltage 3, PAR/Irradiance, Biospherical/Licor -->",
+      "#     <PAR_BiosphericalLicorChelseaSensor SensorID=\"42\" >",
+      "#       <M>1.10000000</M>",
+      "#   <sensor Channel=\"10\" >",
+      "#     <FluoroWetlabCDOM_Sensor SensorID=\"19\" >",
+      "#   <sensor Channel=\"12\" >",
+      "#     <AltimeterSensor SensorID=\"0\" >",
+      "#       <ScaleFactor>10.000</ScaleFactor>",
+      "#   <sensor Channel=\"15\" >",
+      "#     <SPAR_Sensor SensorID=\"51\" >",
+      "#       <ConversionFactor>0.00000000</ConversionFactor>",
+      "#     </SPAR_Sensor>",
+      "#   </sensor>",
+      "# </Sensors>"};
+  const auto &lines = r.header().lines;
+  const auto first = std::find(lines.begin(), lines.end(), wanted[0]);
+  ASSERT_NE(first, lines.end());
+  // From channel 8 to channel 9's element, line for line; then in order.
+  EXPECT_EQ(std::vector<std::string>(first, first + 7),
+            std::vector<std::string>(wanted.begin(), wanted.begin() + 7));
+  auto at = first;
+  for (const std::string &w : wanted) {
+    const auto found = std::find(at, lines.end(), w);
+    ASSERT_NE(found, lines.end()) << "no line, or out of order: " << w;
+    at = found;
+  }
 }
 
 }  // namespace

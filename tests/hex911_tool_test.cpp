@@ -111,7 +111,9 @@ TEST_F(Tool, Profile911OfTheRawUpload) {
 }
 
 // A short scan stops the run at its line, exit 2, and --output is left
-// unwritten; so does a .hex of the 911plus without its .xmlcon.
+// unwritten; so does a .hex of the 911plus without its .xmlcon. The last
+// line cut short is an upload that ended early: the scans before it are
+// converted, and standard error names it.
 TEST_F(Tool, Convert911Refusals) {
   const fs::path hex = vendor_file("g01mcan06c.hex");
   const fs::path xml = vendor_file("g01.xmlcon");
@@ -122,6 +124,17 @@ TEST_F(Tool, Convert911Refusals) {
   const std::size_t end = text.find_last_not_of("\r\n");
   ASSERT_NE(end, std::string::npos);
   text.erase(end - 1, 2);
+  file("cut.hex", text);
+  const Outcome cut = run("convert cut.hex --xmlcon " + quote(xml.string()) + " -o cut.cnv");
+  EXPECT_EQ(cut.status, 0) << cut.err;
+  EXPECT_NE(cut.err.find("seawater: cut.hex: line 11673, the last, is a scan cut short (78 of "
+                         "its 80 hex digits: the upload ended in it): left out, the scans "
+                         "before it converted\n"),
+            std::string::npos)
+      << cut.err;
+  EXPECT_NE(slurp(dir_ / "cut.cnv").find("# nvalues = 11645 "), std::string::npos);
+  // The same line with a scan after it is a damaged scan.
+  text += text.substr(text.rfind('\n', end - 3) + 1);
   file("cut.hex", text);
   const Outcome r = run("convert cut.hex --xmlcon " + quote(xml.string()) + " -o out.cnv");
   EXPECT_EQ(r.status, 2);

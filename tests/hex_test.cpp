@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -450,6 +452,25 @@ std::string sbe37(const std::string &replace_from = "", const std::string &repla
   return h;
 }
 
+// The fixture's two scans, 300 s apart: T90, C and p to the digits given,
+// the library's salinity of them, no flag.
+struct Sbe37Scan {
+  double T, C, p;
+};
+void expect_scans(const Read &r, const std::vector<Sbe37Scan> &expected) {
+  ASSERT_EQ(r.rows.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const auto &v = r.rows[i];
+    const Sbe37Scan &e = expected[i];
+    EXPECT_TRUE(check::close(v[0], e.T, 1e-14)) << i;
+    EXPECT_TRUE(check::close(v[1], e.C, 1e-14)) << i;
+    EXPECT_TRUE(check::close(v[2], e.p, 1e-14)) << i;
+    EXPECT_EQ(v[3], 300.0 * static_cast<double>(i));
+    EXPECT_TRUE(check::close(v[4], salinity(10.0 * e.C, 1.00024 * e.T, e.p), 1e-13)) << i;
+    EXPECT_EQ(v[5], 0.0);
+  }
+}
+
 // The SBE 37's own equations, worked in 40-digit decimal arithmetic:
 // L = ln(counts) (no bridge); y from the compensation counts themselves
 // (PTEMPA0 + PTEMPA1 2000 = 20); F = Nc/256 sqrt(1 + WBOTC T90).
@@ -465,21 +486,8 @@ TEST(HexSbe37, FixtureByHand) {
   for (const cast::Column &c : r.header().columns) names.push_back(c.name);
   EXPECT_EQ(names,
             (std::vector<std::string>{"tv290C", "cond0S/m", "prdM", "timeS", "sal00", "flag"}));
-  ASSERT_EQ(r.rows.size(), 2u);
-  const struct {
-    double T, C, p, t;
-  } expected[] = {{11.87089572256409, 4.034473019076688, 3.132280470232619, 0.0},
-                  {11.88220291090574, 4.048440698016947, 129.5792341914738, 300.0}};
-  for (std::size_t i = 0; i < 2; ++i) {
-    const auto &v = r.rows[i];
-    const auto &e = expected[i];
-    EXPECT_TRUE(check::close(v[0], e.T, 1e-14)) << i;
-    EXPECT_TRUE(check::close(v[1], e.C, 1e-14)) << i;
-    EXPECT_TRUE(check::close(v[2], e.p, 1e-14)) << i;
-    EXPECT_EQ(v[3], e.t);
-    EXPECT_TRUE(check::close(v[4], salinity(10.0 * e.C, 1.00024 * e.T, e.p), 1e-13)) << i;
-    EXPECT_EQ(v[5], 0.0);
-  }
+  expect_scans(r, {{11.87089572256409, 4.034473019076688, 3.132280470232619},
+                   {11.88220291090574, 4.048440698016947, 129.5792341914738}});
   EXPECT_EQ(r.header().interval, "seconds: 300");
   EXPECT_EQ(r.header().start_time, "2021-03-01T00:00:00");
   const auto &lines = r.header().lines;
@@ -495,6 +503,20 @@ TEST(HexSbe37, FixtureByHand) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), "# interval = seconds: 300"), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "#       <WBOTC>1.500000e-06</WBOTC>"),
             lines.end());
+}
+
+// The conductivity's slope and offset, after its equation (a drift
+// correction): C = 1.002 C' + 0.0003, the temperature and pressure as they
+// were: C = 4.042841965114841, 4.056837579412981 S/m.
+TEST(HexSbe37, ConductivitySlopeAndOffsetAfterItsEquation) {
+  Scratch dir;
+  const Read r = read(dir.file("mooring.hex", sbe37("*    <WBOTC>1.500000e-06</WBOTC>\n",
+                                                    "*    <WBOTC>1.500000e-06</WBOTC>\n"
+                                                    "*    <SLOPE>1.002000e+00</SLOPE>\n"
+                                                    "*    <OFFSET>3.000000e-04</OFFSET>\n")));
+  ASSERT_FALSE(r.error) << r.message;
+  expect_scans(r, {{11.87089572256409, 4.042841965114841, 3.132280470232619},
+                   {11.88220291090574, 4.056837579412981, 129.5792341914738}});
 }
 
 // ---- Calibration sources ----
@@ -610,16 +632,108 @@ TEST(HexCalibration, XmlconGivesTheHeadersDoubles) {
   EXPECT_EQ(*(empty + 1), "#   </sensor>");
 }
 
+// The serial numbers the header states (Temperature SN, Conductivity SN,
+// pressure S/N) against the <SerialNumber> of the calibration's sensors:
+// equal as words, any case, leading zeros aside; a serial of several words
+// or none states nothing; a strain gauge configured under the instrument's
+// own number (SERIAL NO. 1234) matches. Any other is refused, naming both
+// sides, unless --force-calibration, which the header's datcnv lines then
+// record.
+TEST(HexSerials, AnotherInstrumentsCalibrationIsRefused) {
+  Scratch dir;
+  const fs::path hex =
+      dir.file("cast.hex",
+               header_19plus("* ds\n", "* Temperature SN = 0123\n* Conductivity SN = AB7\n* ds\n") +
+                   kScans19);
+  // The .xmlcon with a <SerialNumber> first in each sensor, and the line of each.
+  struct Serials {
+    const char *t, *c, *p;
+  };
+  long lines[3] = {};
+  const auto xmlcon = [&](const Serials &s) {
+    std::string x = kXmlcon;
+    const char *starts[3] = {"<TemperatureSensor SensorID=\"58\" >\n",
+                             "<ConductivitySensor SensorID=\"3\" >\n",
+                             "<PressureSensor SensorID=\"46\" >\n"};
+    const char *serials[3] = {s.t, s.c, s.p};
+    for (int k = 0; k < 3; ++k) {
+      const std::size_t at = x.find(starts[k]) + std::strlen(starts[k]);
+      x.insert(at, std::string("<SerialNumber>") + serials[k] + "</SerialNumber>\n");
+    }
+    for (int k = 0; k < 3; ++k) {
+      const std::size_t at = x.find(std::string("<SerialNumber>") + serials[k] + "<");
+      lines[k] =
+          1 + static_cast<long>(std::count(x.begin(), x.begin() + static_cast<long>(at), '\n'));
+    }
+    return dir.file("cal.xmlcon", x).string();
+  };
+  const auto convert = [&](const std::string &xml, bool force, Read &r) {
+    cast::Settings settings;
+    settings.get<cast::HexSettings>().xmlcon = xml;
+    settings.get<cast::HexSettings>().force_calibration = force;
+    std::unique_ptr<std::FILE, int (*)(std::FILE *)> in(std::fopen(hex.c_str(), "rb"),
+                                                        &std::fclose);
+    r.source = cast::open_source(in.get(), settings, r.error);
+    if (r.error) {
+      r.message = cast::format_error("cast.hex", *r.error);
+      for (std::size_t at; (at = r.message.find(xml)) != std::string::npos;)
+        r.message.replace(at, xml.size(), "cal.xmlcon");
+    }
+  };
+  const std::string tail =
+      ": another instrument's calibration; --force-calibration converts with it all the same (a "
+      "sensor swapped at sea)";
+  for (const Serials &same : {Serials{"123", "ab7", "1"}, Serials{"00123", "AB7", "1234"},
+                              Serials{"not assigned", "", "01"}}) {
+    SCOPED_TRACE(std::string(same.t) + ", " + same.c + ", " + same.p);
+    Read r;
+    convert(xmlcon(same), false, r);
+    EXPECT_FALSE(r.error) << r.message;
+  }
+  {
+    Read r;
+    convert(xmlcon({"124", "AB7", "1"}), false, r);
+    ASSERT_TRUE(r.error);
+    EXPECT_EQ(r.message,
+              "cast.hex: line 5: the header states Temperature SN = 0123, but "
+              "cal.xmlcon calibrates temperature sensor 124 (its line " +
+                  std::to_string(lines[0]) + ")" + tail);
+  }
+  const Serials other{"124", "AB8", "2"};
+  Read r;
+  convert(xmlcon(other), false, r);
+  ASSERT_TRUE(r.error);
+  const std::string theirs = "temperature sensor 124 (its line " + std::to_string(lines[0]) +
+                             "), conductivity sensor AB8 (its line " + std::to_string(lines[1]) +
+                             ") and pressure sensor 2 (its line " + std::to_string(lines[2]) + ")";
+  EXPECT_EQ(r.message,
+            "cast.hex: line 5: the header states Temperature SN = 0123, Conductivity SN = AB7 and "
+            "pressure S/N = 1, but cal.xmlcon calibrates " +
+                theirs + tail);
+  // Forced: converted, said, and recorded.
+  Read forced;
+  const std::string xml = xmlcon(other);
+  convert(xml, true, forced);
+  ASSERT_FALSE(forced.error) << forced.message;
+  EXPECT_EQ(forced.header().notes.front(),
+            "--force-calibration: converted with " + xml + "'s " + theirs +
+                " where the header states Temperature SN = 0123, Conductivity SN = AB7 and "
+                "pressure S/N = 1; the output's header records it (datcnv_force_calibration)");
+  EXPECT_EQ(forced.header().module->parameters,
+            (std::vector<std::string>{
+                "datcnv_skipover = 0",
+                "datcnv_force_calibration = temperature sensor 124 for Temperature SN = 0123, "
+                "conductivity sensor AB8 for Conductivity SN = AB7, pressure sensor 2 for "
+                "pressure S/N = 1"}));
+}
+
 // A converted .cnv as the calibration: its sensor list gives the
 // coefficients and its # name lines the columns, in its order; a column
 // the conversion cannot give is left out, and the user told.
-TEST(HexCalibration, ConvertedCnvChoosesTheColumns) {
-  Scratch dir;
-  const fs::path hex = dir.file("cast.hex", header_19plus() + kScans19);
-  std::string xml = kXmlcon;
+// An .xmlcon's sensors as a .cnv repeats them: <sensor Channel="i+1">.
+std::string sensor_list(const std::string &xml) {
   const std::string from = xml.substr(xml.find("<SensorArray"));
   std::string list = "# <Sensors count=\"4\" >\n";
-  // The .xmlcon's sensors as a .cnv repeats them: <sensor Channel="i+1">.
   std::istringstream in(from);
   for (std::string line; std::getline(in, line);) {
     if (line.find("SensorArray") != std::string::npos) continue;
@@ -635,7 +749,13 @@ TEST(HexCalibration, ConvertedCnvChoosesTheColumns) {
     }
     list += "# " + line + "\n";
   }
-  list += "# </Sensors>\n";
+  return list + "# </Sensors>\n";
+}
+
+TEST(HexCalibration, ConvertedCnvChoosesTheColumns) {
+  Scratch dir;
+  const fs::path hex = dir.file("cast.hex", header_19plus() + kScans19);
+  const std::string list = sensor_list(kXmlcon);
   const std::string cnv =
       "* Sea-Bird SBE19plus Data File:\n"
       "# nquan = 5\n"
@@ -665,6 +785,51 @@ TEST(HexCalibration, ConvertedCnvChoosesTheColumns) {
             lines.end());
 }
 
+// A slot that holds no sensor (<Sensor index="3"> with nothing in it, or
+// a .cnv list's <sensor Channel="4"> with its comment alone): a free
+// channel, listed as the vendor lists one, with no element; the sensor
+// after it keeps its own element, on its own channel.
+TEST(HexCalibration, AnEmptySlotIsAFreeChannel) {
+  Scratch dir;
+  const fs::path hex = dir.file("cast.hex", header_19plus() + kScans19);
+  std::string xml = kXmlcon;
+  const std::size_t from = xml.find("        <FluoroWetlabECO_AFL_FL_Sensor");
+  xml.erase(from, xml.find("      </Sensor>", from) - from);
+  const Read x = read(hex, dir.file("cast.xmlcon", xml).string());
+  ASSERT_FALSE(x.error) << x.message;
+  const auto &lines = x.header().lines;
+  const auto slot = std::find(lines.begin(), lines.end(), "#   <sensor Channel=\"4\" >");
+  ASSERT_NE(slot, lines.end());
+  ASSERT_GE(lines.end() - slot, 7);
+  EXPECT_EQ(
+      std::vector<std::string>(slot, slot + 7),
+      (std::vector<std::string>{
+          "#   <sensor Channel=\"4\" >", "#     <!-- A/D voltage 0, Free -->", "#   </sensor>",
+          "#   <sensor Channel=\"5\" >", "#     <!-- A/D voltage 1, UserPolynomialSensor -->",
+          "#     <UserPolynomialSensor SensorID=\"61\" />", "#   </sensor>"}));
+  // The same list as a converted .cnv repeats it: read, and kept as it
+  // stands.
+  std::string list = sensor_list(xml);
+  const std::string free = "#   <sensor Channel=\"4\" >\n";
+  list.insert(list.find(free) + free.size(), "#     <!-- A/D voltage 0, Free -->\n");
+  const std::string cnv =
+      "* Sea-Bird SBE19plus Data File:\n# nquan = 2\n"
+      "# name 0 = tv290C: Temperature [ITS-90, deg C]\n# name 1 = flag:  0.000e+00\n" +
+      list + "# file_type = ascii\n*END*\n";
+  const Read c = read(hex, dir.file("done.cnv", cnv).string());
+  ASSERT_FALSE(c.error) << c.message;
+  EXPECT_EQ(c.rows.size(), 2u);
+  std::string kept;
+  for (const std::string &l : c.header().lines) {
+    if (l.rfind("# <Sensors", 0) == 0 || !kept.empty()) kept += l + "\n";
+    if (l == "# </Sensors>") break;
+  }
+  EXPECT_EQ(kept, list);
+  EXPECT_NE(list.find(free + "#     <!-- A/D voltage 0, Free -->\n#   </sensor>\n"),
+            std::string::npos)
+      << list;
+}
+
 // ---- What is refused ----
 
 struct Refusal {
@@ -681,7 +846,11 @@ TEST(HexErrors, EachNamesFileLineAndWhatWasExpected) {
   const std::string scan = "04ECEE185A3E0A000050913333\n";
   std::string no_ta2 = header_19plus("*     TA2 = -1.400000e-08\n", "");
   const std::vector<Refusal> cases = {
-      {"a short line", header_19plus() + scan + "04ECEE185A3E0A00005091333\n", "",
+      {"a short line, a scan after it",
+       header_19plus() + scan + "04ECEE185A3E0A00005091333\n" + scan, "",
+       "in.hex: line 46: a scan of 25 characters; " + layout},
+      {"a short last line, not all hex digits",
+       header_19plus() + scan + "04ECEE185A3E0A00005091-33\n", "",
        "in.hex: line 46: a scan of 25 characters; " + layout},
       {"a long line", header_19plus() + scan + scan.substr(0, 26) + "0\n", "",
        "in.hex: line 46: a scan of 27 characters; " + layout},
@@ -780,6 +949,20 @@ TEST(HexErrors, EachNamesFileLineAndWhatWasExpected) {
       {"two sensors on one channel", header_19plus() + scan,
        std::string(kXmlcon).replace(std::string(kXmlcon).find("index=\"2\""), 9, "index=\"1\""),
        "cal.xmlcon: line 37: two sensors on channel index=\"1\""},
+      {"an .xmlcon without its sensor array", header_19plus() + scan,
+       [] {
+         std::string x = kXmlcon;
+         const std::size_t a = x.find("    <SensorArray");
+         return x.erase(a, x.find("  </Instrument>") - a);
+       }(),
+       "cal.xmlcon: line 3: the <Instrument> has no <SensorArray>"},
+      {"an empty sensor array", header_19plus() + scan,
+       [] {
+         std::string x = kXmlcon;
+         const std::size_t a = x.find("      <Sensor index");
+         return x.erase(a, x.find("    </SensorArray>") - a);
+       }(),
+       "cal.xmlcon: line 6: the <SensorArray> is empty"},
       {"an empty sensor list", header_19plus() + scan,
        "* Sea-Bird SBE19plus Data File:\n# nquan = 1\n# name 0 = prdM: Pressure [db]\n"
        "# <Sensors count=\"0\" >\n# </Sensors>\n# file_type = ascii\n*END*\n",
@@ -811,6 +994,55 @@ TEST(HexErrors, EachNamesFileLineAndWhatWasExpected) {
     if (!xmlcon.empty() && at == 0) message.replace(0, xmlcon.size(), "cal.xmlcon");
     EXPECT_EQ(message, c.message);
   }
+}
+
+// An upload cut short: its last line, of hex digits, shorter than a scan
+// (blank lines after it aside), is left out with a note naming it; the
+// scans before it convert, the same with or without it; a second pass over
+// the file finds it again, and the note is one.
+TEST(HexCut, TheLastLineCutShortIsLeftOut) {
+  const std::string scan = "04ECEE185A3E0A000050913333\n";
+  Scratch dir;
+  const Read whole = read(dir.file("whole.hex", header_19plus() + scan));
+  ASSERT_FALSE(whole.error) << whole.message;
+  // The rows of each of two passes, and the notes after each.
+  const auto passes = [&](const std::string &text, std::vector<std::vector<double>> rows[2],
+                          std::vector<std::string> notes[2]) {
+    const fs::path p = dir.file("cut.hex", text);
+    std::unique_ptr<std::FILE, int (*)(std::FILE *)> in(std::fopen(p.c_str(), "rb"), &std::fclose);
+    std::optional<cast::Error> error;
+    const auto source = cast::open_source(in.get(), cast::Settings{}, error);
+    ASSERT_TRUE(source) << error->message;
+    cast::Scan s;
+    s.v.resize(source->header().columns.size());
+    for (int pass = 0; pass < 2; ++pass) {
+      ASSERT_TRUE(pass == 0 || source->rewind());
+      while (source->next(s)) rows[pass].push_back(s.v);
+      EXPECT_FALSE(source->error()) << source->error()->message;
+      notes[pass] = source->end_notes();
+    }
+  };
+  for (const char *after : {"\n", "\n\n  \n", ""}) {
+    SCOPED_TRACE(std::string("after the cut: \"") + after + "\"");
+    std::vector<std::vector<double>> rows[2];
+    std::vector<std::string> notes[2];
+    passes(header_19plus() + scan + "04ECEE185A3E0A00005091333" + after, rows, notes);
+    for (int pass = 0; pass < 2; ++pass) {
+      EXPECT_EQ(rows[pass], whole.rows);
+      EXPECT_EQ(notes[pass], std::vector<std::string>{
+                                 "line 46, the last, is a scan cut short (25 of its 26 hex "
+                                 "digits: the upload ended in it): left out, the scans before "
+                                 "it converted"});
+    }
+  }
+  // The only scan cut short: a cast of no scans.
+  std::vector<std::vector<double>> rows[2];
+  std::vector<std::string> notes[2];
+  passes(header_19plus() + "04ECEE18\n", rows, notes);
+  EXPECT_TRUE(rows[0].empty());
+  EXPECT_EQ(notes[0], std::vector<std::string>{
+                          "line 45, the last, is a scan cut short (8 of its 26 hex digits: the "
+                          "upload ended in it): left out, the scans before it converted"});
 }
 
 // ---- Telling a .hex from the other formats ----

@@ -103,6 +103,21 @@ TEST_F(Tool, ConvertFromTheHeaderSaysWhy) {
       << r.out;
 }
 
+// A .hex saved with a UTF-8 byte-order mark (an editor on Windows)
+// converts as without it; the mark is not copied into the .cnv.
+TEST_F(Tool, ConvertReadsPastAByteOrderMark) {
+  const fs::path hex = vendor_file("19plus_V2_trim.hex");
+  REQUIRE_VENDOR_FILE(hex);
+  file("marked.hex", "\xEF\xBB\xBF" + slurp(hex));
+  const Outcome plain = shell("SOURCE_DATE_EPOCH=0 @tool@ convert - < " + quote(hex.string()));
+  const Outcome marked = shell("SOURCE_DATE_EPOCH=0 @tool@ convert - < marked.hex");
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  ASSERT_EQ(marked.status, 0) << marked.err;
+  EXPECT_EQ(marked.out.rfind("* Sea-Bird SBE19plus Data File:\n", 0), 0u);
+  EXPECT_TRUE(marked.out == plain.out);
+  EXPECT_EQ(marked.err, plain.err);
+}
+
 // A raw upload to a derived, binned profile in one command: the columns of
 // the conversion, then seawater's, a bin a row.
 TEST_F(Tool, ProfileOfARawFile) {
@@ -131,6 +146,96 @@ TEST_F(Tool, ProfileOfARawFile) {
   EXPECT_TRUE(piped.out == d.out);
 }
 
+// process of raw uploads with --output-dir converts a batch: each .hex to
+// DIR/NAME.cnv, the file convert writes of it.
+TEST_F(Tool, ProcessConvertsABatchOfUploads) {
+  const fs::path hex = vendor_file("19plus_V2.hex");
+  const fs::path trim = vendor_file("19plus_V2_trim.hex");
+  REQUIRE_VENDOR_FILE(hex);
+  REQUIRE_VENDOR_FILE(trim);
+  fs::copy_file(hex, dir_ / "a.hex");
+  fs::copy_file(trim, dir_ / "b.hex");
+  const Outcome r = shell("SOURCE_DATE_EPOCH=0 @tool@ process *.hex --output-dir cnv");
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char *name : {"a", "b"}) {
+    const Outcome c = shell(std::string("SOURCE_DATE_EPOCH=0 @tool@ convert ") + name + ".hex");
+    ASSERT_EQ(c.status, 0) << c.err;
+    EXPECT_TRUE(slurp(dir_ / "cnv" / (std::string(name) + ".cnv")) == c.out) << name;
+  }
+}
+
+// Another instrument's calibration: the vendor's 19plus upload (serial 6130)
+// with the sensor list of a .cnv of serial 6398, and its 911plus upload with
+// its .xmlcon whose temperature sensor's serial was changed, are refused
+// naming both sides, and nothing is written; --force-calibration converts
+// and the .cnv's header says with what. Each upload with its own
+// calibration converts as ever.
+TEST_F(Tool, ACalibrationOfAnotherInstrumentIsRefused) {
+  const fs::path hex = vendor_file("19plus_V2.hex");
+  const fs::path other = vendor_file("SBE19plus_01906398_2019_07_15_0033_cropped.cnv");
+  const fs::path own = vendor_file("19plus_V2_CTD-processing_example.cnv");
+  const fs::path hex911 = vendor_file("g01mcan06c.hex");
+  const fs::path xml = vendor_file("g01.xmlcon");
+  for (const fs::path &p : {hex, other, own, hex911, xml}) REQUIRE_VENDOR_FILE(p);
+  const std::string tail =
+      ": another instrument's calibration; --force-calibration converts with it all the same (a "
+      "sensor swapped at sea)";
+  const Outcome r =
+      run("convert " + quote(hex.string()) + " --xmlcon " + quote(other.string()) + " -o out.cnv");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "seawater: " + hex.string() +
+                       ": line 4: the header states Temperature SN = 6130, Conductivity SN = 6130 "
+                       "and pressure S/N = 2711888, but " +
+                       other.string() +
+                       " calibrates temperature sensor 6398 (its line 381), conductivity sensor "
+                       "6398 (its line 394) and pressure sensor 6398 (its line 426)" +
+                       tail + "; out.cnv not written\n");
+  EXPECT_FALSE(fs::exists(dir_ / "out.cnv"));
+  const Outcome p = run("process " + quote(hex.string()) + " --xmlcon " + quote(other.string()));
+  EXPECT_EQ(p.status, 2);
+  EXPECT_EQ(p.out, "");
+  const Outcome forced = run("convert " + quote(hex.string()) + " --xmlcon " +
+                             quote(other.string()) + " --force-calibration -o out.cnv");
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  EXPECT_NE(forced.err.find("--force-calibration: converted with " + other.string() +
+                            "'s temperature sensor 6398 (its line 381), "),
+            std::string::npos)
+      << forced.err;
+  EXPECT_NE(slurp(dir_ / "out.cnv")
+                .find("\n# datcnv_force_calibration = temperature sensor 6398 for Temperature SN "
+                      "= 6130, conductivity sensor 6398 for Conductivity SN = 6130, pressure "
+                      "sensor 6398 for pressure S/N = 2711888\n# file_type = ascii\n"),
+            std::string::npos);
+  // The same upload with its own sensor list: the pressure sensor there is
+  // under the instrument's number, 6130, not the gauge's 2711888.
+  const Outcome mine = run("convert " + quote(hex.string()) + " --xmlcon " + quote(own.string()));
+  EXPECT_EQ(mine.status, 0) << mine.err;
+
+  // The 911plus: its .xmlcon as the vendor's, with the temperature
+  // sensor's serial 4515 made 4516.
+  std::string text = slurp(xml);
+  const std::size_t at = text.find("<SerialNumber>4515</SerialNumber>");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 33, "<SerialNumber>4516</SerialNumber>");
+  tool_runner::spit(dir_ / "g01.xmlcon", text);
+  const Outcome n = run("convert " + quote(hex911.string()) + " --xmlcon g01.xmlcon -o out911.cnv");
+  EXPECT_EQ(n.status, 2);
+  EXPECT_EQ(n.err, "seawater: " + hex911.string() +
+                       ": line 4: the header states Temperature SN = 4515, but g01.xmlcon "
+                       "calibrates temperature sensor 4516 (its line 23)" +
+                       tail + "; out911.cnv not written\n");
+  EXPECT_FALSE(fs::exists(dir_ / "out911.cnv"));
+  const Outcome o = run("convert " + quote(hex911.string()) + " --xmlcon " + quote(xml.string()));
+  EXPECT_EQ(o.status, 0) << o.err;
+  // Without a calibration file the header's own coefficients are the
+  // instrument's: nothing to force.
+  const Outcome alone = run("convert " + quote(hex.string()) + " --force-calibration");
+  EXPECT_EQ(alone.status, 2);
+  EXPECT_EQ(alone.err,
+            "seawater: --force-calibration: needs --xmlcon: the .hex header's own coefficients are "
+            "its instrument's\n");
+}
+
 // A bad scan stops the run with the line and what was expected, exit 2,
 // and --output is left unwritten; convert takes nothing but a .hex, and
 // --xmlcon is for a .hex alone.
@@ -139,7 +244,10 @@ TEST_F(Tool, ConvertRefusals) {
   const fs::path cnv = vendor_file("19plus_V2_CTD-processing_example.cnv");
   REQUIRE_VENDOR_FILE(hex);
   REQUIRE_VENDOR_FILE(cnv);
-  file("bad.hex", slurp(hex) + "04ECEE0A4E57082423509106\n");
+  // A short line with a scan after it is a damaged scan.
+  const std::string text = slurp(hex);
+  const std::string last = text.substr(text.rfind('\n', text.size() - 2) + 1);
+  file("bad.hex", text + "04ECEE0A4E57082423509106\n" + last);
   const Outcome r = run("convert bad.hex -o out.cnv");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err,
@@ -147,6 +255,21 @@ TEST_F(Tool, ConvertRefusals) {
             "scans are 38 hex digits (temperature 6, conductivity 6, pressure 6, pressure "
             "temperature 4, volt 0 4, volt 1 4, volt 2 4, volt 4 4); out.cnv not written\n");
   EXPECT_FALSE(fs::exists(dir_ / "out.cnv"));
+  // To standard output the .cnv of the scans before it looks whole (its
+  // nvalues counts them): standard error says it is not. Bins, written
+  // only at the end, write nothing, and nothing is said of an output.
+  const Outcome s = run("convert bad.hex");
+  EXPECT_EQ(s.status, 2);
+  EXPECT_EQ(s.err.substr(s.err.rfind("seawater: ")),
+            "seawater: bad.hex: line 73: a scan of 24 characters; the header's SBE 19plus V2 "
+            "scans are 38 hex digits (temperature 6, conductivity 6, pressure 6, pressure "
+            "temperature 4, volt 0 4, volt 1 4, volt 2 4, volt 4 4); the output is incomplete: 2 "
+            "rows written before it\n");
+  EXPECT_NE(s.out.find("\n# nvalues = 2 "), std::string::npos);
+  const Outcome b = run("process bad.hex --bin 1");
+  EXPECT_EQ(b.status, 2);
+  EXPECT_EQ(b.out, "");
+  EXPECT_EQ(b.err.find("incomplete"), std::string::npos) << b.err;
 
   const Outcome c = run("convert " + quote(cnv.string()));
   EXPECT_EQ(c.status, 2);
@@ -160,6 +283,24 @@ TEST_F(Tool, ConvertRefusals) {
   const Outcome m = run("convert " + quote(hex.string()) + " --xmlcon nothing.xmlcon");
   EXPECT_EQ(m.status, 2);
   EXPECT_EQ(m.err, "seawater: nothing.xmlcon: cannot open: No such file or directory\n");
+}
+
+// A .cnv of another instrument as the calibration (the vendor's SBE 19
+// cast, whose sensor list has a free channel, "A/D voltage 3, Free"),
+// its serial numbers overridden: read, and refused by the first
+// coefficient the 19plus V2 needs that it lacks, with its line; no output.
+TEST_F(Tool, ConvertWithAnotherInstrumentsCnv) {
+  const fs::path hex = vendor_file("19plus_V2.hex");
+  const fs::path other = vendor_file("CAST0002_mod.cnv");
+  REQUIRE_VENDOR_FILE(hex);
+  REQUIRE_VENDOR_FILE(other);
+  const Outcome r = run("convert " + quote(hex.string()) + " --xmlcon " + quote(other.string()) +
+                        " --force-calibration -o out.cnv");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "seawater: " + other.string() +
+                       ": line 44: the TemperatureSensor (temperature) has no <A0>; out.cnv not "
+                       "written\n");
+  EXPECT_FALSE(fs::exists(dir_ / "out.cnv"));
 }
 
 }  // namespace

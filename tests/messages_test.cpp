@@ -28,12 +28,17 @@ TEST_F(Tool, InputMessagesWhole) {
     std::string out;
   } cases[] = {
       {"text after a closing quote", "pressure,temperature,salinity\n0,\"1\"5,35\n",
-       "line 2: text after the closing quote of a field", kHeaderOut},
+       "line 2: text after the closing quote of a field; the output is incomplete: its header "
+       "written, no row",
+       kHeaderOut},
       {"unterminated, ending in a doubled quote", "pressure,temperature,salinity\n0,\"1\"\"\n",
-       "line 2: unterminated quoted field", kHeaderOut},
+       "line 2: unterminated quoted field; the output is incomplete: its header written, no row",
+       kHeaderOut},
       {"shown as written, control bytes escaped",
        "pressure,temperature,salinity\n0,1 ~2\x01\x7f,35\n",
-       "line 2, column temperature: \"1 ~2\\x01\\x7f\" is not a number", kHeaderOut},
+       "line 2, column temperature: \"1 ~2\\x01\\x7f\" is not a number; the output is incomplete: "
+       "its header written, no row",
+       kHeaderOut},
       {"a column twice", "pressure,temperature,salinity,temperature\n0,1,35,2\n",
        "line 1, column temperature: the column appears twice, as columns 2 and 4", ""},
       {"more names than shown", many + "\n",
@@ -44,7 +49,7 @@ TEST_F(Tool, InputMessagesWhole) {
        ""},
       {"a line over the limit",
        "pressure,temperature,salinity\n0,1,35\n" + std::string((64 << 20) + 1, '7') + "\n",
-       "line 3: line longer than 64 MiB; 1 row written before it",
+       "line 3: line longer than 64 MiB; the output is incomplete: 1 row written before it",
        std::string(kHeaderOut) + "0,1,35,"},
   };
   for (const Case &c : cases) {
@@ -140,9 +145,12 @@ TEST_F(Tool, WriteErrorsNameTheOutputAndWhatWasLost) {
             "seawater: bad.csv: line 3, column temperature: \"x\" is not a number; out.csv not "
             "written\n");
   EXPECT_FALSE(fs::exists(dir_ / "out.csv"));
+  // A directory as --output is a usage error, and leaves it as it was.
   const Outcome d = run("profile small.csv --output " + quote(dir_.string()));
-  EXPECT_EQ(d.status, 1);
-  EXPECT_EQ(d.err, "seawater: " + dir_.string() + ": cannot create: Is a directory\n");
+  EXPECT_EQ(d.status, 2);
+  EXPECT_EQ(d.err, "seawater: " + dir_.string() +
+                       ": --output is a directory; it names the file to write (--output-dir "
+                       "writes each cast's file into a directory)\n");
 }
 
 TEST_F(Tool, OutputWritesThroughLinksFifosAndKeepsPermissions) {

@@ -227,6 +227,36 @@ TEST_F(Tool, AlignAFractionOfA24HzScan) {
       << r.out;
 }
 
+// An advance within 1e-9 of a whole number of scans is that number (the
+// quotient of two decimals rounds: 0.3 s at 0.1 s is 2.9999999999999996
+// scans; 0.2500000002 s at 4 Hz is 1.0000000008): a pure shift, a bad
+// source bad. One further off (0.250000000375 s, 1.0000000015 scans)
+// interpolates, and a bad neighbour on either side makes the value bad.
+TEST_F(Tool, AlignByAWholeNumberOfScansWithinItsRounding) {
+  const Texts data = {"      1.000    10.0000   3.000000", "      2.000    10.0000   3.100000",
+                      "      3.000    10.0000 -9.990e-29", "      4.000    10.0000   3.300000",
+                      "      5.000    10.0000   3.200000", "      6.000    10.0000   3.600000"};
+  file("fast.cnv", cnv({kP, kT, kC}, data));
+  file("tenth.cnv", cnv({kP, kT, kC}, data, "# interval = seconds: 0.1"));
+  const std::string bad = "-9.990e-29";
+  const Texts one = {"3.100000", bad, "3.300000", "3.200000", "3.600000", bad};
+  const struct {
+    const char *args;
+    Texts conductivity;
+  } cases[] = {
+      {"fast.cnv --align c0S/m=0.25", one},
+      {"fast.cnv --align c0S/m=0.2500000002", one},
+      {"fast.cnv --align c0S/m=0.250000000375", {bad, bad, "3.300000", "3.200000", bad, bad}},
+      {"tenth.cnv --align c0S/m=0.3", {"3.300000", "3.200000", "3.600000", bad, bad, bad}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.args);
+    const Outcome r = run(std::string("process ") + c.args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(column_of(r.out, 2), c.conductivity);
+  }
+}
+
 // --- Cell Thermal Mass -----------------------------------------------------
 
 // PROCESSING.md's worked values of a and b are in cast_tests; here a
@@ -425,12 +455,25 @@ TEST_F(Tool, LoopEditByHand) {
             "GGGBBG"},
            {"--loop-edit 0.25", "0.5", {"1.000", "1.125", "1.250", "1.375"}, "GGGB"},
            {"--loop-edit 20%,0.25,0.1", "0.25", {"1.000", "2.000", "3.000"}, "GGB"},
+           // 0 percent of the mean speed (a window of one scan): a scan
+           // fails only moving against it, as scan 1 (its forward step -0.4
+           // m/s, the mean speed D = 4 m/s); scan 2 is deeper than scan 0,
+           // the last good one; scan 3, the deepest, is a one-scan upcast.
+           {"--loop-edit 0%,0.25,0.1", "0.25", {"1.000", "2.000", "1.900", "3.000"}, "GBGB"},
            // The first scan deeper than the soak's depths is the deepest:
            // the downcast is the one scan before it, the rest upcast.
            {"--loop-edit 0.1 --surface-soak 1,3",
             "0.25",
             {"0.500", "0.800", "4.000", "3.000", "2.000"},
-            "BBGGG"}}) {
+            "BBGGG"},
+           // Recording begun below the soak's minimum depth: the first scan
+           // is the soak's shallowest, and the downcast starts there (one
+           // scan before it is none); the deepest, last, is a one-scan
+           // upcast.
+           {"--loop-edit 0.1 --surface-soak 1,3",
+            "0.25",
+            {"1.500", "2.000", "2.500", "3.500", "4.000"},
+            "GGGGB"}}) {
     SCOPED_TRACE(c.options);
     Texts data;
     for (const std::string &p : c.pressures) data.push_back("      " + p + "  0.000e+00");
@@ -495,6 +538,37 @@ TEST_F(Tool, TheSampleIntervalLineOfTheInstrument) {
   }
 }
 
+// A sample interval written without its space ("seconds:1.5", as some
+// tools write it) is 1.5 s as well: each step that reads it gives the rows
+// it gives with "seconds: 1.5", and not those of 0.5 s (each depends on
+// the interval).
+TEST_F(Tool, TheSampleIntervalWithoutItsSpace) {
+  const Texts data = {"      1.000    20.0000   5.000000  0.000e+00",
+                      "      1.300    20.0000   5.000000  0.000e+00",
+                      "      1.600    19.0000   4.900000  0.000e+00",
+                      "      1.900    18.0000   4.800000  0.000e+00",
+                      "      2.200    18.0000   4.800000  0.000e+00",
+                      "      2.500    17.0000   4.700000  0.000e+00",
+                      "      2.200    17.0000   4.700000  0.000e+00",
+                      "      1.900    17.0000   4.700000  0.000e+00"};
+  file("bare.cnv", cnv({kP, kT, kC, kFlag}, data, "# interval = seconds:1.5"));
+  file("spaced.cnv", cnv({kP, kT, kC, kFlag}, data, "# interval = seconds: 1.5"));
+  file("fast.cnv", cnv({kP, kT, kC, kFlag}, data, "# interval = seconds: 0.5"));
+  for (const char *step :
+       {"--filter prDM=1", "--align c0S/m=1.5", "--cell-thermal-mass 0.03,7", "--loop-edit 0.25",
+        "--window-filter t090C=gaussian,5,1,0", "--bin 3 --bin-type seconds"}) {
+    SCOPED_TRACE(step);
+    const Outcome bare = run(std::string("process bare.cnv ") + step);
+    const Outcome spaced = run(std::string("process spaced.cnv ") + step);
+    const Outcome fast = run(std::string("process fast.cnv ") + step);
+    ASSERT_EQ(bare.status, 0) << bare.err;
+    ASSERT_EQ(spaced.status, 0) << spaced.err;
+    ASSERT_EQ(fast.status, 0) << fast.err;
+    EXPECT_EQ(rows(bare.out), rows(spaced.out));
+    EXPECT_NE(rows(fast.out), rows(spaced.out));
+  }
+}
+
 // A cruise through the steps, on several threads: each cast's .cnv is the
 // one a run of its own writes.
 TEST_F(Tool, StepsOverACruise) {
@@ -523,8 +597,10 @@ TEST_F(Tool, TheChainIntoBins) {
                           "--output profile.cnv");
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string out = slurp(dir_ / "profile.cnv");
-  for (const char *line : {"# filter_low_pass_A_vars = prDM\n", "# alignctd_adv = c0S/m 0.073\n",
-                           "# celltm_alpha = 0.0300, 0.0300\n", "# loopedit_minVelocity = 0.250"})
+  // The vendor's file is a Windows one: its line ends, CR LF, are kept.
+  for (const char *line :
+       {"# filter_low_pass_A_vars = prDM\r\n", "# alignctd_adv = c0S/m 0.073\r\n",
+        "# celltm_alpha = 0.0300, 0.0300\r\n", "# loopedit_minVelocity = 0.250"})
     EXPECT_NE(out.find(line), std::string::npos) << line;
   // The same as the modules one after another, each on the file the one
   // before wrote, as the vendor's program runs them: every row, and the
@@ -574,7 +650,8 @@ TEST_F(Tool, StepErrorsSayWhatIsWrong) {
   file("noc.cnv", cnv({kP, kT}, {"      1.000    10.0000"}));
   // Units the steps read as the readers do, refusing what they do not know.
   file("kpa.cnv", cnv({"prDM: Pressure [kPa]", kT, kC}, {"      1.000    10.0000   3.000000"}));
-  file("degk.cnv", cnv({kP, kT, "c0S/m: Conductivity [mS]"}, {"      1.000    10.0000   3.000000"}));
+  file("degk.cnv",
+       cnv({kP, kT, "c0S/m: Conductivity [mS]"}, {"      1.000    10.0000   3.000000"}));
   for (const ErrorCase &c : std::vector<ErrorCase>{
            {"in.cnv --filter prSM=1",
             "in.cnv: --filter: no column prSM; the columns are prDM, t090C, c0S/m, c1S/m"},

@@ -233,18 +233,23 @@ TEST_F(Tool, BadInputGivesAPositionedMessageAndStatusTwo) {
        "conductivity or salinity; found: \"pressure\", \"temperature\""},
       {"not a number", "input.csv",
        "pressure,temperature,salinity\n0,1,35\n1,2,35\n2,3,35\n3,\"12,5x\",35\n",
-       "input.csv: line 5, column temperature: \"12,5x\" is not a number; 3 rows written "
-       "before it"},
+       "input.csv: line 5, column temperature: \"12,5x\" is not a number; the output is "
+       "incomplete: 3 rows written before it"},
       {"too few fields", "input.csv", "pressure,temperature,salinity\n0,1\n",
-       "input.csv: line 2: 2 fields, the header has 3"},
+       "input.csv: line 2: 2 fields, the header has 3; the output is incomplete: its header "
+       "written, no row"},
       {"too many fields", "input.csv", "pressure,temperature,salinity\n0,1,2,3\n",
-       "input.csv: line 2: 4 fields, the header has 3"},
+       "input.csv: line 2: 4 fields, the header has 3; the output is incomplete: its header "
+       "written, no row"},
       {"latitude outside", "input.csv", "pressure,temperature,salinity,latitude\n0,1,35,91\n",
-       "input.csv: line 2, column latitude: latitude 91 is outside [-90, 90]"},
+       "input.csv: line 2, column latitude: latitude 91 is outside [-90, 90]; the output is "
+       "incomplete: its header written, no row"},
       {"empty field", "input.csv", "pressure,temperature,salinity\n0,,35\n",
-       "input.csv: line 2, column temperature: empty field, expected a number"},
+       "input.csv: line 2, column temperature: empty field, expected a number; the output is "
+       "incomplete: its header written, no row"},
       {"out of range", "input.csv", "pressure,temperature,salinity\n1e999,1,35\n",
-       "input.csv: line 2, column pressure: \"1e999\" is out of the range of a double"},
+       "input.csv: line 2, column pressure: \"1e999\" is out of the range of a double; the output "
+       "is incomplete: its header written, no row"},
       {"option latitude outside", "input.csv --latitude 95",
        "pressure,temperature,salinity\n0,1,35\n", "--latitude: 95 is outside [-90, 90]"},
       {"latitude twice", "input.csv --latitude 5",
@@ -252,7 +257,8 @@ TEST_F(Tool, BadInputGivesAPositionedMessageAndStatusTwo) {
        "input.csv: line 1, column latitude: the file has a latitude column and --latitude was "
        "given; use one"},
       {"unterminated quote", "input.csv", "pressure,temperature,salinity\n0,\"1,35\n",
-       "input.csv: line 2: unterminated quoted field"},
+       "input.csv: line 2: unterminated quoted field; the output is incomplete: its header "
+       "written, no row"},
   };
   for (const BadCase &c : cases) {
     SCOPED_TRACE(c.name);
@@ -335,21 +341,23 @@ TEST_F(Tool, AwkwardInputGivesACorrectRowOrAPositionedError) {
   EXPECT_NE(r.out.find(odd + ",0,10,35,"), std::string::npos);
   r = run("profile", "pressure,temperature,salinity\n0," + odd + ",35\n");
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(
-      r.err,
-      "seawater: <stdin>: line 2, column temperature: \"a\\x00b\\xff\\xfe\" is not a number\n");
+  EXPECT_EQ(r.err,
+            "seawater: <stdin>: line 2, column temperature: \"a\\x00b\\xff\\xfe\" is not a number"
+            "; the output is incomplete: its header written, no row\n");
 
   // A truncated last row, without its newline.
   r = run("profile", "pressure,temperature,salinity\n0,10,35\n5,10");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err,
-            "seawater: <stdin>: line 3: 2 fields, the header has 3; 1 row written before it\n");
+            "seawater: <stdin>: line 3: 2 fields, the header has 3; the output is incomplete: 1 "
+            "row written before it\n");
 
   // A field of spaces is empty, not zero.
   r = run("profile", "pressure,temperature,salinity\n0,   ,35\n");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err,
-            "seawater: <stdin>: line 2, column temperature: empty field, expected a number\n");
+            "seawater: <stdin>: line 2, column temperature: empty field, expected a number"
+            "; the output is incomplete: its header written, no row\n");
 }
 
 TEST_F(Tool, Eval) {
@@ -431,6 +439,12 @@ TEST_F(Tool, UsageErrors) {
   EXPECT_EQ(marks, 1u);
   const std::size_t line = help.out.rfind('\n', help.out.find(marked));
   EXPECT_EQ(help.out.compare(line + 1, 10, "  salinity"), 0);
+  // Both commands name the pictures of their output.
+  EXPECT_NE(help.out.find("eos80-plot"), std::string::npos);
+  const Outcome process = run("process --help");
+  EXPECT_EQ(process.status, 0);
+  EXPECT_NE(process.out.find("eos80-plot"), std::string::npos) << process.out;
+  EXPECT_NE(process.out.find("eos80.plot.steps"), std::string::npos) << process.out;
 }
 
 }  // namespace

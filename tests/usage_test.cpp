@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "seawater.h"
 #include "tool_runner.hpp"
 
 namespace {
@@ -155,6 +158,45 @@ TEST_F(Tool, Utf16TextIsNamedAndTheFixSaid) {
   const Outcome nul = run("profile --latitude 0", "pressure,temperature,salinity,note\n0,10,35," +
                                                       std::string("a\0b\0", 4) + "\n");
   EXPECT_EQ(nul.status, 0) << nul.err;
+}
+
+// profile --help's table of the columns it derives: a row each, name,
+// unit and definition each starting in its own column of the text, the
+// widest name and unit one blank from what follows them.
+TEST_F(Tool, ProfileHelpsColumnTable) {
+  const Outcome r = run("profile --help");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::size_t from = r.out.find("\nflag or last):\n");
+  ASSERT_NE(from, std::string::npos) << r.out;
+  std::vector<std::string> rows;
+  std::istringstream in(r.out.substr(from + 16));
+  for (std::string line; std::getline(in, line) && !line.empty();) rows.push_back(line);
+  ASSERT_EQ(rows.size(), 15u) << r.out;
+  for (const char *row :
+       {"  salinity                1            salinity(C, T, P), PSS-78 (input has "
+        "conductivity)",
+        "  specific_volume_anomaly m^3/kg       volumeAnomaly(S, T, P): against S 35, 0 degC at "
+        "the same pressure",
+        "  specific_heat           J/(kg degC)  specificHeat(S, T, P)",
+        "  depth                   m            depth(P, latitude) (latitude known)"})
+    EXPECT_NE(std::find(rows.begin(), rows.end(), row), rows.end()) << row << "\nin\n" << r.out;
+  // Name at 2, unit at 26, definition at 39: after blanks, never in a word.
+  for (const std::string &row : rows) {
+    ASSERT_GT(row.size(), 40u) << row;
+    EXPECT_EQ(row.substr(0, 2), "  ") << row;
+    EXPECT_NE(row[2], ' ') << row;
+    EXPECT_EQ(row[25], ' ') << row;
+    EXPECT_NE(row[26], ' ') << row;
+    EXPECT_EQ(row[38], ' ') << row;
+    EXPECT_NE(row[39], ' ') << row;
+  }
+}
+
+TEST_F(Tool, VersionIsPrinted) {
+  const Outcome r = run("--version");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "seawater " SEAWATER_VERSION_STRING "\n");
+  EXPECT_EQ(r.err, "");
 }
 
 TEST_F(Tool, HeaderErrorsShowTheNamesAsWritten) {

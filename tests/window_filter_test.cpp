@@ -315,6 +315,9 @@ TEST_F(Tool, WindowFilterErrors) {
   const Case cases[] = {
       {"in.cnv --window-filter a", "--window-filter: \"a\" is not COLUMN=KIND,LENGTH"},
       {"in.cnv --window-filter =boxcar,5", "is not COLUMN=KIND,LENGTH"},
+      {"in.cnv --window-filter ' =boxcar,5'",
+       "--window-filter: \" =boxcar,5\" is not COLUMN=KIND,LENGTH[,HALFWIDTH,OFFSET] (as "
+       "c0S/m=boxcar,5 or c0S/m=gaussian,5,1,0.25)\n"},
       {"in.cnv --window-filter a=hanning,5",
        "--window-filter: a: \"hanning\" is not boxcar, cosine, triangle, gaussian or median"},
       {"in.cnv --window-filter a=boxcar", "a: a boxcar window takes its length alone"},

@@ -173,8 +173,10 @@ CastRun reduce_cast(const std::string &input, const std::string &output,
     target.file = file->open();
     target.path = file->path();
     if (target.file == nullptr) {
-      say(output + ": cannot create: " + error_text(errno));
-      run.status = kFailure;
+      const int e = errno;
+      say(e == EISDIR ? cast::output_is_directory(output, settings)
+                      : output + ": cannot create: " + error_text(e));
+      run.status = e == EISDIR ? kUsage : kFailure;
       return run;
     }
   }
@@ -189,12 +191,16 @@ CastRun reduce_cast(const std::string &input, const std::string &output,
     return run;
   }
   if (result.error) {
+    // Standard output or a device holds what was written before the error,
+    // which may look whole (a .cnv's header counts its rows): say it is not.
     std::string text = cast::format_error(name, *result.error);
     if (lost)
       text += "; " + output + " not written";
-    else if (result.rows > 0)
-      text += "; " + std::to_string(result.rows) + (result.rows == 1 ? " row" : " rows") +
-              " written before it";
+    else if (result.rows > 0 && result.wrote)
+      text += "; the output is incomplete: " + std::to_string(result.rows) +
+              (result.rows == 1 ? " row" : " rows") + " written before it";
+    else if (result.wrote)
+      text += "; the output is incomplete: its header written, no row";
     say(text);
     run.status = kUsage;
     return run;
@@ -218,9 +224,9 @@ std::string output_in(const std::string &dir, const std::string &input, const ch
   return (dir.back() == '/' ? dir : dir + "/") + base + extension;
 }
 
-// Many casts, each to its own file, `jobs` at a time. Their messages come out
-// in the order of the inputs, each cast's as soon as it and those before it
-// are done.
+// Many casts, each to its own file, `jobs` at a time, the largest first.
+// Their messages come out in the order of the inputs, each cast's as soon as
+// it and those before it are done.
 int reduce_cruise(const std::vector<std::string> &inputs, const cast::Settings &settings) {
   const std::string &dir = settings.get<cast::OutputSettings>().output_dir;
   struct stat st {};
@@ -261,9 +267,23 @@ int reduce_cruise(const std::vector<std::string> &inputs, const cast::Settings &
   };
   std::vector<bool> skip(n);
   for (std::size_t i = 0; i < n; ++i) skip[i] = done[i].has_value();
+  // The largest casts first, so that the last to finish is a small one
+  // (each worker takes the next of this order as it is free); standard
+  // input, of no size known, last.
+  std::vector<std::size_t> order(n);
+  std::vector<long long> size(n, -1);
+  for (std::size_t i = 0; i < n; ++i) {
+    order[i] = i;
+    struct stat file {};
+    if (!skip[i] && inputs[i] != "-" && ::stat(inputs[i].c_str(), &file) == 0)
+      size[i] = static_cast<long long>(file.st_size);
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return size[a] > size[b]; });
   std::atomic<std::size_t> next{0};
   auto worker = [&] {
-    for (std::size_t i; (i = next++) < n;) {
+    for (std::size_t k; (k = next++) < n;) {
+      const std::size_t i = order[k];
       if (skip[i]) {
         report(i, *done[i]);
         continue;
@@ -271,9 +291,9 @@ int reduce_cruise(const std::vector<std::string> &inputs, const cast::Settings &
       report(i, reduce_cast(inputs[i], outputs[i], settings));
     }
   };
-  const unsigned jobs =
-      settings.get<cast::OutputSettings>().jobs > 0 ? settings.get<cast::OutputSettings>().jobs
-                                                    : std::max(1u, std::thread::hardware_concurrency());
+  const unsigned jobs = settings.get<cast::OutputSettings>().jobs > 0
+                            ? settings.get<cast::OutputSettings>().jobs
+                            : std::max(1u, std::thread::hardware_concurrency());
   std::vector<std::thread> pool;
   const unsigned count = std::max(1u, std::min<unsigned>(jobs, static_cast<unsigned>(n)));
   for (unsigned k = 1; k < count; ++k) pool.emplace_back(worker);
@@ -296,8 +316,10 @@ int reduce_into_one(const std::vector<std::string> &inputs, const cast::Settings
   cast::OutputFile file(output);
   cast::Target target{file.open(), file.path()};
   if (target.file == nullptr) {
-    message(output + ": cannot create: " + error_text(errno));
-    return kFailure;
+    const int e = errno;
+    message(e == EISDIR ? cast::output_is_directory(output, settings)
+                        : output + ": cannot create: " + error_text(e));
+    return e == EISDIR ? kUsage : kFailure;
   }
   const std::unique_ptr<cast::CruiseWriter> cruise =
       cast::output_format(settings).cruise(target, settings, inputs);
@@ -322,7 +344,7 @@ int run_profile(const std::vector<std::string> &files, const cast::Settings &set
     message(*refused);
     return kUsage;
   }
-  const cast::OutputSettings &out = settings.get<cast::OutputSettings>();
+  const auto &out = settings.get<cast::OutputSettings>();
   if (!out.output_dir.empty()) return reduce_cruise(inputs, settings);
   if (inputs.size() > 1) return reduce_into_one(inputs, settings);
   const CastRun run = reduce_cast(inputs[0], out.output, settings);
@@ -471,6 +493,8 @@ int parse_and_run(int argc, char **argv) {
   CLI::App app{"seawater " SEAWATER_VERSION_STRING
                ": seawater properties (EOS-80, PSS-78, UNESCO 1983) for CTD casts"};
   app.require_subcommand(1);
+  app.set_version_flag("--version", "seawater " SEAWATER_VERSION_STRING,
+                       "print the version and exit");
   app.footer(cast::overall_help());
 
   // One subcommand and its options from the cast layer's help.
@@ -511,6 +535,8 @@ int parse_and_run(int argc, char **argv) {
   } catch (const CLI::CallForHelp &e) {
     return app.exit(e);
   } catch (const CLI::CallForAllHelp &e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion &e) {
     return app.exit(e);
   } catch (const CLI::ParseError &e) {
     std::string what = e.what();
@@ -555,6 +581,9 @@ int parse_and_run(int argc, char **argv) {
 }  // namespace
 
 int seawater::tool::run(int argc, char **argv) {
+  // An interrupted run leaves no temporary file; a file too large fails a
+  // write, reported as any other.
+  cast::remove_temporaries_on_signals();
   try {
     return parse_and_run(argc, argv);
   } catch (const std::exception &e) {

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <memory>
 
+#include "numbers.hpp"
 #include "seabird.hpp"
 #include "source.hpp"
 #include "text.hpp"
@@ -32,6 +34,8 @@ struct Element {
   std::size_t start_end = 0;       // the end of its start tag
   std::size_t parent = 0;
   std::vector<std::size_t> children;
+  // The comments directly in it, trimmed.
+  std::vector<std::string> comments;
 
   const std::string *attribute(std::string_view key) const {
     const auto a = std::find_if(attributes.begin(), attributes.end(),
@@ -83,6 +87,12 @@ struct Tree {
     auto &t = *static_cast<Tree *>(data);
     if (!t.open.empty()) t.elements[t.open.back()].text.append(s, static_cast<std::size_t>(length));
   }
+
+  static void comment(void *data, const XML_Char *s) {
+    auto &t = *static_cast<Tree *>(data);
+    if (!t.open.empty())
+      t.elements[t.open.back()].comments.emplace_back(trim_spaces(std::string_view(s)));
+  }
 };
 
 using ParserHandle = std::unique_ptr<std::remove_pointer_t<XML_Parser>, void (*)(XML_Parser)>;
@@ -97,6 +107,7 @@ std::optional<Error> parse_xml(std::string_view text, const char *encoding, Tree
   XML_SetUserData(parser.get(), &tree);
   XML_SetElementHandler(parser.get(), &Tree::start, &Tree::end);
   XML_SetCharacterDataHandler(parser.get(), &Tree::characters);
+  XML_SetCommentHandler(parser.get(), &Tree::comment);
   const auto status = XML_Parse(parser.get(), text.data(), static_cast<int>(text.size()), XML_TRUE);
   if (status != XML_STATUS_OK || !tree.error.empty()) {
     const auto line = static_cast<long>(XML_GetCurrentLineNumber(parser.get()));
@@ -148,24 +159,23 @@ std::vector<std::string> element_lines(std::string_view text, const Element &e) 
   return out;
 }
 
-// A sensor from the element `i` that holds one (its first child element).
+// The sensor a slot element holds (its first child element), with that
+// element's text when `keep_xml`; an empty slot is a sensor of no type.
 Sensor sensor_of(const Tree &tree, std::string_view text, std::size_t slot, long offset,
-                 std::vector<std::vector<std::string>> *xml) {
+                 bool keep_xml) {
   const Element &s = tree.elements[slot];
   Sensor out;
   out.line = s.line + offset;
   if (const std::string *id = s.attribute("SensorID")) out.id = *id;
-  if (s.children.empty()) {
-    if (xml) xml->emplace_back();
-    return out;
-  }
+  for (const std::string &c : s.comments) out.comments.push_back(to_utf8(c));
+  if (s.children.empty()) return out;
   const std::size_t i = s.children.front();
   const Element &e = tree.elements[i];
   out.type = e.name;
   out.line = e.line + offset;
   if (const std::string *id = e.attribute("SensorID")) out.id = *id;
   collect(tree, i, "", offset, out.values);
-  if (xml) xml->push_back(element_lines(text, e));
+  if (keep_xml) out.xml = element_lines(text, e);
   return out;
 }
 
@@ -241,11 +251,9 @@ std::optional<Error> from_xmlcon(std::string_view text, Calibration &cal) {
   std::vector<std::size_t> slots;
   std::vector<long> channels;
   if (auto bad = channel_order(tree, array, "Sensor", "index", 0, 0, slots, channels)) return bad;
-  std::vector<std::vector<std::string>> xml;
-  for (const std::size_t s : slots) cal.sensors.push_back(sensor_of(tree, text, s, 0, &xml));
-  for (std::size_t k = 0; k < cal.sensors.size(); ++k) {
-    cal.sensors[k].xml = std::move(xml[k]);
-    cal.sensors[k].channel = channels[k];
+  for (std::size_t k = 0; k < slots.size(); ++k) {
+    cal.sensors.push_back(sensor_of(tree, text, slots[k], 0, true));
+    cal.sensors.back().channel = channels[k];
   }
   if (cal.sensors.empty())
     return Error{tree.elements[array].line, "", "the <SensorArray> is empty"};
@@ -308,7 +316,7 @@ std::optional<Error> from_cnv(std::string_view text, Calibration &cal) {
   if (auto bad = channel_order(tree, 0, "sensor", "Channel", 1, list_first - 1, slots, channels))
     return bad;
   for (std::size_t k = 0; k < slots.size(); ++k) {
-    cal.sensors.push_back(sensor_of(tree, list, slots[k], list_first - 1, nullptr));
+    cal.sensors.push_back(sensor_of(tree, list, slots[k], list_first - 1, false));
     cal.sensors.back().channel = channels[k];
   }
   if (cal.sensors.empty()) return Error{root.line + list_first - 1, "", "the sensor list is empty"};
@@ -358,6 +366,111 @@ std::optional<Error> read_calibration(const std::string &path, Calibration &cali
   }
   if (std::ferror(in.get())) return Error{0, "", "read error: " + error_text(errno), path};
   return parse_calibration(text, path, calibration);
+}
+
+namespace {
+
+// What of a sensor list is not on an A/D voltage: an instrument's own
+// temperature, conductivity and pressure.
+bool on_frequency_or_count(const Sensor &s) {
+  return s.type == "TemperatureSensor" || s.type == "ConductivitySensor" ||
+         s.type == "PressureSensor";
+}
+
+// The A/D voltage of sensor `at` of the list; -1 when it cannot be told.
+long voltage_of(const Calibration &cal, std::size_t at) {
+  const Sensor &s = cal.sensors[at];
+  constexpr std::string_view kVoltage = "A/D voltage ";
+  for (const std::string &c : s.comments) {
+    if (!starts_with(c, kVoltage)) continue;
+    const std::string_view rest = std::string_view(c).substr(kVoltage.size());
+    long n = -1;
+    const auto r = std::from_chars(rest.data(), rest.data() + rest.size(), n);
+    if (r.ec == std::errc{} && (r.ptr == rest.data() + rest.size() || *r.ptr == ',') && n >= 0)
+      return n;
+    return -1;
+  }
+  if (cal.origin == Calibration::Origin::xmlcon && cal.instrument_type == "8") {
+    // The 911plus: frequencies 0-4 (up to two fewer when suppressed,
+    // unless the array lists all 15 channels), then volts 0-7.
+    long frequencies = 5;
+    if (cal.sensors.size() != 15)
+      for (const Coefficient &c : cal.settings)
+        if (lower(c.name) == "frequencychannelssuppressed") {
+          double f = 0.0;
+          if (parse_number(c.text, f) || f < 0.0 || f > 2.0 || f != std::floor(f)) return -1;
+          frequencies -= static_cast<long>(f);
+        }
+    const long v = s.channel - frequencies;
+    return v >= 0 && v < 8 ? v : -1;
+  }
+  if (on_frequency_or_count(s)) return -1;
+  return static_cast<long>(
+      std::count_if(cal.sensors.begin(), cal.sensors.begin() + static_cast<long>(at),
+                    [](const Sensor &x) { return !on_frequency_or_count(x); }));
+}
+
+}  // namespace
+
+std::optional<Error> oxygen_sensor(const Calibration &cal, std::size_t k, OxygenSensor &out) {
+  constexpr const char *kType = "OxygenSensor";
+  std::size_t at = cal.sensors.size(), seen = 0;
+  for (std::size_t i = 0; i < cal.sensors.size() && at == cal.sensors.size(); ++i)
+    if (cal.sensors[i].type == kType && seen++ == k) at = i;
+  if (at == cal.sensors.size())
+    return Error{0, "",
+                 "no oxygen sensor number " + std::to_string(k + 1) + " (<" + kType +
+                     ">): the calibration has " + std::to_string(seen),
+                 cal.file};
+  const Sensor &s = cal.sensors[at];
+  // Its slot as the file numbers it.
+  const std::string where = "the <" + std::string(kType) + "> of " +
+                            (cal.origin == Calibration::Origin::cnv
+                                 ? "<sensor Channel=\"" + std::to_string(s.channel + 1) + "\">"
+                                 : "<Sensor index=\"" + std::to_string(s.channel) + "\">");
+  if (const Coefficient *use = s.find("Use2007Equation"); use && use->text != "1")
+    return Error{use->line, "",
+                 where + " has Use2007Equation = " + printable(use->text) +
+                     ": only the 2007 equation (Sea-Bird's, coefficients equation=\"1\") is "
+                     "converted, not Owens and Millard's",
+                 cal.file};
+  struct Wanted {
+    const char *name;
+    double Sbe43::*field;
+  };
+  static constexpr Wanted kWanted[] = {
+      {"Soc", &Sbe43::soc},     {"offset", &Sbe43::offset}, {"A", &Sbe43::a},
+      {"B", &Sbe43::b},         {"C", &Sbe43::c},           {"E", &Sbe43::e},
+      {"Tau20", &Sbe43::tau20}, {"D1", &Sbe43::d1},         {"D2", &Sbe43::d2},
+      {"H1", &Sbe43::h1},       {"H2", &Sbe43::h2},         {"H3", &Sbe43::h3}};
+  OxygenSensor o;
+  for (const Wanted &w : kWanted) {
+    const Coefficient *c = nullptr;
+    for (const Coefficient &x : s.values)
+      if (x.group == "1" && lower(x.name) == lower(w.name)) {
+        c = &x;
+        break;
+      }
+    if (c == nullptr)
+      return Error{s.line, "",
+                   where + " has no <" + w.name +
+                       "> in its <CalibrationCoefficients equation=\"1\"> (the 2007 equation)",
+                   cal.file};
+    double v = 0.0;
+    if (auto bad = parse_number(c->text, v); bad || !std::isfinite(v))
+      return Error{c->line, "",
+                   "<" + printable(c->name) + ">" + printable(c->text) + "</" + printable(c->name) +
+                       "> of " + where + ": " + (bad ? *bad : std::string("not a finite number")),
+                   cal.file};
+    o.coefficients.*w.field = v;
+  }
+  o.channel = s.channel;
+  o.line = s.line;
+  o.voltage = voltage_of(cal, at);
+  if (o.voltage < 0)
+    return Error{s.line, "", "cannot tell which A/D voltage " + where + " reads", cal.file};
+  out = o;
+  return std::nullopt;
 }
 
 std::optional<Error> parse_header_xml(const std::vector<std::string> &lines, long first_line,

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "error.hpp"
+#include "oxygen.hpp"
 
 namespace seawater::cast {
 
@@ -36,6 +37,9 @@ struct Sensor {
   std::vector<Coefficient> values;
   // .xmlcon: the sensor's element as written, a line each, indented from 0.
   std::vector<std::string> xml;
+  // The comments in its slot beside the sensor's element: a .cnv list's
+  // say its channel and kind ("A/D voltage 0, Oxygen, SBE 43").
+  std::vector<std::string> comments;
 
   // The first value of this name (any case), in this group when one is given.
   const Coefficient *find(std::string_view name, std::string_view group = {}) const;
@@ -74,6 +78,27 @@ std::optional<Error> parse_calibration(std::string_view text, const std::string 
 // Each <Calibration> is a sensor. False when the lines hold no such block.
 std::optional<Error> parse_header_xml(const std::vector<std::string> &lines, long first_line,
                                       Calibration &calibration, bool &found);
+
+// An SBE 43 dissolved-oxygen sensor of a calibration, with the
+// coefficients of its calibration sheet's "Sea-Bird equation" (the 2007
+// one: <CalibrationCoefficients equation="1">).
+struct OxygenSensor {
+  Sbe43 coefficients{};
+  long voltage = -1;  // the A/D voltage it is on: the vN column it reads
+  long channel = -1;  // its place in the sensor list, from 0
+  long line = 0;      // of its <OxygenSensor> element
+};
+
+// The k-th (from 0) <OxygenSensor> of the calibration, in channel order,
+// from an .xmlcon or a .cnv's sensor list. Its voltage: what a .cnv list's
+// comment says ("A/D voltage 1, ..."); on an SBE 911plus's .xmlcon its
+// channel less the frequency channels before the volts; on another
+// instrument's, its place among the sensors that are not its temperature,
+// conductivity or pressure. An error says what is missing, and where: no
+// k-th oxygen sensor, the Owens-Millard equation selected
+// (Use2007Equation 0), a coefficient absent from the equation="1" block
+// or not a number, or a voltage that cannot be told.
+std::optional<Error> oxygen_sensor(const Calibration &cal, std::size_t k, OxygenSensor &out);
 
 }  // namespace seawater::cast
 

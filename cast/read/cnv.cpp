@@ -41,13 +41,14 @@ class CnvReader final : public TextSource {
   bool next_row(std::string_view &line, std::vector<std::string_view> &raw,
                 std::vector<std::string_view> &value) override {
     while (lines_->next(line)) {
-      const std::string_view t = trim(line);
-      if (t.empty()) continue;
+      // The fields at blanks: none on a blank line.
+      split_blank(line, raw);
+      if (raw.empty()) continue;
       const bool first = !data_seen_;
       data_seen_ = true;
-      const bool split = split_row(line, t, raw);
+      const bool split = split_row(line, raw);
       // A line of column titles sometimes follows *END*.
-      if (first && is_title(t, raw)) continue;
+      if (first && is_title(trim(line), raw)) continue;
       if (split) {
         value = raw;
         return true;
@@ -63,11 +64,9 @@ class CnvReader final : public TextSource {
     return false;
   }
 
-  // Splits a data line into one field per column: at blanks, or where
-  // values that fill their 11 characters touch, at every 11th character.
-  bool split_row(std::string_view line, std::string_view trimmed,
-                 std::vector<std::string_view> &fields) const {
-    split_blank(trimmed, fields);
+  // One field per column from a data line's fields at blanks: those, or
+  // where values that fill their 11 characters touch, every 11th character.
+  bool split_row(std::string_view line, std::vector<std::string_view> &fields) const {
     const std::size_t n = header_.columns.size();
     if (fields.size() == n) return true;
     std::string_view right = line;
@@ -111,7 +110,10 @@ std::unique_ptr<Source> open_cnv(std::FILE *in, const std::string &start,
 }
 
 const Format &cnv_format() {
-  static const Format format{"cnv", "Sea-Bird .cnv (ASCII)", cnv_traits, is_cnv, open_cnv, {}};
+  static const Format format{"cnv",      "Sea-Bird .cnv (ASCII)",
+                             "a .cnv",   "'*' and '#' header lines to *END*, then rows of numbers",
+                             cnv_traits, is_cnv,
+                             open_cnv,   {}};
   return format;
 }
 

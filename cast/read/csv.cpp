@@ -114,14 +114,14 @@ std::unique_ptr<Source> open_csv(std::FILE *in, const std::string &start,
 namespace {
 
 Refusal conductivity_unit(Settings &s, std::string_view /*text*/, int choice) {
-  CsvReadSettings &c = s.get<CsvReadSettings>();
+  auto &c = s.get<CsvReadSettings>();
   c.conductivity_unit = static_cast<ConductivityUnit>(choice);
   c.units_given = true;
   return std::nullopt;
 }
 
 Refusal temperature_scale(Settings &s, std::string_view /*text*/, int choice) {
-  CsvReadSettings &c = s.get<CsvReadSettings>();
+  auto &c = s.get<CsvReadSettings>();
   c.temperature_scale = static_cast<Scale>(choice);
   c.units_given = true;
   return std::nullopt;
@@ -133,12 +133,14 @@ const Format &csv_format() {
   static const Format format{
       "csv",
       "CSV with a header row",
+      "CSV",
+      "text: a header row of column names, then rows",
       csv_traits,
       is_csv,
       open_csv,
       {{"conductivity-unit", "UNIT",
-        "CSV: unit of the conductivity column, mS/cm (default), S/m or uS/cm", Kind::choice,
-        kCasts, choices_of(conductivity_spellings()), conductivity_unit},
+        "CSV: unit of the conductivity column, mS/cm (default), S/m or uS/cm", Kind::choice, kCasts,
+        choices_of(conductivity_spellings()), conductivity_unit},
        {"temperature-scale", "SCALE",
         "CSV: scale of the temperature column, ipts68 (default) or its90", Kind::choice, kCasts,
         choices_of(scale_spellings()), temperature_scale}}};

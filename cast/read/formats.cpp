@@ -1,14 +1,15 @@
 // The input formats (readers.def), and the options of reading.
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 #include "hex.hpp"
 #include "options.hpp"
 #include "source.hpp"
 #include "text.hpp"
 
-#define SEAWATER_READER(name) \
-  namespace seawater::cast { \
+#define SEAWATER_READER(name)    \
+  namespace seawater::cast {     \
   const Format &name##_format(); \
   }
 #include "readers.def"
@@ -72,14 +73,30 @@ std::vector<Option> reader_options() {
   for (std::size_t i = 0; i < all.size(); ++i)
     names += std::string(i == 0 ? "" : i + 1 == all.size() ? " or " : ", ") + all[i]->name;
   static const std::string help = names + ", instead of telling them apart by content";
-  std::vector<Option> out{
-      {"format", "NAME", help.c_str(), Kind::text, kCasts, {}, format},
-      {"sensor", "N", ".cnv: 1 for the primary sensor pair, 2 for the secondary", Kind::integer,
-       kCasts, {}, sensor},
-      {"bad-value", "V", "the value that marks a missing sample (beside nan; .cnv: # bad_flag)",
-       Kind::number, kCasts, {}, bad_value}};
+  std::vector<Option> out{{"format", "NAME", help.c_str(), Kind::text, kCasts, {}, format},
+                          {"sensor",
+                           "N",
+                           ".cnv: 1 for the primary sensor pair, 2 for the secondary",
+                           Kind::integer,
+                           kCasts,
+                           {},
+                           sensor},
+                          {"bad-value",
+                           "V",
+                           "the value that marks a missing sample (beside nan; .cnv: # bad_flag)",
+                           Kind::number,
+                           kCasts,
+                           {},
+                           bad_value}};
   for (const Format *f : all) out.insert(out.end(), f->options.begin(), f->options.end());
   return out;
+}
+
+std::optional<OptionError> check_readers(const Settings &settings) {
+  for (const Format *f : formats())
+    if (f->check != nullptr)
+      if (auto bad = f->check(settings)) return bad;
+  return std::nullopt;
 }
 
 std::string Header::label(std::size_t column) const {
@@ -96,6 +113,55 @@ bool utf16(std::string_view start) {
   if (start.size() < 4) return false;
   const auto nul = [&](std::size_t i) { return start[i] == '\0'; };
   return (!nul(0) && nul(1) && !nul(2) && nul(3)) || (nul(0) && !nul(1) && nul(2) && !nul(3));
+}
+
+// What each format's file is, for a file that is none of them: "a raw .hex
+// is ...; a .cnv, ...; CSV, ...".
+std::string formats_need() {
+  std::string out;
+  for (const Format *f : formats())
+    out +=
+        std::string(out.empty() ? "" : "; ") + f->called + (out.empty() ? " is " : ", ") + f->shape;
+  return out;
+}
+
+// The shape of a raw file, the one format Data Conversion reads.
+std::string raw_shape() {
+  const auto &all = formats();
+  const auto raw =
+      std::find_if(all.begin(), all.end(), [](const Format *f) { return f->traits.raw; });
+  return raw != all.end() ? (*raw)->shape : "";
+}
+
+// Why the start of a file, which no Sea-Bird reader takes, is no text for
+// the CSV reader either: "gzip" for gzip-compressed data, else what makes
+// it binary (a control character, NUL included, in its first line, where a
+// CSV header names columns; a text field of a row may hold any byte);
+// empty when it is text.
+std::string not_text(std::string_view start) {
+  if (starts_with(start, "\x1F\x8B")) return "gzip";
+  std::size_t i = starts_with(start, "\xEF\xBB\xBF") ? 3 : 0;
+  while (i < start.size() &&
+         (start[i] == '\n' || start[i] == '\r' || start[i] == ' ' || start[i] == '\t'))
+    ++i;
+  for (; i < start.size() && start[i] != '\n'; ++i) {
+    const auto c = static_cast<unsigned char>(start[i]);
+    if ((c < 0x20 && c != '\t' && c != '\r') || c == 0x7F) {
+      char what[64];
+      std::snprintf(what, sizeof what, "binary data (byte %zu is 0x%02X)", i + 1, c);
+      return what;
+    }
+  }
+  return "";
+}
+
+// The first line of a text, as a message shows it.
+std::string first_line(std::string_view start) {
+  if (starts_with(start, "\xEF\xBB\xBF")) start.remove_prefix(3);
+  const std::size_t first = start.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return "";
+  start.remove_prefix(first);
+  return std::string(trim(start.substr(0, start.find('\n'))));
 }
 
 }  // namespace
@@ -119,13 +185,38 @@ std::unique_ptr<Source> open_source(std::FILE *in, const Settings &settings,
   for (const Format *f : formats())
     if (format == nullptr && f->recognise(start)) format = f;
   if (format == nullptr) format = formats().back();
+  // No Sea-Bird form: the last format, CSV, takes any text, and nothing else.
+  const bool unrecognised = named.empty() && format == formats().back();
+  const std::string binary = unrecognised ? not_text(start) : "";
+  if (binary == "gzip") {
+    error =
+        Error{0, "", "gzip-compressed data: decompress it first (gzip -dc FILE | seawater ...)"};
+    return nullptr;
+  }
   // Data Conversion takes raw files; a calibration is for them alone.
   const bool calibration = !settings.get<HexSettings>().xmlcon.empty();
   if (!format->traits.raw && (settings.command == kConvert || calibration)) {
-    error = Error{0, "",
-                  (settings.command == kConvert ? std::string("convert reads")
-                                                : spelt(settings.face, "xmlcon") + " is for") +
-                      " raw Sea-Bird .hex files; this is " + format->description};
+    std::string why =
+        (settings.command == kConvert ? std::string("convert reads")
+                                      : subject(settings.face, "xmlcon") + " is for") +
+        " raw Sea-Bird .hex files";
+    const std::string line = unrecognised ? first_line(start) : "";
+    if (!unrecognised)
+      why += "; this is " + std::string(format->description);
+    else if (!binary.empty())
+      why += " (" + raw_shape() + "); this is " + binary;
+    else if (line.empty())
+      why = "empty input, expected a raw Sea-Bird .hex file";
+    else
+      why += " (" + raw_shape() + "); this is neither a .hex nor a .cnv: its first line is \"" +
+             printable(line, 60) + "\"";
+    error = Error{0, "", why};
+    return nullptr;
+  }
+  if (!binary.empty()) {
+    error = Error{
+        0, "",
+        "not a cast file: " + binary + ", which none of the formats is (" + formats_need() + ")"};
     return nullptr;
   }
   return format->open(in, start, settings, error);

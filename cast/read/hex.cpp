@@ -58,14 +58,12 @@ class HexReader final : public Source {
   }
 
   bool next(Scan &scan) override {
-    std::string_view line;
+    // The first scan was decoded already, for the conversion to start from.
     if (pending_) {
-      line = pending_line_;
       pending_ = false;
-    } else if (!next_line(line)) {
+    } else if (std::string_view line; !next_scan(line)) {
       return false;
     }
-    if (!decode(line, lines_->line_number())) return false;
     conv_->convert(words_.data(), values_.data());
     const std::size_t n = selected_.size();
     scan.line = line_;
@@ -88,6 +86,7 @@ class HexReader final : public Source {
     std::clearerr(in_);
     lines_ = std::make_unique<LineReader>(in_, std::string_view{});
     pending_ = false;
+    cut_line_ = 0;
     std::string_view line;
     while (lines_->next(line))
       if (starts_with(trim(line), "*END*")) break;
@@ -96,10 +95,8 @@ class HexReader final : public Source {
       return false;
     }
     // The conversion starts again from the first scan.
-    if (next_line(line)) {
-      pending_line_.assign(line);
+    if (next_scan(line)) {
       pending_ = true;
-      if (!decode(pending_line_, lines_->line_number())) return false;
       conv_->restart(words_.data());
     }
     return !error_;
@@ -108,6 +105,11 @@ class HexReader final : public Source {
   std::vector<std::string> end_notes() const override {
     std::vector<std::string> notes;
     conv_->end_notes(notes);
+    if (cut_line_ > 0)
+      notes.push_back("line " + std::to_string(cut_line_) + ", the last, is a scan cut short (" +
+                      std::to_string(cut_digits_) + " of its " + std::to_string(digits_) +
+                      " hex digits: the upload ended in it): left out, the scans before it "
+                      "converted");
     return notes;
   }
 
@@ -119,6 +121,22 @@ class HexReader final : public Source {
       if (!line.empty()) return true;
     }
     if (lines_->error()) error_ = Error{lines_->line_number(), "", *lines_->error()};
+    return false;
+  }
+
+  // The next scan line, decoded: false at the end or on an error. A last
+  // line shorter than a scan, of hex digits, is an upload cut short (the
+  // instrument's link dropped): the end, with a note; one anywhere else is
+  // a damaged scan.
+  bool next_scan(std::string_view &line) {
+    if (!next_line(line)) return false;
+    const long at = lines_->line_number();
+    if (line.size() >= digits_ || !all_hex(line)) return decode(line, at);
+    cut_.assign(line);
+    if (std::string_view after; next_line(after)) return decode(cut_, at);
+    if (error_) return false;
+    cut_line_ = at;
+    cut_digits_ = cut_.size();
     return false;
   }
 
@@ -171,7 +189,10 @@ class HexReader final : public Source {
       if (at == 1 && starts_with(line, "\xEF\xBB\xBF")) line.remove_prefix(3);
       const std::string_view t = trim(line);
       if (first == 0 && t.empty()) continue;
-      if (first == 0) first = at;
+      if (first == 0) {
+        first = at;
+        header_.line_end = lines_->crlf() ? "\r\n" : "\n";
+      }
       if (starts_with(t, "*END*")) break;
       if (!t.empty() && t[0] == '#')
         return Error{at, "",
@@ -209,6 +230,30 @@ class HexReader final : public Source {
     if (!xmlcon.empty())
       if (auto bad = read_calibration(xmlcon, calibration)) return bad;
     std::vector<std::string> notes;
+    // Another instrument's calibration converts without a fault into wrong
+    // numbers: the serial numbers the header states must be its sensors'.
+    std::string forced;
+    if (const std::vector<SerialMismatch> differ = serial_mismatches(hex, calibration);
+        !differ.empty()) {
+      std::string stated, theirs;
+      for (std::size_t k = 0; k < differ.size(); ++k) {
+        const char *sep = k == 0 ? "" : k + 1 == differ.size() ? " and " : ", ";
+        stated += sep + differ[k].header_text;
+        theirs += sep + differ[k].sensor + " sensor " + differ[k].calibration + " (its line " +
+                  std::to_string(differ[k].calibration_line) + ")";
+        forced += std::string(k == 0 ? "" : ", ") + differ[k].sensor + " sensor " +
+                  differ[k].calibration + " for " + differ[k].header_text;
+      }
+      const std::string force = spelt(settings.face, "force-calibration");
+      if (!settings.get<HexSettings>().force_calibration)
+        return Error{differ[0].header_line, "",
+                     "the header states " + stated + ", but " + calibration.file + " calibrates " +
+                         theirs + ": another instrument's calibration; " + force +
+                         " converts with it all the same (a sensor swapped at sea)"};
+      notes.push_back(force + ": converted with " + calibration.file + "'s " + theirs +
+                      " where the header states " + stated +
+                      "; the output's header records it (datcnv_force_calibration)");
+    }
     std::optional<Error> error;
     conv_ = instrument->make(hex, calibration, notes, error);
     if (!conv_) return error ? error : Error{end, "", "cannot convert this instrument"};
@@ -261,16 +306,17 @@ class HexReader final : public Source {
     header_.bad_flag = bad_flag;
 
     // The first scan, read now for a start time that only it gives.
-    if (next_line(line)) {
-      pending_line_.assign(line);
+    if (next_scan(line)) {
       pending_ = true;
-      if (!decode(pending_line_, lines_->line_number())) return error_;
       conv_->restart(words_.data());
     } else if (error_) {
       return error_;
     }
     if (!conv_->header.interval.empty()) header_.interval = conv_->header.interval;
-    if (!conv_->header.start_iso.empty()) header_.start_time = conv_->header.start_iso;
+    if (!conv_->header.start_iso.empty()) {
+      header_.start_time = conv_->header.start_iso;
+      header_.start_time_source = start_time_note(conv_->header.start_time);
+    }
 
     // The header the vendor's Data Conversion writes; the writer makes the
     // counts, names and spans again.
@@ -294,6 +340,7 @@ class HexReader final : public Source {
     module.date_note = " [datcnv_vars = " + std::to_string(n - (flag ? 1 : 0)) + "]";
     module.also_read = xmlcon;
     module.parameters = {"datcnv_skipover = 0"};
+    if (!forced.empty()) module.parameters.push_back("datcnv_force_calibration = " + forced);
     header_.module = std::move(module);
     header_.notes = std::move(notes);
     return std::nullopt;
@@ -309,9 +356,11 @@ class HexReader final : public Source {
   std::vector<std::uint32_t> words_;
   std::vector<double> values_;
   std::vector<std::size_t> selected_;  // the conversion's column of each of ours
-  std::string pending_line_;
-  bool pending_ = false;
+  bool pending_ = false;               // the first scan's words are decoded, not yet converted
   long line_ = 0;
+  std::string cut_;    // a short line, kept while the line after it is sought
+  long cut_line_ = 0;  // the last line, cut short; 0: none
+  std::size_t cut_digits_ = 0;
 };
 
 }  // namespace
@@ -349,20 +398,48 @@ Refusal xmlcon(Settings &s, std::string_view text, int /*choice*/) {
   return std::nullopt;
 }
 
+Refusal force_calibration(Settings &s, std::string_view text, int /*choice*/) {
+  return read_switch(text, s.get<HexSettings>().force_calibration);
+}
+
+std::optional<OptionError> check_hex(const Settings &settings) {
+  const auto &hex = settings.get<HexSettings>();
+  if (hex.force_calibration && hex.xmlcon.empty())
+    return OptionError{"force-calibration", "needs " + spelt(settings.face, "xmlcon") +
+                                                ": the .hex header's own coefficients are its "
+                                                "instrument's"};
+  return std::nullopt;
+}
+
 }  // namespace
 
 const Format &hex_format() {
   static const Format format{
       "hex",
       "Sea-Bird raw .hex",
+      "a raw .hex",
+      "'*' header lines to *END*, then a scan a line in hex digits",
       hex_traits,
       is_hex,
       open_hex,
-      {{"xmlcon", "FILE",
+      {{"xmlcon",
+        "FILE",
         ".hex: the calibration, from the vendor's .xmlcon or a .cnv converted from the same "
         "instrument (its sensor list; an SBE 911plus needs its .xmlcon); default: the .hex "
         "header's coefficients",
-        Kind::text, kCasts | kConvert, {}, xmlcon}}};
+        Kind::text,
+        kCasts | kConvert,
+        {},
+        xmlcon},
+       {"force-calibration",
+        "",
+        "with --xmlcon: convert even where its serial numbers differ from those the .hex header "
+        "states (a sensor swapped at sea); the output's header records it",
+        Kind::flag,
+        kCasts | kConvert,
+        {},
+        force_calibration}},
+      check_hex};
   return format;
 }
 

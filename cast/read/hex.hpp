@@ -37,6 +37,10 @@ std::unique_ptr<Source> open_hex(std::FILE *in, const std::string &start, const 
 // --xmlcon: the calibration; empty: the .hex header's coefficients.
 struct HexSettings {
   std::string xmlcon;
+  // --force-calibration: convert with a calibration whose serial numbers
+  // the header contradicts (a sensor swapped at sea); the output's header
+  // says so.
+  bool force_calibration = false;
 };
 
 const Format &hex_format();

@@ -39,9 +39,13 @@ void HexHeader::index() {
       if (eq == std::string_view::npos) continue;
       std::vector<std::string_view> words;
       split_blank(piece.substr(0, eq), words);
-      std::string key;
-      for (const std::string_view w : words) key += (key.empty() ? "" : " ") + lower(w);
-      if (!key.empty()) entries.push_back(Entry{key, std::string(trim(piece.substr(eq + 1))), at});
+      std::string key, name;
+      for (const std::string_view w : words) {
+        key += (key.empty() ? "" : " ") + lower(w);
+        name += (name.empty() ? "" : " ") + std::string(w);
+      }
+      if (!key.empty())
+        entries.push_back(Entry{key, std::string(trim(piece.substr(eq + 1))), at, name});
     }
   }
 }
@@ -155,11 +159,12 @@ sbe::StrainGauge strain_gauge(const std::vector<double> &v) {
 
 // An .xmlcon sensor's comment as the vendor's list writes it: its channel,
 // then what it measures; the sensors on voltage channels counted in `volt`.
+// A slot with no sensor is "Free", as the vendor's lists say.
 std::string channel_comment(const Sensor &s, std::size_t &volt) {
   if (s.type == "TemperatureSensor") return "Count, Temperature";
   if (s.type == "ConductivitySensor") return "Frequency 0, Conductivity";
   if (s.type == "PressureSensor") return "Count, Pressure, Strain Gauge";
-  return "A/D voltage " + std::to_string(volt++) + ", " + s.type;
+  return "A/D voltage " + std::to_string(volt++) + ", " + (s.type.empty() ? "Free" : s.type);
 }
 
 // The list from the .xmlcon's (or the .cnv's) own sensors.
@@ -243,8 +248,7 @@ void header_digits_note(const Coefficients &k, Face face, std::vector<std::strin
                   " significant digits: the vendor converts with the 9 of its .xmlcon, so a "
                   "value's last digit may differ from the vendor's (about half the "
                   "conductivities by one); " +
-                  spelt(face, "xmlcon") +
-                  (face == Face::python ? "" : " FILE") +
+                  spelt(face, "xmlcon") + (face == Face::python ? "" : " FILE") +
                   " (the .xmlcon, or a .cnv converted from this instrument) gives its digits");
 }
 
@@ -511,6 +515,68 @@ std::unique_ptr<HexConversion> make_sbe37(const HexHeader &h, Calibration &cal,
 }
 
 }  // namespace
+
+namespace {
+
+// A serial number as a word to compare: trimmed, in lower case, without
+// leading zeros; empty when it states nothing (blank, or several words).
+std::string serial_key(std::string_view text) {
+  const std::string_view t = trim(text);
+  if (t.empty() || t.find_first_of(" \t") != std::string_view::npos) return "";
+  std::string key = lower(t);
+  const std::size_t digit = key.find_first_not_of('0');
+  return digit == std::string::npos ? "0" : key.substr(digit);
+}
+
+// The instrument's own serial number: the word after "SERIAL NO." in the
+// header (an SBE 19plus's "* SBE 19plus V 2.5.2  SERIAL NO. 6130 ...").
+std::string instrument_serial(const HexHeader &h) {
+  for (const std::string &line : h.lines) {
+    const std::string l = lower(line);
+    const std::size_t at = l.find("serial no.");
+    if (at == std::string::npos) continue;
+    std::vector<std::string_view> words;
+    split_blank(std::string_view(line).substr(at + 10), words);
+    if (!words.empty()) return serial_key(words[0]);
+  }
+  return "";
+}
+
+}  // namespace
+
+std::vector<SerialMismatch> serial_mismatches(const HexHeader &h, const Calibration &cal) {
+  std::vector<SerialMismatch> out;
+  if (cal.origin != Calibration::Origin::xmlcon && cal.origin != Calibration::Origin::cnv)
+    return out;
+  struct Stated {
+    const char *sensor;
+    const char *type;
+    std::initializer_list<const char *> keys;
+  };
+  const Stated stated[] = {
+      {"temperature", "TemperatureSensor", {"temperature sn", "temperature s/n"}},
+      {"conductivity", "ConductivitySensor", {"conductivity sn", "conductivity s/n"}},
+      {"pressure", "PressureSensor", {"pressure sn", "pressure s/n"}},
+  };
+  const std::string instrument = instrument_serial(h);
+  for (const Stated &s : stated) {
+    const HexHeader::Entry *e = nullptr;
+    for (const char *key : s.keys)
+      if (e == nullptr) e = h.find(key);
+    if (e == nullptr || serial_key(e->value).empty()) continue;
+    const auto sensor = std::find_if(cal.sensors.begin(), cal.sensors.end(),
+                                     [&](const Sensor &x) { return x.type == s.type; });
+    if (sensor == cal.sensors.end()) continue;
+    const Coefficient *serial = sensor->find("SerialNumber");
+    if (serial == nullptr) continue;
+    const std::string theirs = serial_key(serial->text);
+    if (theirs.empty() || theirs == serial_key(e->value)) continue;
+    if (std::string_view(s.type) == "PressureSensor" && theirs == instrument) continue;
+    out.push_back(SerialMismatch{s.sensor, printable(e->name) + " = " + printable(e->value),
+                                 e->line, printable(serial->text), serial->line});
+  }
+  return out;
+}
 
 const std::vector<Instrument> &instruments() {
   static const std::vector<Instrument> table{

@@ -29,12 +29,13 @@ struct HexHeader {
     std::string key;    // lower case, blanks collapsed: "ext volt 0"
     std::string value;  // trimmed, as written
     long line = 0;
+    std::string name;  // the key as written, blanks collapsed: "Ext Volt 0"
   };
   std::vector<std::string> lines;  // as they stand, from line `first_line`
   long first_line = 1;
   std::string identity;  // "SBE19plus" of "* Sea-Bird SBE19plus Data File:"
   std::vector<Entry> entries;
-  std::string cast_time;  // the "* cast" line's, month first; empty for none
+  std::string cast_time;      // the "* cast" line's, month first; empty for none
   Face face = Face::command;  // how messages spell an option
 
   // Builds the entries from the lines.
@@ -99,6 +100,26 @@ struct Instrument {
                                          std::vector<std::string> &notes,
                                          std::optional<Error> &error);
 };
+
+// A serial number the .hex header states that its calibration's sensor
+// contradicts.
+struct SerialMismatch {
+  std::string sensor;       // "temperature"
+  std::string header_text;  // "Temperature SN = 6130", as the header states it
+  long header_line = 0;
+  std::string calibration;  // the calibration sensor's <SerialNumber>
+  long calibration_line = 0;
+};
+
+// The header's "Temperature SN", "Conductivity SN" and "pressure S/N"
+// against the <SerialNumber> of the calibration's first sensor of each kind
+// (an .xmlcon's, or a converted .cnv's list; nothing for the header's own
+// coefficients). Serial numbers are compared as words, any case, leading
+// zeros aside; one side empty or of several words ("not assigned") is no
+// statement. The vendor's configuration of an internal strain gauge gives
+// it the instrument's serial number ("SERIAL NO. 6130"), which matches too.
+std::vector<SerialMismatch> serial_mismatches(const HexHeader &header,
+                                              const Calibration &calibration);
 
 // Every instrument, in the order they are tried.
 const std::vector<Instrument> &instruments();

@@ -47,7 +47,8 @@ bool LineReader::next(std::string_view &line) {
     if (nl != nullptr) {
       const auto stop = static_cast<std::size_t>(nl - buf_.data());
       std::size_t len = stop - begin_;
-      if (len > 0 && buf_[stop - 1] == '\r') --len;
+      crlf_ = len > 0 && buf_[stop - 1] == '\r';
+      if (crlf_) --len;
       line = std::string_view(buf_.data() + begin_, len);
       begin_ = stop + 1;
       ++line_number_;
@@ -56,7 +57,8 @@ bool LineReader::next(std::string_view &line) {
     if (eof_) {
       if (begin_ == end_) return false;
       std::size_t len = end_ - begin_;
-      if (buf_[end_ - 1] == '\r') --len;
+      crlf_ = buf_[end_ - 1] == '\r';
+      if (crlf_) --len;
       line = std::string_view(buf_.data() + begin_, len);
       begin_ = end_;
       ++line_number_;

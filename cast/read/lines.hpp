@@ -26,6 +26,8 @@ class LineReader {
   bool next(std::string_view &line);
   // 1-based number of the line last returned.
   long line_number() const { return line_number_; }
+  // Whether the line last returned ended in CRLF.
+  bool crlf() const { return crlf_; }
   // Set when next() returned false for a reason other than the end.
   const std::optional<std::string> &error() const { return error_; }
 
@@ -38,6 +40,7 @@ class LineReader {
   std::size_t end_ = 0;
   bool eof_ = false;
   long line_number_ = 0;
+  bool crlf_ = false;
   std::optional<std::string> error_;
 };
 

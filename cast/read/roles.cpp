@@ -9,8 +9,8 @@
 
 #include "csv.hpp"
 #include "numbers.hpp"
-#include "vocabulary.hpp"
 #include "text.hpp"
+#include "vocabulary.hpp"
 
 namespace seawater::cast {
 
@@ -102,8 +102,8 @@ std::optional<Error> short_name_inputs(const Header &header, const Settings &opt
   // Salinity only stands in for a missing conductivity.
   if (inputs.conductivity != no_column) inputs.salinity = no_column;
   if (pressure_alone && inputs.pressure == no_column)
-    return Error{0, "", std::string("no pressure column (") + pressure_names() + ")" +
-                            found(header)};
+    return Error{0, "",
+                 std::string("no pressure column (") + pressure_names() + ")" + found(header)};
   if (!pressure_alone && (inputs.pressure == no_column || inputs.temperature == no_column ||
                           (inputs.conductivity == no_column && inputs.salinity == no_column)))
     return Error{0, "",

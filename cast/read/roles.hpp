@@ -24,7 +24,7 @@ struct Inputs {
   std::size_t pressure = no_column, temperature = no_column, conductivity = no_column,
               salinity = no_column, latitude = no_column;
   std::size_t depth = no_column;  // metres: depSM or depFM, a plain name's depth
-  Units units;  // of the pressure, the temperature and the conductivity
+  Units units;                    // of the pressure, the temperature and the conductivity
 
   bool has_conductivity() const { return conductivity != no_column; }
 };

@@ -288,8 +288,8 @@ class Sbe911plus final : public HexConversion {
           x = 0.0;
           break;
       }
-      // No number (the log of a transmission of 0 or less, a zero
-      // coefficient): the bad value.
+      // No number (a zero coefficient, such as a path length of 0): the
+      // bad value.
       out[k] = std::isfinite(x) ? x : kNaN;
     }
   }
@@ -588,11 +588,17 @@ std::unique_ptr<HexConversion> make_911plus(const HexHeader &h, Calibration &cal
   const SensorKind temperature{"temperature", "TemperatureSensor", nullptr};
   const SensorKind conductivity{"conductivity", "ConductivitySensor", nullptr};
   const SensorKind pressure{"pressure", "PressureSensor", nullptr};
+  // A setting's refusal, which never clears one found before it (a
+  // coefficient the sensor pair before lacks).
+  const auto refuse = [&](std::optional<Error> why) {
+    if (!error) error = std::move(why);
+    return error.has_value();
+  };
   conv->sensors_ = second_t ? 2 : 1;
   for (std::size_t s = 0; s < conv->sensors_; ++s) {
     const Sensor &ts = *on[3 * s];
-    if ((error = require_value(ts, "UseG_J", "1",
-                               "only the G, H, I, J temperature equation is converted", cal.file)))
+    if (refuse(require_value(ts, "UseG_J", "1",
+                             "only the G, H, I, J temperature equation is converted", cal.file)))
       return nullptr;
     const auto v = k.get(ts, temperature, tw);
     if (error) return nullptr;
@@ -603,11 +609,10 @@ std::unique_ptr<HexConversion> make_911plus(const HexHeader &h, Calibration &cal
     t.offset = v[6];
     if (s == 1 && !second_c) continue;
     const Sensor &cs = *on[3 * s + 1];
-    if ((error =
-             require_value(cs, "UseG_J", "1",
-                           "only the G, H, I, J conductivity equation is converted", cal.file)) ||
-        (error = require_value(cs, "ConductivityType", "0",
-                               "only the SBE 4 cell (ConductivityType 0) is converted", cal.file)))
+    if (refuse(require_value(cs, "UseG_J", "1",
+                             "only the G, H, I, J conductivity equation is converted", cal.file)) ||
+        refuse(require_value(cs, "ConductivityType", "0",
+                             "only the SBE 4 cell (ConductivityType 0) is converted", cal.file)))
       return nullptr;
     const auto c = k.get(cs, conductivity, cw);
     if (error) return nullptr;

@@ -44,6 +44,14 @@ std::string iso_time(std::string_view text) {
 
 }  // namespace
 
+std::string start_time_note(std::string_view value) {
+  const std::size_t open = value.find('[');
+  if (open == std::string_view::npos) return "";
+  const std::size_t close = value.find(']', open);
+  return to_utf8(
+      trim(value.substr(open + 1, close == std::string_view::npos ? close : close - open - 1)));
+}
+
 std::optional<double> parse_coordinate(std::string_view text, char positive, char negative,
                                        double limit) {
   text = trim(text);
@@ -150,6 +158,7 @@ std::optional<Error> SeabirdHeader::processing_line(std::string_view body, std::
     file_type_line_ = at;
   } else if (key == "start_time") {
     start_time_ = iso_time(value);
+    start_time_source_ = start_time_note(value);
   } else if (key == "interval") {
     interval_ = to_utf8(value);
   }
@@ -231,7 +240,13 @@ std::optional<Error> SeabirdHeader::finish(long end, Header &header, bool column
   header.longitude = std::move(longitude_);
   header.bad_flag = bad_flag_;
   // The processing's own lines first; else what the instrument wrote.
-  header.start_time = start_time_.empty() ? iso_time(cast_time_) : std::move(start_time_);
+  if (start_time_.empty() && !cast_time_.empty()) {
+    header.start_time = iso_time(cast_time_);
+    header.start_time_source = kInstrumentTime;
+  } else {
+    header.start_time = std::move(start_time_);
+    header.start_time_source = std::move(start_time_source_);
+  }
   header.interval = interval_.empty() ? sample_interval_ : std::move(interval_);
   header.lines = std::move(lines_);
   header.line = end;

@@ -24,6 +24,13 @@ namespace seawater::cast {
 std::optional<double> parse_coordinate(std::string_view text, char positive, char negative,
                                        double limit);
 
+// The vendor's note of where a "# start_time" value came from, the text in
+// its brackets ("Instrument's time stamp, header", "NMEA time, header",
+// "DatCnv date, localtime"); empty when it has none.
+std::string start_time_note(std::string_view value);
+// The note of the time an instrument's own "* cast" line gives.
+constexpr const char *kInstrumentTime = "Instrument's time stamp, header";
+
 class SeabirdHeader {
  public:
   // One line of the header as read (without its line end), at line `at`.
@@ -55,7 +62,7 @@ class SeabirdHeader {
   std::size_t nquan_ = static_cast<std::size_t>(-1);
   std::optional<double> bad_flag_;
   std::optional<HeaderValue> longitude_;
-  std::string start_time_, interval_, file_type_;
+  std::string start_time_, start_time_source_, interval_, file_type_;
   std::string cast_time_, sample_interval_;
   long file_type_line_ = 0;
   std::array<std::optional<HeaderValue>, kSources> latitude_;

@@ -144,9 +144,13 @@ inline double cdom_fluorescence(double v, double scale_factor, double vblank) {
   return scale_factor * (v - vblank);
 }
 // Chelsea/Seatech transmissometer's beam attenuation (1/m) of its
-// transmission M v + B (%) over its path length (m).
+// transmission M v + B (%) over its path length (m). Data Conversion floors
+// the transmittance at 1e-6, so a blocked beam (v = 0, a transmission of 0
+// or less) reads -ln(1e-6)/0.25 = 55.262 over a 0.25 m path, not the bad
+// value.
+constexpr double min_transmittance = 1e-6;
 inline double beam_attenuation(double v, double m, double b, double path_length) {
-  return -std::log((m * v + b) / 100.0) / path_length;
+  return -std::log(std::fmax((m * v + b) / 100.0, min_transmittance)) / path_length;
 }
 // Biospherical/Licor PAR sensor: Multiplier 1e9 10^((v - B)/M) /
 // CalibrationConstant + Offset.

@@ -21,8 +21,8 @@ namespace seawater::cast {
 
 // --format, --sensor, --bad-value: what reading takes beyond the file.
 struct ReadSettings {
-  std::string format;  // a reader's name; empty: recognised from the content
-  int sensor = 1;      // Sea-Bird files: 1 primary, 2 secondary pair
+  std::string format;               // a reader's name; empty: recognised from the content
+  int sensor = 1;                   // Sea-Bird files: 1 primary, 2 secondary pair
   std::optional<double> bad_value;  // marks a missing sample, beside nan
 };
 
@@ -77,8 +77,14 @@ struct Header {
   std::optional<HeaderValue> latitude;   // degrees north
   std::optional<HeaderValue> longitude;  // degrees east
   std::string start_time;                // ISO 8601 where it could be read, else as written
-  std::string interval;                  // .cnv: "decibars: 1", "seconds: 0.25", ...
-  std::string text;                      // CSV: the header row as it stands
+  // Where the start time came from, as the vendor notes it ("NMEA time,
+  // header", "DatCnv date, localtime"); empty when the header does not say.
+  std::string start_time_source;
+  std::string interval;  // .cnv: "decibars: 1", "seconds: 0.25", ...
+  std::string text;      // CSV: the header row as it stands
+  // The file's line end, its first line's: "\r\n" (a Windows file, as the
+  // vendor's are) or "\n"; a writer of the same form keeps it.
+  std::string line_end = "\n";
   // Sea-Bird: every header line before *END*, bytes as they stand, for a
   // writer that keeps them.
   std::vector<std::string> lines;
@@ -154,11 +160,17 @@ class Source {
 struct Format {
   const char *name;
   const char *description;
+  // What its file is, for a file of no format: "a raw .hex" and "'*' header
+  // lines to *END*, then a scan a line in hex digits".
+  const char *called;
+  const char *shape;
   Traits traits;
   bool (*recognise)(std::string_view start);
   std::unique_ptr<Source> (*open)(std::FILE *in, const std::string &start, const Settings &settings,
                                   std::optional<Error> &error);
   std::vector<Option> options;
+  // What its options cannot say alone; null: nothing.
+  std::optional<OptionError> (*check)(const Settings &settings) = nullptr;
 };
 
 // Every format, as readers.def lists them: the order they are tried in,
@@ -171,6 +183,8 @@ std::string format_names();
 // The options of reading (--format, --sensor, --bad-value), then each
 // reader's own.
 std::vector<Option> reader_options();
+// Each reader's check of its options.
+std::optional<OptionError> check_readers(const Settings &settings);
 
 // Reads the header of `in` and returns the reader of its scans: the format
 // `settings.format` names, else the one its content is. On a bad header,

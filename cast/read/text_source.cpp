@@ -25,6 +25,7 @@ std::optional<Error> TextSource::start_reading(std::string_view start) {
     if (lines_->line_number() == 1 && starts_with(first, "\xEF\xBB\xBF")) first.remove_prefix(3);
     if (!is_blank(first)) break;
   }
+  header_.line_end = lines_->crlf() ? "\r\n" : "\n";
   return read_header(first);
 }
 
@@ -52,31 +53,39 @@ bool TextSource::next(Scan &scan) {
     scan.text.assign(line);
     scan.field_begin.resize(n);
     scan.field_size.resize(n);
+    std::uint32_t *begin = scan.field_begin.data(), *size = scan.field_size.data();
     for (std::size_t i = 0; i < n; ++i) {
-      scan.field_begin[i] = static_cast<std::uint32_t>(raw_[i].data() - line.data());
-      scan.field_size[i] = static_cast<std::uint32_t>(raw_[i].size());
+      begin[i] = static_cast<std::uint32_t>(raw_[i].data() - line.data());
+      size[i] = static_cast<std::uint32_t>(raw_[i].size());
     }
   }
   scan.cell.resize(n);
+  // Through pointers held here: a Cell is a byte, and a store of one could
+  // otherwise be taken to change any of the vectors.
+  Cell *const cells = scan.cell.data();
+  double *const values = scan.v.data();
+  const std::string_view *const text = value_.data();
   const bool some = !keep_text_ && read_only_.size() == n;
+  const bool has_bad = bad_.has_value();
+  const double bad = has_bad ? *bad_ : 0.0;
   for (std::size_t i = 0; i < n; ++i) {
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     double v = nan;
     Cell c = Cell::number;
     if (some && !read_only_[i]) {
       c = Cell::blank;  // a column this pass does not read
-    } else if (!plain_decimal(value_[i], v)) {
-      if (is_blank(value_[i]))
+    } else if (!plain_decimal(text[i], v)) {
+      if (is_blank(text[i]))
         c = Cell::blank;
-      else if (parse_number(value_[i], v))
+      else if (parse_number(text[i], v))
         c = Cell::text, v = nan;
     }
-    if (c == Cell::number && bad_ && v == *bad_) c = Cell::missing, v = nan;
-    scan.cell[i] = c;
-    scan.v[i] = v;
+    if (c == Cell::number && has_bad && v == bad) c = Cell::missing, v = nan;
+    cells[i] = c;
+    values[i] = v;
   }
   for (const std::size_t i : required_) {
-    if (scan.cell[i] == Cell::number || scan.cell[i] == Cell::missing) continue;
+    if (cells[i] == Cell::number || cells[i] == Cell::missing) continue;
     double v = 0.0;
     error_ = Error{scan.line, header_.label(i), parse_number(value_[i], v).value_or("")};
     return false;

@@ -38,8 +38,8 @@ class AlignStage final : public Stage {
       if (!(std::fabs(a.seconds / dt) <= kLongest)) {
         ctx.fail(Error{0, "",
                        subject(ctx.settings.face, "align") + " " + a.column + "=" +
-                           short_text(a.seconds) + ": " +
-                           short_text(a.seconds / dt) + " scans; the longest advance held is " +
+                           short_text(a.seconds) + ": " + short_text(a.seconds / dt) +
+                           " scans; the longest advance held is " +
                            std::to_string(static_cast<long>(kLongest)) + " scans"});
         return;
       }
@@ -88,8 +88,8 @@ class AlignStage final : public Stage {
  private:
   struct Column {
     std::size_t index;
-    long k;
-    double f;
+    long k;                    // cppcheck-suppress unusedStructMember
+    double f;                  // cppcheck-suppress unusedStructMember
     std::vector<double> ring;  // the input's values of the scans behind, and this one
   };
 
@@ -131,10 +131,14 @@ const StepDeclaration &align_step() {
       "before the first scan or after the last is the bad value; needs the sample interval",
       "align",
       place::align,
-      {{"align", "COLUMN=SECONDS",
+      {{"align",
+        "COLUMN=SECONDS",
         "the vendor's Align CTD: advance the column by this many seconds relative to pressure "
         "(negative: delay; repeatable)",
-        Kind::repeated, kCasts, {}, align}},
+        Kind::repeated,
+        kCasts,
+        {},
+        align}},
       false,
       false,
       [](const Settings &s) { return !s.get<AlignSettings>().columns.empty(); },

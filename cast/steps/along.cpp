@@ -54,7 +54,8 @@ class AlongStage final : public Stage {
       // The rows around, in place: those before this one (the last row's
       // around, moved back one), this one, those after.
       Point *at = c.rows.data() + c.window;
-      if (c.window > 0) std::copy(c.rows.begin() + 1, c.rows.begin() + c.window + 1, c.rows.begin());
+      if (c.window > 0)
+        std::copy(c.rows.begin() + 1, c.rows.begin() + c.window + 1, c.rows.begin());
       *at = point(scan, c.input);
       const long after = std::min(static_cast<long>(ahead.size()), c.window);
       for (long j = 1; j <= after; ++j) at[j] = point(ahead[static_cast<std::size_t>(j)], c.input);
@@ -70,6 +71,7 @@ class AlongStage final : public Stage {
     long window = 0;
     std::function<double(const Around &)> (*start)() = nullptr;
     std::function<double(const Around &)> value;
+    // cppcheck-suppress unusedStructMember
     std::vector<Point> rows;  // window before, the row, window after
     long behind = 0;          // rows before the current one so far, up to the window
   };

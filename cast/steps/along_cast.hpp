@@ -64,7 +64,8 @@ class AlongCast {
   bool push(const Point &p, AlongValues &previous) {
     const double phi = phi_.next(p.delta, p.P);
     const bool ready = count_ > 0;
-    if (ready) previous = {phi_current_, count_ < 2 || !n2_ ? nan() : n2_between(before_, current_, p)};
+    if (ready)
+      previous = {phi_current_, count_ < 2 || !n2_ ? nan() : n2_between(before_, current_, p)};
     before_ = current_;
     current_ = p;
     phi_current_ = phi;

@@ -9,8 +9,8 @@
 #include "numbers.hpp"
 #include "scan_steps.hpp"
 #include "split.hpp"
-#include "vocabulary.hpp"
 #include "text.hpp"
+#include "vocabulary.hpp"
 
 namespace seawater::cast {
 
@@ -267,7 +267,7 @@ class BinStage final : public Stage {
   ScanRule scans_;
   std::size_t inputs_ = 0, x_ = no_column, centre_ = no_column, count_ = no_column;
   std::size_t pressure_ = no_column;  // the input's pressure column
-  Units units_;  // of the input's pressure
+  Units units_;                       // of the input's pressure
   std::unique_ptr<BinAverage> average_;
   std::vector<bool> numeric_;
   std::string left_out_;  // input columns that are not numbers, ", "-separated
@@ -276,7 +276,7 @@ class BinStage final : public Stage {
 };
 
 void DeepestSurvey::configure(Context &ctx) {
-  const BinSettings &s = ctx.settings.get<BinSettings>();
+  const auto &s = ctx.settings.get<BinSettings>();
   in_ = &ctx.facts.get<InputColumns>();
   rule_ = ScanRule(ctx.schema, ctx.header.columns.size(),
                    ctx.settings.get<FlagSettings>().include_flagged);
@@ -302,7 +302,7 @@ void DeepestSurvey::survey(const Scan &scan, Context & /*ctx*/) {
 }
 
 void BinStage::configure(Context &ctx) {
-  const BinSettings &s = ctx.settings.get<BinSettings>();
+  const auto &s = ctx.settings.get<BinSettings>();
   const bool include_flagged = ctx.settings.get<FlagSettings>().include_flagged;
   settings_ = &s;
   in_ = &ctx.facts.get<InputColumns>();
@@ -408,15 +408,14 @@ void BinStage::configure(Context &ctx) {
   if (s.surface)
     surface = "yes, min = " + fixed3(s.surface->min) + ", max = " + fixed3(s.surface->max) +
               ", value = " + fixed3(s.surface->value);
-  ctx.add_module(
-      bins_step().module,
-      {std::string("binavg_bintype = ") + bin_word(s.type), "binavg_binsize = " + size,
-       std::string("binavg_excl_bad_scans = ") + (include_flagged ? "no" : "yes"),
-       "binavg_skipover = " + std::to_string(rule_.skip), "binavg_omit = 0",
-       "binavg_min_scans_bin = " + std::to_string(rule_.min_samples),
-       // The vendor's "no limit".
-       "binavg_max_scans_bin = " + std::to_string(s.max_samples.value_or(2147483647)),
-       "binavg_surface_bin = " + surface});
+  ctx.add_module(bins_step().module,
+                 {std::string("binavg_bintype = ") + bin_word(s.type), "binavg_binsize = " + size,
+                  std::string("binavg_excl_bad_scans = ") + (include_flagged ? "no" : "yes"),
+                  "binavg_skipover = " + std::to_string(rule_.skip), "binavg_omit = 0",
+                  "binavg_min_scans_bin = " + std::to_string(rule_.min_samples),
+                  // The vendor's "no limit".
+                  "binavg_max_scans_bin = " + std::to_string(s.max_samples.value_or(2147483647)),
+                  "binavg_surface_bin = " + surface});
   ctx.interval = std::string(bin_word(s.type)) + ": " + size;
   ctx.padding = module_padding;
 }
@@ -595,7 +594,7 @@ Refusal skip(Settings &s, std::string_view text, int /*choice*/) {
 }
 
 std::optional<OptionError> check(const Settings &settings) {
-  const BinSettings &s = settings.get<BinSettings>();
+  const auto &s = settings.get<BinSettings>();
   const bool binned = s.width > 0.0;
   const bool counted = by_count(s.type);
   const bool cast = settings.get<SplitSettings>().cast.has_value();
@@ -648,8 +647,13 @@ const StepDeclaration &bins_step() {
       "flagged scans are included, one flagged bad",
       "bin_average",
       place::bins,
-      {{"bin", "W", "average into bins this wide: dbar, or m, scans or seconds as --bin-type says",
-        Kind::number, kCasts, {}, bin},
+      {{"bin",
+        "W",
+        "average into bins this wide: dbar, or m, scans or seconds as --bin-type says",
+        Kind::number,
+        kCasts,
+        {},
+        bin},
        {"bin-type",
         "TYPE",
         "with --bin: pressure (default), depth, scans or seconds",
@@ -665,15 +669,34 @@ const StepDeclaration &bins_step() {
          {"scan", value(BinType::scans), false},
          {"time", value(BinType::seconds), false}},
         bin_type},
-       {"interpolate", "", "with pressure or depth bins: each row interpolated to its bin's centre",
-        Kind::flag, kCasts, {}, interpolate},
-       {"surface-bin", "MIN,MAX,VALUE",
+       {"interpolate",
+        "",
+        "with pressure or depth bins: each row interpolated to its bin's centre",
+        Kind::flag,
+        kCasts,
+        {},
+        interpolate},
+       {"surface-bin",
+        "MIN,MAX,VALUE",
         "with pressure or depth bins: a bin of MIN < p <= MAX (MAX at most W/2), its row at VALUE",
-        Kind::parts, kCasts, {}, surface_bin},
-       {"min-samples", "N", "with --bin: leave out bins with fewer scans", Kind::integer, kCasts,
-        {}, min_samples},
-       {"max-samples", "N", "with --bin: leave out bins with more scans", Kind::integer, kCasts,
-        {}, max_samples},
+        Kind::parts,
+        kCasts,
+        {},
+        surface_bin},
+       {"min-samples",
+        "N",
+        "with --bin: leave out bins with fewer scans",
+        Kind::integer,
+        kCasts,
+        {},
+        min_samples},
+       {"max-samples",
+        "N",
+        "with --bin: leave out bins with more scans",
+        Kind::integer,
+        kCasts,
+        {},
+        max_samples},
        {"skip", "N", "with --bin: ignore the first N scans", Kind::integer, kCasts, {}, skip}},
       true,
       true,

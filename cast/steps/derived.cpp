@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <string_view>
@@ -67,7 +68,8 @@ std::function<double(const Around &)> n2() {
 const DerivedColumn table[] = {
     {"salinity", nullptr, "1", "1", "practical salinity", "sea_water_practical_salinity",
      "salinity(C, T, P), PSS-78", kNeedsConductivity, scan, false,
-     [](const Sample &s) { return s.S; }, none, vendor("sal00", "sal11", "Salinity, Practical [PSU]", 4)},
+     [](const Sample &s) { return s.S; }, none,
+     vendor("sal00", "sal11", "Salinity, Practical [PSU]", 4)},
     {"density", nullptr, "kg/m^3", "kg m-3", "in-situ density", "sea_water_density",
      "density(S, T, P), EOS-80", all, scan, false,
      [](const Sample &s) { return seawater::density(s.S, s.T, s.P); }, none,
@@ -78,7 +80,7 @@ const DerivedColumn table[] = {
     {"specific_volume_anomaly", nullptr, "m^3/kg", "m3 kg-1", "specific volume anomaly", "",
      "volumeAnomaly(S, T, P): against S 35, 0 degC at the same pressure", all, scan, false,
      [](const Sample &s) { return seawater::volumeAnomaly(s.S, s.T, s.P); }, none, ours},
-    {"sound_speed", nullptr, "m/s", "m s-1", "speed of sound", "sea_water_speed_of_sound",
+    {"sound_speed", nullptr, "m/s", "m s-1", "speed of sound", "speed_of_sound_in_sea_water",
      "soundVelocity(S, T, P), Chen and Millero", all, scan, false,
      [](const Sample &s) { return seawater::soundVelocity(s.S, s.T, s.P); }, none,
      vendor("svCM", "svCM1", "Sound Velocity [Chen-Millero, m/s]", 2)},
@@ -90,7 +92,8 @@ const DerivedColumn table[] = {
      [](const Sample &s) { return seawater::specificHeat(s.S, s.T, s.P); }, none, ours},
     {"adiabatic_gradient", nullptr, "degC/dbar", "K dbar-1", "adiabatic lapse rate", "",
      "adiabaticTemperatureGradient(S, T, P)", all, scan, false,
-     [](const Sample &s) { return seawater::adiabaticTemperatureGradient(s.S, s.T, s.P); }, none, ours},
+     [](const Sample &s) { return seawater::adiabaticTemperatureGradient(s.S, s.T, s.P); }, none,
+     ours},
     {"oxygen_saturation", nullptr, "umol/kg", "umol kg-1", "oxygen saturation concentration", "",
      "saturationO2(S, T)", all, scan, false,
      [](const Sample &s) { return seawater::saturationO2(s.S, s.T); }, none, ours},
@@ -118,21 +121,40 @@ const DerivedColumn table[] = {
      "density(S, T, 0) - 1000", all, scan, false,
      [](const Sample &s) { return seawater::density(s.S, s.T, 0.0) - 1000.0; }, none,
      vendor("sigma-t00", "sigma-t11", "Density [sigma-t, Kg/m^3 ]", 4)},
-    {"geopotential_anomaly", nullptr, "J/kg", "J kg-1", "geopotential anomaly", "",
+    {"geopotential_anomaly",
+     nullptr,
+     "J/kg",
+     "J kg-1",
+     "geopotential anomaly",
+     "",
      "trapezoid integral of specific_volume_anomaly over pressure (Pa) from the first sample",
-     all, When::along_cast, false, nullptr, {"specific_volume_anomaly", 0, geopotential},
+     all,
+     When::along_cast,
+     false,
+     nullptr,
+     {"specific_volume_anomaly", 0, geopotential},
      vendor("gpa", "gpa", "Geopotential Anomaly [J/kg]", 3)},
-    {"n2", nullptr, "s^-2", "s-2", "square of the buoyancy frequency",
+    {"n2",
+     nullptr,
+     "s^-2",
+     "s-2",
+     "square of the buoyancy frequency",
      "square_of_brunt_vaisala_frequency_in_sea_water",
      "g^2 (rho2 - rho1) / (P2 - P1), P in Pa: the samples before and after, brought "
      "adiabatically to this sample's pressure",
-     kNeedsLatitude, When::along_cast, false, nullptr, {nullptr, 1, n2}, ours},
+     kNeedsLatitude,
+     When::along_cast,
+     false,
+     nullptr,
+     {nullptr, 1, n2},
+     ours},
 };
 
 std::vector<const DerivedColumn *> &registry() {
   static std::vector<const DerivedColumn *> rows = [] {
-    std::vector<const DerivedColumn *> out;
-    for (const DerivedColumn &c : table) out.push_back(&c);
+    std::vector<const DerivedColumn *> out(std::size(table));
+    std::transform(std::begin(table), std::end(table), out.begin(),
+                   [](const DerivedColumn &c) { return &c; });
     return out;
   }();
   return rows;
@@ -165,8 +187,6 @@ std::string describe_columns() {
   }
   return out;
 }
-
-
 
 Latitude choose_latitude(const Inputs &inputs, std::optional<double> option,
                          const std::optional<HeaderValue> &header, Face face) {
@@ -232,8 +252,7 @@ namespace {
 void vendor_form(const DerivedColumn &d, const Inputs &inputs, const Context &ctx, double Pr,
                  const Latitude &latitude, ColumnInfo &c) {
   if (d.cnv.primary == nullptr || (d.referenced_name != nullptr && Pr != 0.0)) return;
-  std::string name =
-      ctx.settings.get<ReadSettings>().sensor == 2 ? d.cnv.secondary : d.cnv.primary;
+  std::string name = ctx.settings.get<ReadSettings>().sensor == 2 ? d.cnv.secondary : d.cnv.primary;
   std::string text = d.cnv.text;
   if (d.temperature && inputs.units.scale == Scale::ipts68) {
     name.replace(name.size() - 3, 2, "68");
@@ -272,35 +291,34 @@ void DeriveStage::configure(Context &ctx) {
   in_ = &ctx.facts.get<InputColumns>();
   out_ = &ctx.facts.get<DerivedColumns>();
   *out_ = DerivedColumns{};
-  const DeriveSettings &s = ctx.settings.get<DeriveSettings>();
+  const auto &s = ctx.settings.get<DeriveSettings>();
   const Inputs &inputs = in_->inputs;
   const Header &h = ctx.header;
-  const Latitude latitude =
-      choose_latitude(inputs, s.latitude, h.latitude, ctx.settings.face);
-  if (latitude.error) {
-    Error e = *latitude.error;
+  const Latitude position = choose_latitude(inputs, s.latitude, h.latitude, ctx.settings.face);
+  if (position.error) {
+    Error e = *position.error;
     e.line = h.line;
     ctx.fail(std::move(e));
     return;
   }
-  out_->latitude = latitude.value;
-  if (latitude.from_header) {
+  out_->latitude = position.value;
+  if (position.from_header) {
     std::string value;
-    append_number(value, latitude.value, 8);
+    append_number(value, position.value, 8);
     ctx.notes.push_back("latitude " + value + " from line " + std::to_string(h.latitude->line) +
                         " of the header: " + printable(h.latitude->text, 200));
   }
-  if (!latitude.known)
+  if (!position.known)
     ctx.notes.push_back(std::string(h.traits.header_position ? "no latitude column or header line"
                                                              : "no latitude column") +
                         " and no " + spelt(ctx.settings.face, "latitude") +
                         ": depth and n2 left out");
   const double Pr = s.reference_pressure;
-  out_->plan.emplace(inputs, latitude.known, Pr);
+  out_->plan.emplace(inputs, position.known, Pr);
   samples_.emplace(inputs.has_conductivity(), Pr);
   for (const Active &a : out_->plan->columns()) {
     ColumnInfo c;
-    vendor_form(*a.column, inputs, ctx, Pr, latitude, c);
+    vendor_form(*a.column, inputs, ctx, Pr, position, c);
     c.name = a.name;
     c.unit = a.column->unit;
     c.cf_unit = a.column->cf_unit;
@@ -398,15 +416,28 @@ const StepDeclaration &derive_step() {
       "the columns derived from the inputs, each scan's (or each bin's, averaged)",
       nullptr,
       place::derive,
-      {{"latitude", "DEG",
+      {{"latitude",
+        "DEG",
         "latitude in degrees for every row (for depth and n2); overrides a .cnv header",
-        Kind::number, kCasts, {}, latitude},
-       {"reference-pressure", "P",
+        Kind::number,
+        kCasts,
+        {},
+        latitude},
+       {"reference-pressure",
+        "P",
         "dbar, for the potential temperature and density (default 0; the columns are then "
         "named potential_temperature_P, sigma_P)",
-        Kind::number, kCasts, {}, reference_pressure},
-       {"derive", "", "add the columns of seawater profile (process derives nothing unless asked)",
-        Kind::flag, kProcess, {}, derive}},
+        Kind::number,
+        kCasts,
+        {},
+        reference_pressure},
+       {"derive",
+        "",
+        "add the columns of seawater profile (process derives nothing unless asked)",
+        Kind::flag,
+        kProcess,
+        {},
+        derive}},
       false,
       true,
       derive_of,

@@ -72,8 +72,8 @@ class LoopEditStage final : public Stage {
       if (window_ < 1) {
         ctx.fail(Error{0, "",
                        subject(ctx.settings.face, kOption) + ": a window of " +
-                           short_text(edit_.window) +
-                           " s is less than one scan (" + short_text(dt_) + " s)"});
+                           short_text(edit_.window) + " s is less than one scan (" +
+                           short_text(dt_) + " s)"});
         return;
       }
     }
@@ -190,9 +190,7 @@ class LoopEditStage final : public Stage {
     if (d.index < 0 || p > d.p) d = {i, p};
   }
 
-  double pressure(const Scan &scan) const {
-    return units_.pressure_dbar(scan.v[p_]);
-  }
+  double pressure(const Scan &scan) const { return units_.pressure_dbar(scan.v[p_]); }
   bool flagged(const Scan &scan) const { return !added_flag_ && std::isnan(scan.v[flag_]); }
 
   // The pressure of scan j, one of the last window_ + 2 pushed.
@@ -316,7 +314,7 @@ Refusal deck_pressure(Settings &s, std::string_view text, int /*choice*/) {
 }
 
 std::optional<OptionError> check(const Settings &s) {
-  const LoopEditSettings &e = s.get<LoopEditSettings>();
+  const auto &e = s.get<LoopEditSettings>();
   if (e.surface_soak && !e.edit)
     return OptionError{"surface-soak", "is Loop Edit's: it needs " + spelt(s.face, kOption)};
   if (e.deck_pressure && !e.surface_soak)
@@ -339,16 +337,29 @@ const StepDeclaration &loop_edit_step() {
       "scans flagged already stay flagged and are not tested; needs the sample interval",
       "loop_edit",
       place::loop_edit,
-      {{kOption, kForm,
+      {{kOption,
+        kForm,
         "the vendor's Loop Edit: flag the scans slower than MIN_VELOCITY (m/s), or than PERCENT of "
         "the mean speed over WINDOW seconds, or going back",
-        Kind::parts, kCasts, {}, loop_edit},
-       {"surface-soak", kSoakForm,
+        Kind::parts,
+        kCasts,
+        {},
+        loop_edit},
+       {"surface-soak",
+        kSoakForm,
         "Loop Edit: flag the surface soak, which ends at the shallowest scan between MIN and MAX "
         "dbar",
-        Kind::parts, kCasts, {}, surface_soak},
-       {"deck-pressure", "", "Loop Edit: the soak's depths are below the first scan's pressure",
-        Kind::flag, kCasts, {}, deck_pressure}},
+        Kind::parts,
+        kCasts,
+        {},
+        surface_soak},
+       {"deck-pressure",
+        "",
+        "Loop Edit: the soak's depths are below the first scan's pressure",
+        Kind::flag,
+        kCasts,
+        {},
+        deck_pressure}},
       true,
       false,
       [](const Settings &s) { return s.get<LoopEditSettings>().edit.has_value(); },

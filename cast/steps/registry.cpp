@@ -5,8 +5,8 @@
 #include "scan_steps.hpp"
 
 // Every unit's declaration, as steps.def lists them.
-#define SEAWATER_STEP(name) \
-  namespace seawater::cast { \
+#define SEAWATER_STEP(name)             \
+  namespace seawater::cast {            \
   const StepDeclaration &name##_step(); \
   }
 #include "steps.def"
@@ -37,10 +37,14 @@ void add_step(const StepDeclaration &step) { registry().push_back(&step); }
 
 const std::vector<Option> &chain_options() {
   static const std::vector<Option> options{
-      {"include-flagged", "",
+      {"include-flagged",
+       "",
        "use the scans whose flag holds the bad value like the others (the vendor's \"exclude "
        "scans marked bad = no\"; default: left out)",
-       Kind::flag, kCasts, {}, include_flagged}};
+       Kind::flag,
+       kCasts,
+       {},
+       include_flagged}};
   return options;
 }
 
@@ -73,19 +77,21 @@ std::optional<OptionError> check_chain(const Settings &settings) {
     return std::nullopt;
   std::string list;
   for (std::size_t i = 0; i < readers.size(); ++i)
-    list += std::string(i == 0 ? "" : i + 1 == readers.size() ? " and " : ", ") +
+    list += std::string(i == 0                    ? ""
+                        : i + 1 == readers.size() ? " and "
+                                                  : ", ") +
             spelt(settings.face, readers[i]);
   return OptionError{"include-flagged", "changes nothing here: flags are read by " + list};
 }
 
 std::string chain_order(Face face) {
   std::vector<const StepDeclaration *> vendor;
-  for (const StepDeclaration *step : steps())
-    if (step->module != nullptr && !step->options.empty()) vendor.push_back(step);
-  std::stable_sort(vendor.begin(), vendor.end(),
-                   [](const StepDeclaration *a, const StepDeclaration *b) {
-                     return a->place < b->place;
-                   });
+  std::copy_if(
+      steps().begin(), steps().end(), std::back_inserter(vendor),
+      [](const StepDeclaration *s) { return s->module != nullptr && !s->options.empty(); });
+  std::stable_sort(
+      vendor.begin(), vendor.end(),
+      [](const StepDeclaration *a, const StepDeclaration *b) { return a->place < b->place; });
   std::string out;
   for (std::size_t i = 0; i < vendor.size(); ++i)
     out += std::string(i == 0 ? "" : ", ") + vendor[i]->name + " (" +

@@ -30,7 +30,8 @@ bool sample_interval(Context &ctx, const char *option, double &seconds) {
     }
     why = "the header's interval \"" + printable(t) + "\" is not a positive number of seconds";
   }
-  ctx.fail(Error{0, "", subject(ctx.settings.face, option) + " needs the time between scans: " + why});
+  ctx.fail(
+      Error{0, "", subject(ctx.settings.face, option) + " needs the time between scans: " + why});
   return false;
 }
 

@@ -1,7 +1,7 @@
 #include "thermal_mass.hpp"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -60,12 +60,17 @@ class ThermalMassStage final : public Stage {
       }
       Pair p{c, *T, {}};
       // The units as the reader reads them: the brackets', else the names'.
-      for (const std::size_t i : {p.C, p.T})
-        if (auto bad = column_units(i == p.T ? Role::temperature : Role::conductivity,
-                                    schema[i].name, schema[i].unit, p.units)) {
-          ctx.fail(Error{0, schema[i].name, subject(ctx.settings.face, kOption) + ": " + *bad});
-          return;
-        }
+      std::size_t at = p.C;
+      std::optional<std::string> bad =
+          column_units(Role::conductivity, schema[at].name, schema[at].unit, p.units);
+      if (!bad) {
+        at = p.T;
+        bad = column_units(Role::temperature, schema[at].name, schema[at].unit, p.units);
+      }
+      if (bad) {
+        ctx.fail(Error{0, schema[at].name, subject(ctx.settings.face, kOption) + ": " + *bad});
+        return;
+      }
       pairs_.push_back(p);
       ctx.schema[c].changed = true;
     }
@@ -142,10 +147,14 @@ const StepDeclaration &cell_thermal_mass_step() {
       "SBE 911plus, 0.04 and 8 for a 19plus); needs the sample interval",
       "cell_thermal_mass",
       place::cell_thermal_mass,
-      {{kOption, kForm,
+      {{kOption,
+        kForm,
         "the vendor's Cell Thermal Mass: correct each conductivity with its own sensor's "
         "temperature (amplitude ALPHA, time constant TAU seconds)",
-        Kind::parts, kCasts, {}, cell_thermal_mass}},
+        Kind::parts,
+        kCasts,
+        {},
+        cell_thermal_mass}},
       false,
       false,
       [](const Settings &s) { return s.get<CellThermalMassSettings>().given.has_value(); },

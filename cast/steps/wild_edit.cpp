@@ -115,8 +115,7 @@ class WildEditStage final : public Stage {
       // A whole block: its own statistics, kept for a block left over at
       // the end.
       for (std::size_t k = 0; k < columns_.size(); ++k) {
-        for (std::size_t i = 0; i < npoint_; ++i)
-          previous_[k][i] = usable(*block_[i], columns_[k]);
+        for (std::size_t i = 0; i < npoint_; ++i) previous_[k][i] = usable(*block_[i], columns_[k]);
         edit(k, previous_[k]);
       }
       have_previous_ = true;
@@ -166,7 +165,7 @@ class WildEditStage final : public Stage {
   bool exclude_ = true;
   std::size_t flag_ = no_column;
   std::vector<std::size_t> columns_;
-  std::size_t count_ = 0;        // scans of the pass so far
+  std::size_t count_ = 0;      // scans of the pass so far
   std::vector<Scan *> block_;  // the block being edited
   // The input's usable values of the last whole block (NaN where not), a
   // vector a column.
@@ -208,7 +207,7 @@ Refusal wild_edit_columns(Settings &s, std::string_view text, int /*choice*/) {
 }
 
 std::optional<OptionError> check(const Settings &s) {
-  const WildEditSettings &w = s.get<WildEditSettings>();
+  const auto &w = s.get<WildEditSettings>();
   if (!w.columns.empty() && !w.given)
     return OptionError{"wild-edit-columns",
                        "needs " + spelt(s.face, "wild-edit") + ", the step that edits them"};
@@ -230,19 +229,28 @@ const StepDeclaration &wild_edit_step() {
       "edited either",
       "wild_edit",
       place::wild_edit,
-      {{"wild-edit", kForm,
+      {{"wild-edit",
+        kForm,
         "Wild Edit: in blocks of NPOINTS scans, a value more than NSTD2 standard deviations "
         "(of the values within NSTD1 of the block's mean) and more than MINDELTA (default 0) "
         "from their mean becomes the bad value",
-        Kind::parts, kCasts, {}, wild_edit},
-       {"wild-edit-columns", "A,B,...",
-        "the columns Wild Edit edits (default: every column but the flag)", Kind::repeated,
-        kCasts, {}, wild_edit_columns}},
+        Kind::parts,
+        kCasts,
+        {},
+        wild_edit},
+       {"wild-edit-columns",
+        "A,B,...",
+        "the columns Wild Edit edits (default: every column but the flag)",
+        Kind::repeated,
+        kCasts,
+        {},
+        wild_edit_columns}},
       true,
       false,
       [](const Settings &s) { return s.get<WildEditSettings>().given.has_value(); },
       [](const Settings &s, Pipeline &chain) {
-        chain.add(place::wild_edit, std::make_unique<WildEditStage>(*s.get<WildEditSettings>().given));
+        chain.add(place::wild_edit,
+                  std::make_unique<WildEditStage>(*s.get<WildEditSettings>().given));
       },
       check};
   return step;

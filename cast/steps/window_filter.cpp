@@ -63,8 +63,7 @@ struct Filtered {
 
 class WindowFilterStage final : public Stage {
  public:
-  explicit WindowFilterStage(std::vector<Asked> asked)
-      : asked_(std::move(asked)) {}
+  explicit WindowFilterStage(std::vector<Asked> asked) : asked_(std::move(asked)) {}
 
   void configure(Context &ctx) override {
     const std::size_t inputs = ctx.header.columns.size();
@@ -137,9 +136,7 @@ class WindowFilterStage final : public Stage {
     ring_.assign(filtered_.size(), std::vector<double>(2 * R_, nan));
   }
 
-  void begin(Context & /*ctx*/) override {
-    count_ = processed_ = 0;
-  }
+  void begin(Context & /*ctx*/) override { count_ = processed_ = 0; }
 
   // Each scan's valid values go into the ring as it reaches the stage.
   bool arrive(Scan &scan, Context &ctx) override {
@@ -261,7 +258,9 @@ Refusal window_filter(Settings &s, std::string_view text, int /*choice*/) {
   if (k == std::end(kKinds)) {
     std::string names;
     for (std::size_t i = 0; i < std::size(kKinds); ++i)
-      names += std::string(i == 0 ? "" : i + 1 == std::size(kKinds) ? " or " : ", ") +
+      names += std::string(i == 0                       ? ""
+                           : i + 1 == std::size(kKinds) ? " or "
+                                                        : ", ") +
                kKinds[i].first;
     return f.column + ": \"" + printable(p[0]) + "\" is not " + names;
   }
@@ -284,8 +283,7 @@ Refusal window_filter(Settings &s, std::string_view text, int /*choice*/) {
       return f.column + ": offset " + std::string(p[3]) + " is not finite";
   }
   std::vector<Asked> &given = s.get<WindowFilterSettings>().filters;
-  if (std::any_of(given.begin(), given.end(),
-                  [&](const Asked &g) { return g.column == f.column; }))
+  if (std::any_of(given.begin(), given.end(), [&](const Asked &g) { return g.column == f.column; }))
     return f.column + " is given twice";
   given.push_back(std::move(f));
   return std::nullopt;
@@ -305,11 +303,15 @@ const StepDeclaration &window_filter_step() {
       "(LENGTH - 1)/2 scans are copied",
       "window_filter",
       place::window_filter,
-      {{"window-filter", kForm,
+      {{"window-filter",
+        kForm,
         "Window Filter: a window of LENGTH scans (odd; an even one is raised by one) over the "
         "column: boxcar, cosine, triangle, median, or gaussian with its half width and offset in "
         "seconds; repeatable",
-        Kind::repeated, kCasts, {}, window_filter}},
+        Kind::repeated,
+        kCasts,
+        {},
+        window_filter}},
       true,
       false,
       [](const Settings &s) { return !s.get<WindowFilterSettings>().filters.empty(); },

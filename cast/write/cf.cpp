@@ -3,16 +3,18 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <initializer_list>
 #include <iterator>
 #include <set>
 
-#include "vocabulary.hpp"
 #include "read/roles.hpp"
 #include "steps/bins.hpp"
 #include "steps/derived.hpp"
 #include "text.hpp"
+#include "vocabulary.hpp"
 
 namespace seawater::cast {
 
@@ -60,6 +62,30 @@ bool processing_key(std::string_view line, std::string &key, std::string_view &b
 
 }  // namespace
 
+namespace {
+
+Refusal longitude(Settings &s, std::string_view text, int /*choice*/) {
+  double v = 0.0;
+  if (auto bad = read_number(text, v)) return bad;
+  if (!(v >= -180.0 && v <= 180.0)) return std::string(text) + " is outside [-180, 180]";
+  s.get<NetcdfSettings>().longitude = v;
+  return std::nullopt;
+}
+
+}  // namespace
+
+const std::vector<Option> &netcdf_options() {
+  static const std::vector<Option> options{
+      {"longitude",
+       "DEG",
+       "longitude in degrees east, the NetCDF file's position; overrides a .cnv header",
+       Kind::number,
+       kCasts,
+       {},
+       longitude}};
+  return options;
+}
+
 CastInfo cast_info(const Header &header, std::string_view path, std::time_t now) {
   CastInfo info;
   if (path != "-" && path != "<stdin>") info.name = to_utf8(path.substr(path.rfind('/') + 1));
@@ -106,7 +132,16 @@ CastInfo cast_info(const Header &header, std::string_view path, std::time_t now)
   if (header.latitude) info.latitude = header.latitude->value;
   if (header.longitude) info.longitude = header.longitude->value;
   info.start_time = header.start_time;
+  info.start_time_source = header.start_time_source;
   return info;
+}
+
+bool cast_clock(std::string_view source) {
+  const std::string s = lower_trimmed(source);
+  const std::initializer_list<const char *> clocks = {"instrument's time stamp", "nmea time",
+                                                      "system utc"};
+  return std::any_of(clocks.begin(), clocks.end(),
+                     [&](const char *clock) { return starts_with(s, clock); });
 }
 
 std::optional<double> iso_seconds(std::string_view text) {
@@ -189,11 +224,84 @@ std::vector<std::size_t> written_columns(const Schema &schema) {
   return out;
 }
 
+bool strictly_monotonic(const double *values, std::size_t n, std::size_t stride) {
+  bool up = true, down = true;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (std::isnan(values[i * stride])) return false;
+    if (i > 0) {
+      const double step = values[i * stride] - values[(i - 1) * stride];
+      up = up && step > 0.0;
+      down = down && step < 0.0;
+    }
+  }
+  return up || down;
+}
+
+std::vector<Attribute> profile_attributes(std::string_view name, bool feature) {
+  if (name == "latitude")
+    return {text_attribute("long_name", "latitude"), text_attribute("standard_name", "latitude"),
+            text_attribute("units", "degrees_north"), text_attribute("axis", "Y")};
+  if (name == "longitude")
+    return {text_attribute("long_name", "longitude"), text_attribute("standard_name", "longitude"),
+            text_attribute("units", "degrees_east"), text_attribute("axis", "X")};
+  // The units and calendar last, where xarray's encoding of times puts them.
+  if (name == "time")
+    return {text_attribute("long_name", "start time of the cast"),
+            text_attribute("standard_name", "time"), text_attribute("axis", "T"),
+            text_attribute("units", cf_time_units), text_attribute("calendar", "standard")};
+  std::vector<Attribute> out{text_attribute("long_name", "the cast's file")};
+  if (feature) out.push_back(text_attribute("cf_role", "profile_id"));
+  return out;
+}
+
+namespace {
+
+// "a", "a and b", "a, b and c".
+std::string listed(const std::vector<std::string> &items, const char *last) {
+  std::string out;
+  for (std::size_t i = 0; i < items.size(); ++i)
+    out += (i == 0 ? "" : i + 1 == items.size() ? last : ", ") + items[i];
+  return out;
+}
+
+}  // namespace
+
+std::string feature_note(const std::vector<std::string> &missing, bool cruise) {
+  const bool position =
+      std::any_of(missing.begin(), missing.end(), [](const std::string &m) { return m != "time"; });
+  const std::string hint = position ? " (give --latitude and --longitude)" : "";
+  const std::string lacking = listed(missing, " or ");
+  if (cruise)
+    return "its profile has no " + lacking +
+           ": the NetCDF file is not marked as CF profiles (featureType), which need each cast's "
+           "latitude, longitude and time" +
+           hint;
+  return "no " + lacking +
+         ": the NetCDF file is not marked as a CF profile (featureType), which needs the cast's "
+         "latitude, longitude and time" +
+         hint;
+}
+
+std::string free_name(const std::string &name, std::set<std::string> &used) {
+  std::string out = name;
+  for (int n = 2; !used.insert(lower(out)).second; ++n) out = name + "_" + std::to_string(n);
+  return out;
+}
+
+namespace {
+
+// The attributes of a written column, named `name` in the file (the
+// vertical coordinate gets axis and positive; the Sea-Bird flag its
+// meaning, CF's flag_values and flag_meanings).
 std::vector<Attribute> column_attributes(const ColumnInfo &column, const std::string &name,
-                                         const char *temperature_scale, bool coordinate) {
+                                         const char *temperature_scale, bool vertical,
+                                         bool seabird) {
+  const bool flag = seabird && column.role == Role::flag;
   std::vector<Attribute> out;
-  out.push_back(
-      text_attribute("long_name", column.long_name.empty() ? column.name : column.long_name));
+  // The vendor's name line of the flag is "flag: flag" or "flag:  0.000e+00".
+  out.push_back(text_attribute("long_name", flag                       ? "scan flag"
+                                            : column.long_name.empty() ? column.name
+                                                                       : column.long_name));
   if (!column.standard_name.empty())
     out.push_back(text_attribute("standard_name", column.standard_name));
   if (!column.cf_unit.empty()) out.push_back(text_attribute("units", column.cf_unit));
@@ -202,16 +310,45 @@ std::vector<Attribute> column_attributes(const ColumnInfo &column, const std::st
     out.push_back(text_attribute("original_units", column.unit));
   if (column.temperature_scale || column.role == Role::temperature)
     out.push_back(text_attribute("temperature_scale", temperature_scale));
-  if (!column.comment.empty()) out.push_back(text_attribute("comment", column.comment));
-  if (coordinate) {
+  if (flag) {
+    // The vendor's modules mark a rejected scan with the bad value, which
+    // is missing here.
+    out.push_back(number_attribute("flag_values", 0.0));
+    out.push_back(text_attribute("flag_meanings", "not_flagged"));
+    out.push_back(text_attribute("comment",
+                                 "0: no processing module rejected the scan; a scan one rejected "
+                                 "(the vendor's bad value, as Loop Edit marks it) is missing"));
+  } else if (!column.comment.empty()) {
+    out.push_back(text_attribute("comment", column.comment));
+  }
+  if (vertical) {
     out.push_back(text_attribute("axis", "Z"));
     out.push_back(text_attribute("positive", "down"));
   }
   return out;
 }
 
+// Why the start time is not the file's time; empty when it is.
+std::string time_note(const CastInfo &info) {
+  if (info.start_time.empty()) return "";
+  const std::string shown = "the header's start time " + printable(info.start_time, 80);
+  if (!cast_clock(info.start_time_source))
+    return shown +
+           (info.start_time_source.empty()
+                ? " does not say whose clock it is (the instrument's or NMEA)"
+                : " is marked \"" + printable(info.start_time_source, 80) +
+                      "\", not the instrument's or NMEA clock") +
+           ": no time in the NetCDF file";
+  if (!iso_seconds(info.start_time))
+    return shown + " is not a date and time: no time in the NetCDF file";
+  return "";
+}
+
+}  // namespace
+
 CfPlan cf_plan(const Schema &schema, const std::vector<std::size_t> &written, const Header &header,
-               const CastInfo &info, const Settings &settings, const std::string &history) {
+               const CastInfo &info, const Settings &settings, const std::string &history,
+               bool centres_one_way) {
   CfPlan plan;
   Inputs inputs;
   // Whatever of the inputs the file has: a file of pressure and oxygen
@@ -221,6 +358,7 @@ CfPlan cf_plan(const Schema &schema, const std::vector<std::size_t> &written, co
   // The columns as written; a run with no stage that reads the inputs (a
   // process that only copies) still says what the inputs are.
   std::vector<ColumnInfo> columns;
+  std::vector<std::string> unknown;  // units left out
   for (const std::size_t c : written) {
     ColumnInfo column = schema[c];
     if (found && column.input && c < header.columns.size()) {
@@ -231,90 +369,107 @@ CfPlan cf_plan(const Schema &schema, const std::vector<std::size_t> &written, co
         if (column.standard_name.empty()) column.standard_name = standard_name(role);
       }
     }
+    if (column.input && !column.unit.empty() && column.cf_unit.empty())
+      unknown.push_back(column.name + " [" + column.unit + "]");
     columns.push_back(std::move(column));
   }
-  std::size_t coordinate = no_column;
+  if (!unknown.empty())
+    plan.notes.push_back("units that UDUNITS does not know, left out of the NetCDF file: " +
+                         listed(unknown, ", "));
+  // The vertical coordinate: the bin centre, else the pressure.
+  std::size_t vertical = no_column;
   for (const Role role : {Role::bin_centre, Role::pressure}) {
     const auto c = std::find_if(columns.begin(), columns.end(),
                                 [&](const ColumnInfo &i) { return i.role == role; });
-    if (coordinate == no_column && c != columns.end())
-      coordinate = written[static_cast<std::size_t>(c - columns.begin())];
+    if (vertical == no_column && c != columns.end())
+      vertical = static_cast<std::size_t>(c - columns.begin());
   }
+  const bool along_centres =
+      vertical != no_column && columns[vertical].role == Role::bin_centre && centres_one_way;
 
   std::vector<std::string> names(written.size());
   std::transform(written.begin(), written.end(), names.begin(),
                  [&](std::size_t c) { return cf_name(schema[c].name); });
-  auto has = [&](const char *n) { return std::find(names.begin(), names.end(), n) != names.end(); };
-  // A latitude or longitude column is the position itself, scan by scan.
-  const std::optional<double> &given = settings.get<DeriveSettings>().latitude;
-  const std::optional<double> lat = given ? given : info.latitude;
-  const bool latitude = lat.has_value() && !has("latitude");
-  const bool longitude = info.longitude.has_value() && !has("longitude");
-  const std::optional<double> start = iso_seconds(info.start_time);
+  // The profile's position (a latitude or longitude column, scan by scan,
+  // is data beside it, renamed: an SBE 911plus's NMEA columns).
+  const std::optional<double> &given_lat = settings.get<DeriveSettings>().latitude;
+  const std::optional<double> &given_lon = settings.get<NetcdfSettings>().longitude;
+  const std::optional<double> lat = given_lat ? given_lat : info.latitude;
+  const std::optional<double> lon = given_lon ? given_lon : info.longitude;
+  const bool latitude = lat.has_value();
+  const bool longitude = lon.has_value();
+  const std::optional<double> start =
+      cast_clock(info.start_time_source) ? iso_seconds(info.start_time) : std::nullopt;
   const bool time = start.has_value();
+  if (const std::string why = time_note(info); !why.empty()) plan.notes.push_back(why);
+  if (!latitude) plan.missing.emplace_back("latitude");
+  if (!longitude) plan.missing.emplace_back("longitude");
+  if (!time) plan.missing.emplace_back("time");
+  const bool feature = plan.missing.empty();
 
   std::set<std::string> used;
-  if (latitude) used.insert("latitude");
-  if (longitude) used.insert("longitude");
-  if (time) used.insert("time");
-  if (!info.name.empty()) used.insert("profile_name");
-  std::vector<std::string> scalars(used.begin(), used.end());  // sorted, as xarray lists them
+  std::vector<std::string> scalars;
+  for (const auto &[name, present] : {std::pair<const char *, bool>{"latitude", latitude},
+                                      {"longitude", longitude},
+                                      {"time", time},
+                                      {"profile_name", !info.name.empty()}})
+    if (present) scalars.push_back(free_name(name, used));
+  // In order (which std::transform does not promise): the first of two
+  // alike keeps the name.
+  std::vector<std::string> variable_names;
+  variable_names.reserve(names.size());
+  // cppcheck-suppress useStlAlgorithm
+  for (const std::string &n : names) variable_names.push_back(free_name(n, used));
+  if (vertical != no_column) plan.vertical = variable_names[vertical];
+  plan.dimension = along_centres ? plan.vertical : free_name("obs", used);
+  // Sorted, as xarray lists them; the vertical coordinate among them where
+  // the rows are a sequence.
+  std::vector<std::string> listed_coordinates = scalars;
+  if (vertical != no_column && !along_centres) listed_coordinates.push_back(plan.vertical);
+  std::sort(listed_coordinates.begin(), listed_coordinates.end());
   std::string coordinates;
-  for (const std::string &s : scalars) coordinates += (coordinates.empty() ? "" : " ") + s;
+  for (const std::string &s : listed_coordinates)
+    coordinates += (coordinates.empty() ? "" : " ") + s;
 
+  // The flag column is the vendor's where the columns are its short names.
+  const bool seabird = header.traits.short_names;
   for (std::size_t k = 0; k < written.size(); ++k) {
-    std::string name = names[k];
-    for (int n = 2; !used.insert(name).second; ++n) name = names[k] + "_" + std::to_string(n);
-    const std::size_t c = written[k];
     const ColumnInfo &column = columns[k];
     CfVariable v;
-    v.name = name;
-    v.column = c;
-    v.coordinate = c == coordinate;
+    v.name = variable_names[k];
+    v.column = written[k];
+    v.coordinate = k == vertical;
     v.type = column.role == Role::count ? CfVariable::Type::integer : CfVariable::Type::number;
     // The bin centres are never missing; any other number may be.
     v.fill = v.type == CfVariable::Type::number && column.role != Role::bin_centre;
-    v.attributes = column_attributes(column, name, scale, v.coordinate);
+    v.attributes = column_attributes(column, v.name, scale, v.coordinate, seabird);
     if (!v.coordinate) v.coordinates = coordinates;
-    if (v.coordinate) plan.dimension = name;
     plan.variables.push_back(std::move(v));
   }
-  if (plan.dimension.empty()) plan.dimension = "obs";
 
-  auto scalar = [&](const char *name, double value, std::vector<Attribute> attributes) {
+  auto scalar = [&](const char *name, double value) {
     CfVariable v;
     v.name = name;
     v.coordinate = true;
     v.value = value;
-    v.attributes = std::move(attributes);
+    v.attributes = profile_attributes(name, feature);
     plan.variables.push_back(std::move(v));
   };
-  if (latitude)
-    scalar("latitude", lat.value_or(0.0),
-           {text_attribute("long_name", "latitude"), text_attribute("standard_name", "latitude"),
-            text_attribute("units", "degrees_north"), text_attribute("axis", "Y")});
-  if (longitude)
-    scalar("longitude", info.longitude.value_or(0.0),
-           {text_attribute("long_name", "longitude"), text_attribute("standard_name", "longitude"),
-            text_attribute("units", "degrees_east"), text_attribute("axis", "X")});
-  if (time)
-    scalar("time", start.value_or(0.0),
-           {text_attribute("long_name", "start time of the cast"),
-            text_attribute("standard_name", "time"), text_attribute("units", cf_time_units),
-            text_attribute("calendar", "standard"), text_attribute("axis", "T")});
+  if (latitude) scalar("latitude", lat.value_or(0.0));
+  if (longitude) scalar("longitude", lon.value_or(0.0));
+  if (time) scalar("time", start.value_or(0.0));
   if (!info.name.empty()) {
     CfVariable v;
     v.name = "profile_name";
     v.type = CfVariable::Type::text;
     v.coordinate = true;
     v.text = info.name;
-    v.attributes = {text_attribute("long_name", "the cast's file"),
-                    text_attribute("cf_role", "profile_id")};
+    v.attributes = profile_attributes(v.name, feature);
     plan.variables.push_back(std::move(v));
   }
 
   plan.globals.push_back(text_attribute("Conventions", "CF-1.8"));
-  plan.globals.push_back(text_attribute("featureType", "profile"));
+  if (feature) plan.globals.push_back(text_attribute("featureType", "profile"));
   if (!info.instrument.empty())
     plan.globals.push_back(text_attribute("instrument", info.instrument));
   if (!info.instrument_file.empty())

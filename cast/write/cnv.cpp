@@ -29,6 +29,8 @@ constexpr int kExponentDigits = 300;
 // The fields of the fast path: at most kSlot characters, written whole.
 constexpr std::size_t kSlot = 16;
 constexpr char kSpaces[kSlot + 1] = "                ";
+// What format_fitted_back may write before its end.
+constexpr std::size_t kBefore = 24;
 
 // "-9.990e-29": the bad value as every column writes it.
 std::string bad_text(const Context &ctx) {
@@ -36,20 +38,6 @@ std::string bad_text(const Context &ctx) {
 }
 
 int decimals_of(const ColumnInfo &c) { return c.decimals < 0 ? 4 : c.decimals; }
-
-std::string fitted(double v, int width) {
-  char buf[400];
-  char *stop = format_number(buf, buf + sizeof buf, v, 0);
-  if (stop - buf <= width) return {buf, static_cast<std::size_t>(stop - buf)};
-  const int whole = std::snprintf(buf, sizeof buf, "%.0f", v);
-  const int decimals = width - whole - 1;
-  if (decimals >= 1 && std::fabs(v) >= 1e-3) {
-    stop = format_fixed(buf, buf + sizeof buf, v, decimals);
-    return {buf, static_cast<std::size_t>(stop - buf)};
-  }
-  std::snprintf(buf, sizeof buf, "%.4e", v);
-  return buf;
-}
 
 // The text of one value in its column's form, without padding, into
 // out[0, kText); returns its length.
@@ -65,11 +53,8 @@ std::size_t put(char *out, const ColumnInfo &c, double v, bool span, const std::
   // shortest text that reads back as the same double if it fits the field
   // with a space before it, else as many decimals as fit, else four digits
   // and an exponent.
-  if (c.decimals < 0 && c.print != Print::exponent) {
-    const std::string t = fitted(v, c.width - 1);
-    std::copy(t.begin(), t.end(), out);
-    return t.size();
-  }
+  if (c.decimals < 0 && c.print != Print::exponent)
+    return static_cast<std::size_t>(format_fitted(out, out + kText, v, c.width - 1) - out);
   if (c.print == Print::exponent) {
     const int d = span && c.span_decimals >= 0 ? c.span_decimals : decimals_of(c);
     // Its digits as printf's "%.*e" gives them, an exact binary tie to even.
@@ -155,15 +140,16 @@ bool move_bytes(int fd, const std::string &path, off_t from, off_t to, off_t len
   return ok && (to > from || ::ftruncate(fd, to + length) == 0);
 }
 
-// The header's lines as the file holds them.
+// The header's lines as the file holds them, with the input's line ends.
 std::string header_text(const Context &ctx, const CnvSummary &summary) {
+  const std::string &end = ctx.header.line_end;
   std::string out;
   for (const std::string &line : cnv_header(ctx, summary)) {
     out += line;
-    out += '\n';
+    out += end;
   }
   out += end_line;
-  out += '\n';
+  out += end;
   return out;
 }
 
@@ -191,8 +177,15 @@ class CnvWriter final : public Sink {
   void row(const Scan &scan, const Context &ctx) override {
     if (!summary_.started()) start(ctx);
     if (!buffer_) return;
-    // Each field straight into the buffer, right-aligned.
     const std::vector<std::size_t> &columns = summary_.columns();
+    if (copy_ && scan.has_text()) {
+      // A copy: the row as it was read.
+      summary_.add(scan);
+      buffer_->append(scan.text);
+      finish_row();
+      return;
+    }
+    // Each field straight into the buffer, right-aligned.
     for (std::size_t k = 0; k < columns.size(); ++k) {
       const ColumnInfo &c = ctx.schema[columns[k]];
       const double v = scan.v[columns[k]];
@@ -206,6 +199,21 @@ class CnvWriter final : public Sink {
         buffer_->commit(static_cast<std::size_t>(c.width));
         continue;
       }
+      if (c.decimals < 0 && c.print == Print::fixed && c.width >= 11 &&
+          c.width <= static_cast<int>(kSlot)) {
+        // A column of no known form (yet: the first number of a column
+        // whose first values were bad gives it one): most of its values
+        // the same way (an exponent's text is 11 characters at most here),
+        // into a field after room for what may come before it.
+        char *out = buffer_->reserve(kBefore + kSlot);
+        std::memcpy(out + kBefore, kSpaces, kSlot);
+        const char *first = format_fitted_back(out + kBefore + c.width, v, c.width - 1);
+        if (first != nullptr && first >= out + kBefore) {
+          std::memmove(out, out + kBefore, kSlot);
+          buffer_->commit(static_cast<std::size_t>(c.width));
+          continue;
+        }
+      }
       char field[kText];
       const std::size_t n = put(field, c, v, false, bad_text_);
       const auto width = static_cast<std::size_t>(std::max(c.width, 0));
@@ -216,9 +224,7 @@ class CnvWriter final : public Sink {
       buffer_->commit(pad + n);
     }
     summary_.count();
-    buffer_->append('\n');
-    ++rows_;
-    if (buffer_->error() != 0) errno_ = buffer_->error();
+    finish_row();
   }
 
   void end(const Context &ctx) override {
@@ -234,6 +240,7 @@ class CnvWriter final : public Sink {
       return;
     }
     OutBuffer out(out_);
+    wrote_ = true;
     out.append(header_text(ctx, summary_));
     // Then the rows, from the spool.
     std::rewind(spool_.get());
@@ -245,9 +252,22 @@ class CnvWriter final : public Sink {
   }
 
  private:
+  void finish_row() {
+    if (crlf_) buffer_->append('\r');
+    buffer_->append('\n');
+    ++rows_;
+    if (buffer_->error() != 0) errno_ = buffer_->error();
+  }
+
   // The written columns, how each prints, and where the rows go.
   void start(const Context &ctx) {
     summary_.start(ctx);
+    crlf_ = ctx.header.line_end == "\r\n";
+    // A row is copied while the columns are the input's, in its order.
+    const std::vector<std::size_t> &written = summary_.columns();
+    copy_ =
+        ctx.copy && ctx.header.traits.printed_fields && written.size() == ctx.header.columns.size();
+    for (std::size_t k = 0; k < written.size() && copy_; ++k) copy_ = written[k] == k;
     // The values of each column that fit its field in the fast form.
     fast_.clear();
     for (const std::size_t c : summary_.columns()) {
@@ -277,6 +297,7 @@ class CnvWriter final : public Sink {
   // The rows are in the output after room_ bytes: the header goes before
   // them, the rows moved first when it is not room_ bytes long.
   void finish_in_place(const Context &ctx) {
+    wrote_ = true;
     if (!buffer_->flush() || std::fflush(out_) != 0) {
       errno_ = buffer_->error() != 0 ? buffer_->error() : (errno != 0 ? errno : EIO);
       return;
@@ -292,7 +313,8 @@ class CnvWriter final : public Sink {
   }
 
   // A column whose values below `below` (in magnitude) print in its field
-  // by format_fixed_back with these decimals.
+  // by format_fixed_back with these decimals (a form known when the first
+  // row is written stays).
   struct Fast {
     double below;
     int decimals;
@@ -307,6 +329,8 @@ class CnvWriter final : public Sink {
   CnvSummary summary_;
   std::vector<Fast> fast_;
   std::string bad_text_;
+  bool crlf_ = false;  // the input's line end
+  bool copy_ = false;  // rows read go out as they were read
 };
 
 }  // namespace
@@ -331,6 +355,35 @@ void CnvSummary::add(const Scan &scan) {
   for (std::size_t k = 0; k < columns_.size(); ++k) see(k, scan.v[columns_[k]]);
   count();
 }
+
+namespace {
+
+// Whether two header lines "# KEY = A, B" say the same: the same key, and
+// each value the same number (or, where not numbers, the same text),
+// blanks aside.
+bool states_the_same(std::string_view a, std::string_view b) {
+  const std::size_t ea = a.find('='), eb = b.find('=');
+  if (ea == std::string_view::npos || eb == std::string_view::npos) return false;
+  std::vector<std::string_view> ka, kb;
+  split_blank(a.substr(0, ea), ka);
+  split_blank(b.substr(0, eb), kb);
+  if (ka != kb) return false;
+  a.remove_prefix(ea + 1);
+  b.remove_prefix(eb + 1);
+  for (;;) {
+    const std::size_t ca = a.find(','), cb = b.find(',');
+    const std::string_view va = trim(a.substr(0, ca)), vb = trim(b.substr(0, cb));
+    double x = 0.0, y = 0.0;
+    const bool numbers = !parse_number(va, x) && !parse_number(vb, y);
+    if (numbers ? !(x == y || (std::isnan(x) && std::isnan(y))) : va != vb) return false;
+    if ((ca == std::string_view::npos) != (cb == std::string_view::npos)) return false;
+    if (ca == std::string_view::npos) return true;
+    a.remove_prefix(ca + 1);
+    b.remove_prefix(cb + 1);
+  }
+}
+
+}  // namespace
 
 // The input's header with the lines this run changes: nquan, nvalues, the
 // name and span lines, the interval, the stages' lines before
@@ -362,23 +415,46 @@ std::vector<std::string> cnv_header(const Context &ctx, const CnvSummary &summar
                                   pad));
   }
   const std::vector<std::string> &spans = own.spans;
+  const std::string nquan = nquan_line(columns.size());
+  const std::string nvalues = nvalues_line(own.rows, pad);
+  // A copy keeps each of the input's lines that states what this one
+  // would: its own spacing, padding and number forms (a span of
+  // "0.0000e00"); the name and span lines one for one, when as many.
+  std::size_t raw_names = 0, raw_spans = 0;
+  for (const std::string &raw : ctx.header.lines) {
+    const CnvLine line = cnv_line(trim(raw));
+    raw_names += line == CnvLine::name;
+    raw_spans += line == CnvLine::span;
+  }
+  const bool names_kept = ctx.copy && raw_names == names.size();
+  const bool spans_kept = ctx.copy && raw_spans == spans.size();
+  const auto kept = [&](const std::string &raw, const std::string &ours) {
+    return ctx.copy && states_the_same(raw, ours) ? raw : ours;
+  };
   std::vector<std::string> lines;
   bool have_nquan = false, have_names = false, have_spans = false, have_type = false;
+  std::size_t name_k = 0, span_k = 0;
   for (const std::string &raw : ctx.header.lines) {
     switch (cnv_line(trim(raw))) {
       case CnvLine::nquan:
-        lines.push_back(nquan_line(columns.size()));
+        lines.push_back(kept(raw, nquan));
         have_nquan = true;
         break;
       case CnvLine::nvalues:
-        lines.push_back(nvalues_line(own.rows, pad));
+        lines.push_back(kept(raw, nvalues));
         break;
       case CnvLine::name:
-        if (!have_names) lines.insert(lines.end(), names.begin(), names.end());
+        if (names_kept)
+          lines.push_back(kept(raw, names[name_k++]));
+        else if (!have_names)
+          lines.insert(lines.end(), names.begin(), names.end());
         have_names = true;
         break;
       case CnvLine::span:
-        if (!have_spans) lines.insert(lines.end(), spans.begin(), spans.end());
+        if (spans_kept)
+          lines.push_back(kept(raw, spans[span_k++]));
+        else if (!have_spans)
+          lines.insert(lines.end(), spans.begin(), spans.end());
         have_spans = true;
         break;
       case CnvLine::interval:

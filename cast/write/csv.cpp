@@ -69,6 +69,7 @@ class CsvWriter final : public Sink {
  private:
   void header(const Context &ctx) {
     header_done_ = true;
+    wrote_ = true;
     const Schema &schema = ctx.schema;
     written_.clear();
     std::copy_if(schema.order().begin(), schema.order().end(), std::back_inserter(written_),
@@ -111,7 +112,8 @@ Refusal precision(Settings &s, std::string_view text, int /*choice*/) {
 }  // namespace
 
 std::unique_ptr<Sink> csv_writer(Target &target, const Settings &settings) {
-  return std::make_unique<CsvWriter>(target.file, settings.get<CsvSettings>().precision.value_or(0));
+  return std::make_unique<CsvWriter>(target.file,
+                                     settings.get<CsvSettings>().precision.value_or(0));
 }
 
 const OutputFormat &csv_output() {
@@ -121,9 +123,13 @@ const OutputFormat &csv_output() {
       csv_writer,
       nullptr,
       false,
-      {{"precision", "N",
+      {{"precision",
+        "N",
         "significant digits (default: the shortest form that reads back exactly; eval: 10)",
-        Kind::integer, kCasts | kEval, {}, precision}}};
+        Kind::integer,
+        kCasts | kEval,
+        {},
+        precision}}};
   return format;
 }
 

@@ -2,12 +2,13 @@
 // options of the output.
 #include <algorithm>
 
+#include "cf.hpp"
 #include "options.hpp"
 #include "text.hpp"
 #include "writer.hpp"
 
-#define SEAWATER_WRITER(name) \
-  namespace seawater::cast { \
+#define SEAWATER_WRITER(name)          \
+  namespace seawater::cast {           \
   const OutputFormat &name##_output(); \
   }
 #include "writers.def"
@@ -18,7 +19,7 @@ namespace seawater::cast {
 #ifndef SEAWATER_HAVE_NETCDF
 // A build without netCDF-C: the format is known, and says what it needs.
 const OutputFormat &netcdf_output() {
-  static const OutputFormat format{"netcdf", ".nc", nullptr, nullptr, true};
+  static const OutputFormat format{"netcdf", ".nc", nullptr, nullptr, true, netcdf_options()};
   return format;
 }
 #endif
@@ -48,11 +49,10 @@ const OutputFormat &output_format_for(std::string_view path, std::string_view ot
 }
 
 const OutputFormat &output_format_of(const Settings &settings) {
-  const OutputSettings &o = settings.get<OutputSettings>();
+  const auto &o = settings.get<OutputSettings>();
   const auto &all = output_formats();
-  const auto f = std::find_if(all.begin(), all.end(), [&](const OutputFormat *x) {
-    return o.output_format == x->name;
-  });
+  const auto f = std::find_if(all.begin(), all.end(),
+                              [&](const OutputFormat *x) { return o.output_format == x->name; });
   return f != all.end()
              ? **f
              : output_format_for(o.output,
@@ -89,10 +89,10 @@ Refusal jobs(Settings &s, std::string_view text, int /*choice*/) {
 
 std::vector<Option> writer_options() {
   const auto &all = output_formats();
-  std::vector<Choice> formats;
+  std::vector<Choice> choices;
   std::string names;
   for (std::size_t i = 0; i < all.size(); ++i) {
-    formats.push_back({all[i]->name, static_cast<int>(i), true});
+    choices.push_back({all[i]->name, static_cast<int>(i), true});
     names += std::string(i == 0 ? "" : i + 1 == all.size() ? " or " : ", ") + all[i]->name;
   }
   static const std::string format_help =
@@ -100,24 +100,38 @@ std::vector<Option> writer_options() {
       " (default: from the --output extension, .nc for netcdf; else csv for profile, cnv for "
       "process)";
   std::vector<Option> out{
-      {"output", "FILE",
+      {"output",
+       "FILE",
        "write here instead of standard output (a file only when the whole run succeeds); "
        "FILE.nc is NetCDF, and takes several casts as one cruise",
-       Kind::text, kCasts | kFiles | kConvert, {}, output, 'o'},
-      {"output-dir", "DIR",
+       Kind::text,
+       kCasts | kFiles | kConvert,
+       {},
+       output,
+       'o'},
+      {"output-dir",
+       "DIR",
        "write each cast to DIR/NAME.EXT, EXT the output format's (csv for profile, cnv for "
        "process, nc for netcdf; several files at once)",
-       Kind::text, kCasts | kFiles, {}, output_dir},
-      {"output-format", "NAME", format_help.c_str(), Kind::choice, kCasts | kFiles, formats,
+       Kind::text,
+       kCasts | kFiles,
+       {},
+       output_dir},
+      {"output-format", "NAME", format_help.c_str(), Kind::choice, kCasts | kFiles, choices,
        output_format_name},
-      {"jobs", "N", "casts reduced at once with --output-dir (default: all cores)", Kind::integer,
-       kCasts | kFiles, {}, jobs}};
+      {"jobs",
+       "N",
+       "casts reduced at once with --output-dir (default: all cores)",
+       Kind::integer,
+       kCasts | kFiles,
+       {},
+       jobs}};
   for (const OutputFormat *f : all) out.insert(out.end(), f->options.begin(), f->options.end());
   return out;
 }
 
 std::optional<OptionError> check_outputs(const Settings &settings) {
-  const OutputSettings &o = settings.get<OutputSettings>();
+  const auto &o = settings.get<OutputSettings>();
   if (!o.output.empty() && !o.output_dir.empty())
     return OptionError{"", spelt(settings.face, "output") + " and " +
                                spelt(settings.face, "output-dir") + ": use one"};

@@ -200,22 +200,24 @@ std::string history_line(const Settings &settings, std::time_t now) {
                                        : utc_stamp(now) + " " + settings.command_line;
 }
 
-// The written columns of a cast, a block of rows at a time: column-major,
-// NaN as the fill value where the variable has one; the fields that were
-// text (not numbers, so missing in the file) counted per column.
+// The written columns of a cast, a block of rows at a time (or all of
+// them, held): column by column, NaN as the fill value where the variable
+// has one; the fields that were text (not numbers, so missing in the file)
+// counted per column.
 class Rows {
  public:
-  void plan(const CfPlan &plan) {
+  // `hold`: every row is kept until the end (bins, which are few).
+  void plan(const CfPlan &plan, bool hold = false) {
     columns_.clear();
     fill_.clear();
-    names_.clear();
     for (const CfVariable &v : plan.variables) {
       if (v.column == no_column) continue;
       columns_.push_back(v.column);
       fill_.push_back(v.fill);
-      names_.push_back(v.name);
     }
-    block_.assign(columns_.size() * kBlock, 0.0);
+    limit_ = hold ? static_cast<std::size_t>(-1) : kBlock;
+    values_.assign(columns_.size(), {});
+    for (std::vector<double> &c : values_) c.reserve(hold ? 64 : kBlock);
     text_.assign(columns_.size(), 0);
     used_ = 0;
   }
@@ -224,15 +226,18 @@ class Rows {
     for (std::size_t k = 0; k < columns_.size(); ++k) {
       const std::size_t c = columns_[k];
       const double v = scan.v[c];
-      block_[k * kBlock + used_] = fill_[k] && std::isnan(v) ? cf_fill : v;
+      values_[k].push_back(fill_[k] && std::isnan(v) ? cf_fill : v);
       if (c < scan.cell.size() && scan.cell[c] == Cell::text) ++text_[k];
     }
-    return ++used_ < kBlock;
+    return ++used_ < limit_;
   }
   std::size_t size() const { return columns_.size(); }
   std::size_t used() const { return used_; }
-  const double *column(std::size_t k) const { return block_.data() + k * kBlock; }
-  void clear() { used_ = 0; }
+  const double *column(std::size_t k) const { return values_[k].data(); }
+  void clear() {
+    for (std::vector<double> &c : values_) c.clear();
+    used_ = 0;
+  }
   // The chunk of a variable defined now: the block, or the rows held when
   // they are fewer (a short cast stays small on disk).
   std::size_t chunk() const { return std::max<std::size_t>(1, std::min(used_, kBlock)); }
@@ -249,14 +254,27 @@ class Rows {
  private:
   std::vector<std::size_t> columns_;
   std::vector<bool> fill_;
-  std::vector<std::string> names_;
-  std::vector<double> block_;
+  std::vector<std::vector<double>> values_;
   std::vector<long> text_;
-  std::size_t used_ = 0;
+  std::size_t used_ = 0, limit_ = kBlock;
 };
 
-// One cast, one file: the profile along its coordinate (the bin centres,
-// or the pressure), an unlimited dimension written a block at a time.
+// The place among a plan's column variables of the bin centre; no_column
+// for none.
+std::size_t centre_of(const CfPlan &plan, const Schema &schema) {
+  std::size_t k = 0;
+  for (const CfVariable &v : plan.variables) {
+    if (v.column == no_column) continue;
+    if (schema[v.column].role == Role::bin_centre) return k;
+    ++k;
+  }
+  return no_column;
+}
+
+// One cast, one file: the rows along obs, a block at a time, the pressure
+// their vertical coordinate; bins, held to the end, along their centres
+// where those run one way (CF's coordinate variable), else along obs too.
+// The dimension is unlimited.
 class NetcdfWriter final : public Sink {
  public:
   NetcdfWriter(const Target &target, const Settings &settings)
@@ -274,7 +292,7 @@ class NetcdfWriter final : public Sink {
 
   void row(const Scan &scan, const Context &ctx) override {
     if (errno_ != 0) return;
-    if (!planned_) plan(ctx);
+    if (!planned_) plan(ctx, true);
     ++rows_;
     if (!rows_buffer_.add(scan)) flush();
   }
@@ -284,19 +302,28 @@ class NetcdfWriter final : public Sink {
       file_.close();
       return;
     }
-    if (!planned_) plan(ctx);
+    if (!planned_) plan(ctx, true);
+    // The bins are all held: whether their centres can be the coordinate
+    // variable is known now.
+    if (centre_ != no_column && !defined_)
+      plan(ctx, strictly_monotonic(rows_buffer_.column(centre_), rows_buffer_.used()));
     flush();
     rows_buffer_.notes(ctx.schema, notes_);
+    notes_.insert(notes_.end(), plan_.notes.begin(), plan_.notes.end());
+    if (!plan_.missing.empty()) notes_.push_back(feature_note(plan_.missing, false));
     if (const int e = file_.close()) errno_ = e;
   }
 
  private:
-  void plan(const Context &ctx) {
+  void plan(const Context &ctx, bool centres_one_way) {
+    const bool again = planned_;
     planned_ = true;
     plan_ = cf_plan(ctx.schema, written_columns(ctx.schema), ctx.header,
                     cast_info(ctx.header, ctx.input_name, ctx.clock), settings_,
-                    history_line(settings_, ctx.clock));
-    rows_buffer_.plan(plan_);
+                    history_line(settings_, ctx.clock), centres_one_way);
+    if (again) return;  // the same columns: the rows held stand
+    centre_ = centre_of(plan_, ctx.schema);
+    rows_buffer_.plan(plan_, centre_ != no_column);
   }
 
   void define() {
@@ -346,24 +373,32 @@ class NetcdfWriter final : public Sink {
   NcFile file_;
   std::vector<int> ids_;  // of plan_.variables; the columns' first
   bool planned_ = false, defined_ = false;
-  std::size_t done_ = 0;  // rows in the file
+  std::size_t centre_ = no_column;  // the bin centre among the column variables
+  std::size_t done_ = 0;            // rows in the file
 };
 
 // A cruise in one file. Each cast is planned as a file of its own would be
 // (cf_plan); its column variables join the cruise's by name, the first
-// cast's attributes standing, a unit that differs refused. Binned casts are
-// kept (bins are few) and written at the end on the union of their bin
-// centres; casts of scans are written as they come, each after the one
-// before along obs, a variable that a later cast brings defined then (the
-// casts before it read as missing).
+// cast's attributes standing, a unit or temperature scale that differs
+// refused. Casts of bins that run one way (the downcast's or the
+// upcast's, of pressure or depth) are kept (bins are few) and written at
+// the end on the union of their bin centres; other casts (of scans, of
+// time or scan bins, of both legs' bins) are written as they come, each
+// after the one before along obs, a variable that a later cast brings
+// defined then (the casts before it read as missing). The file is one of
+// CF profiles (featureType) when every cast has its latitude, longitude
+// and time.
 class NetcdfCruise final : public CruiseWriter {
  public:
   NetcdfCruise(const Target &target, const Settings &settings, std::vector<std::string> casts)
       : path_(target.path),
         settings_(settings),
         casts_(std::move(casts)),
-        binned_(settings.get<BinSettings>().width > 0.0),
-        profiles_(casts_.size()) {}
+        held_(settings.get<BinSettings>().width > 0.0 &&
+              (settings.get<BinSettings>().type == BinType::pressure ||
+               settings.get<BinSettings>().type == BinType::depth)),
+        profiles_(casts_.size()),
+        used_{"profile_name", "obs", "rowsize"} {}
 
   Sink &cast(std::size_t i) override {
     current_ = std::make_unique<CastWriter>(*this, i);
@@ -373,8 +408,18 @@ class NetcdfCruise final : public CruiseWriter {
   int finish() override {
     current_.reset();
     if (!regular_file(path_)) return EINVAL;
+    feature_ = std::all_of(profiles_.begin(), profiles_.end(),
+                           [](const Profile &p) { return p.complete; });
+    // Every cast's bins one row a centre, each way: the union of the
+    // centres is the coordinate variable.
+    binned_ = held_ && std::all_of(profiles_.begin(), profiles_.end(), [](const Profile &p) {
+                return p.centre != no_column &&
+                       strictly_monotonic(p.rows.data() + p.centre, p.count, p.vars.size());
+              });
     if (binned_)
       write_bins();
+    else if (held_)
+      write_held();
     else
       finish_scans();
     return file_.close();
@@ -385,11 +430,12 @@ class NetcdfCruise final : public CruiseWriter {
   struct Profile {
     std::string name;
     std::optional<double> latitude, longitude, time;
+    bool complete = false;  // latitude, longitude and time: a CF profile
     std::vector<std::string> history;
     std::string instrument;
     std::vector<std::size_t> vars;   // the cruise variable of each written column
-    std::vector<double> rows;        // binned: its rows, one value per written column
-    std::size_t centre = no_column;  // binned: the place of the bin centre among them
+    std::vector<double> rows;        // held: its rows, one value per written column
+    std::size_t centre = no_column;  // held: the place of the bin centre among them
     std::size_t count = 0;           // rows
   };
   struct Variable {
@@ -413,7 +459,7 @@ class NetcdfCruise final : public CruiseWriter {
       ++rows_;
       Profile &p = cruise_.profiles_[i_];
       ++p.count;
-      if (cruise_.binned_) {
+      if (cruise_.held_) {
         for (const std::size_t c : columns_) p.rows.push_back(scan.v[c]);
       } else if (!rows_buffer_.add(scan)) {
         flush();
@@ -423,7 +469,7 @@ class NetcdfCruise final : public CruiseWriter {
       if (ctx.aborted || errno_ != 0) return;
       if (!planned_) plan(ctx);
       if (errno_ != 0) return;
-      if (!cruise_.binned_) flush();
+      if (!cruise_.held_) flush();
       rows_buffer_.notes(ctx.schema, notes_);
     }
 
@@ -432,13 +478,15 @@ class NetcdfCruise final : public CruiseWriter {
       planned_ = true;
       if (i_ == 0) cruise_.clock_ = ctx.clock;
       const CastInfo info = cast_info(ctx.header, cruise_.casts_[i_], ctx.clock);
-      const CfPlan plan =
-          cf_plan(ctx.schema, written_columns(ctx.schema), ctx.header, info, cruise_.settings_, "");
+      const CfPlan plan = cf_plan(ctx.schema, written_columns(ctx.schema), ctx.header, info,
+                                  cruise_.settings_, "", cruise_.held_);
       if (auto why = cruise_.join(i_, info, plan)) {
         refusal_ = Error{0, "", *why};
         errno_ = EINVAL;
         return;
       }
+      notes_.insert(notes_.end(), plan.notes.begin(), plan.notes.end());
+      if (!plan.missing.empty()) notes_.push_back(feature_note(plan.missing, true));
       rows_buffer_.plan(plan);
       for (const CfVariable &v : plan.variables)
         if (v.column != no_column) columns_.push_back(v.column);
@@ -457,18 +505,25 @@ class NetcdfCruise final : public CruiseWriter {
     std::vector<std::size_t> columns_;
   };
 
+  static std::string attribute(const CfVariable &v, const char *name) {
+    const auto a = std::find_if(v.attributes.begin(), v.attributes.end(),
+                                [&](const Attribute &u) { return u.name == name; });
+    return a == v.attributes.end() ? std::string() : a->text;
+  }
+
   // Joins cast i's variables to the cruise's; why they cannot join.
   std::optional<std::string> join(std::size_t i, const CastInfo &info, const CfPlan &plan) {
     Profile &p = profiles_[i];
     p.name = info.name;
     p.history = info.history;
     p.instrument = info.instrument;
-    if (dimension_.empty()) dimension_ = plan.dimension;
-    if (plan.dimension != dimension_)
-      return "its profile runs along " + plan.dimension + ", the cruise's along " + dimension_ +
-             (binned_ ? ""
-                      : ": one file of casts of scans needs one pressure variable; bin them "
-                        "(--bin) or write a file each (--output-dir)");
+    p.complete = plan.missing.empty();
+    if (along_.empty()) along_ = plan.vertical;
+    if (plan.vertical != along_)
+      return "its profile runs along " + plan.vertical + ", the cruise's along " + along_ +
+             (held_ ? ""
+                    : ": one file of casts of scans needs one pressure variable; bin them "
+                      "(--bin) or write a file each (--output-dir)");
     for (const CfVariable &v : plan.variables) {
       if (v.column == no_column) {
         if (v.name == "latitude") p.latitude = v.value;
@@ -476,20 +531,25 @@ class NetcdfCruise final : public CruiseWriter {
         if (v.name == "time") p.time = v.value;
         continue;
       }
-      if (binned_ && v.coordinate) p.centre = p.vars.size();
+      if (held_ && v.name == plan.vertical) p.centre = p.vars.size();
       auto [it, added] = by_name_.try_emplace(v.name, vars_.size());
       if (added) {
-        vars_.push_back({v, -1});
+        // Another cast's variable of this name in another case (prDM and
+        // prdM) is another variable: CF tells names apart ignoring case.
+        Variable var{v, -1};
+        var.v.name = free_name(v.name, used_);
+        if (var.v.name != v.name && attribute(v, "original_name").empty())
+          var.v.attributes.push_back({"original_name", v.name, 0.0, false});
+        vars_.push_back(std::move(var));
       } else {
         const CfVariable &first = vars_[it->second].v;
-        auto units = [](const CfVariable &x) {
-          const auto a = std::find_if(x.attributes.begin(), x.attributes.end(),
-                                      [](const Attribute &u) { return u.name == "units"; });
-          return a == x.attributes.end() ? std::string() : a->text;
-        };
-        if (units(first) != units(v) || first.type != v.type)
-          return "its " + v.name + " is in \"" + units(v) + "\", the cruise's in \"" +
-                 units(first) + "\": they cannot share a variable";
+        if (attribute(first, "units") != attribute(v, "units") || first.type != v.type)
+          return "its " + v.name + " is in \"" + attribute(v, "units") + "\", the cruise's in \"" +
+                 attribute(first, "units") + "\": they cannot share a variable";
+        if (attribute(first, "temperature_scale") != attribute(v, "temperature_scale"))
+          return "its " + v.name + " is on the " + attribute(v, "temperature_scale") +
+                 " scale, the cruise's on " + attribute(first, "temperature_scale") +
+                 ": they cannot share a variable; write a file each (--output-dir)";
       }
       p.vars.push_back(it->second);
     }
@@ -507,14 +567,21 @@ class NetcdfCruise final : public CruiseWriter {
     std::set<std::string> names{"profile_name"};
     for (const char *n : {"latitude", "longitude", "time"})
       if (has_profile_value(n)) names.insert(n);
-    if (!binned_) names.insert(dimension_);
+    if (!binned_ && !along_.empty()) names.insert(along_name());
     std::string out;
     for (const std::string &n : names) out += (out.empty() ? "" : " ") + n;
     return out;
   }
 
+  // The variable along_ names, as the file names it.
+  std::string along_name() const {
+    const auto it = by_name_.find(along_);
+    return it == by_name_.end() ? along_ : vars_[it->second].v.name;
+  }
+
   bool has_profile_value(const std::string &name) const {
-    if (by_name_.count(name) > 0) return false;  // a cast's column of that name is the position
+    // A cast's column of that name, in any case, is the position.
+    if (used_.count(name) > 0) return false;
     return std::any_of(profiles_.begin(), profiles_.end(), [&](const Profile &p) {
       return name == "latitude"    ? p.latitude.has_value()
              : name == "longitude" ? p.longitude.has_value()
@@ -539,29 +606,19 @@ class NetcdfCruise final : public CruiseWriter {
     CfVariable name;
     name.name = "profile_name";
     name.type = CfVariable::Type::text;
-    name.attributes = {{"long_name", "the cast's file", 0.0, false},
-                       {"cf_role", "profile_id", 0.0, false}};
+    name.attributes = profile_attributes(name.name, feature_);
     ids.name = file_.variable(name, {profile, strlen}, {}, "");
-    auto number = [&](const char *n, std::vector<Attribute> attributes) {
+    auto number = [&](const char *n) {
+      if (!has_profile_value(n)) return -1;
       CfVariable v;
       v.name = n;
       v.fill = true;
-      v.attributes = std::move(attributes);
+      v.attributes = profile_attributes(n, feature_);
       return file_.variable(v, {profile}, {}, "");
     };
-    auto text = [](const char *n, const char *t) { return Attribute{n, t, 0.0, false}; };
-    if (has_profile_value("latitude"))
-      ids.latitude =
-          number("latitude", {text("long_name", "latitude"), text("standard_name", "latitude"),
-                              text("units", "degrees_north"), text("axis", "Y")});
-    if (has_profile_value("longitude"))
-      ids.longitude =
-          number("longitude", {text("long_name", "longitude"), text("standard_name", "longitude"),
-                               text("units", "degrees_east"), text("axis", "X")});
-    if (has_profile_value("time"))
-      ids.time = number(
-          "time", {text("long_name", "start time of the cast"), text("standard_name", "time"),
-                   text("units", cf_time_units), text("calendar", "standard"), text("axis", "T")});
+    ids.latitude = number("latitude");
+    ids.longitude = number("longitude");
+    ids.time = number("time");
     return ids;
   }
 
@@ -584,8 +641,8 @@ class NetcdfCruise final : public CruiseWriter {
   }
 
   void globals() {
-    std::vector<Attribute> out{{"Conventions", "CF-1.8", 0.0, false},
-                               {"featureType", "profile", 0.0, false}};
+    std::vector<Attribute> out{{"Conventions", "CF-1.8", 0.0, false}};
+    if (feature_) out.push_back({"featureType", "profile", 0.0, false});
     std::vector<std::string> instruments;
     std::string history;
     for (const Profile &p : profiles_) {
@@ -597,14 +654,15 @@ class NetcdfCruise final : public CruiseWriter {
     std::string instrument;
     for (const std::string &s : instruments) instrument += (instrument.empty() ? "" : ", ") + s;
     if (!instrument.empty()) out.push_back({"instrument", instrument, 0.0, false});
-    if (binned_) out.push_back({"bin_width", "", settings_.get<BinSettings>().width, true});
+    if (const double width = settings_.get<BinSettings>().width; width > 0.0)
+      out.push_back({"bin_width", "", width, true});
     history += history_line(settings_, clock_);
     if (!history.empty() && history.back() == '\n') history.pop_back();
     if (!history.empty()) out.push_back({"history", history, 0.0, false});
     for (const Attribute &a : out) file_.attribute(NC_GLOBAL, a);
   }
 
-  // Casts of scans: the file is made with the first block; each block goes
+  // Casts along obs: the file is made with the first block; each block goes
   // after the rows before it.
   void write_scans(std::size_t i, const Rows &rows) {
     if (!file_.is_open()) {
@@ -628,6 +686,36 @@ class NetcdfCruise final : public CruiseWriter {
     obs_ += rows.used();
   }
 
+  // Held casts whose bins do not all run one way (both legs): along obs,
+  // each cast's rows after the one before.
+  void write_held() {
+    const std::size_t total =
+        std::accumulate(profiles_.begin(), profiles_.end(), std::size_t{0},
+                        [](std::size_t n, const Profile &p) { return n + p.count; });
+    int strlen = -1;
+    create(profile_dim_, strlen);
+    strlen_dim_ = strlen;
+    obs_dim_ = file_.dimension("obs", NC_UNLIMITED);
+    const std::size_t chunk = std::max<std::size_t>(1, std::min(total, kBlock));
+    for (Variable &var : vars_) var.id = file_.variable(var.v, {obs_dim_}, {chunk}, "");
+    file_.enddef();
+    std::vector<double> column;
+    for (const Profile &p : profiles_) {
+      const std::size_t w = p.vars.size();
+      column.resize(p.count);
+      for (std::size_t k = 0; k < w && p.count > 0; ++k) {
+        const Variable &var = vars_[p.vars[k]];
+        for (std::size_t r = 0; r < p.count; ++r) {
+          const double v = p.rows[r * w + k];
+          column[r] = var.v.fill && std::isnan(v) ? cf_fill : v;
+        }
+        file_.put(var.id, obs_, p.count, column.data());
+      }
+      obs_ += p.count;
+    }
+    finish_scans();
+  }
+
   void finish_scans() {
     if (!file_.is_open()) {
       // No cast had a row, or a cast at all.
@@ -637,15 +725,22 @@ class NetcdfCruise final : public CruiseWriter {
     }
     file_.redef();
     const ProfileIds ids = define_profiles(profile_dim_, strlen_dim_);
+    // CF's contiguous ragged array where every cast is a CF profile; else
+    // the same layout said in words, each row's coordinate its pressure.
     CfVariable count;
     count.name = "rowSize";
     count.type = CfVariable::Type::integer;
-    count.attributes = {{"long_name", "number of rows of each profile", 0.0, false},
-                        {"sample_dimension", "obs", 0.0, false}};
+    count.attributes = {{"long_name", "number of rows of each profile", 0.0, false}};
+    if (feature_)
+      count.attributes.push_back({"sample_dimension", "obs", 0.0, false});
+    else
+      count.attributes.push_back(
+          {"comment", "the rows of each profile in turn along obs, in the order of profile", 0.0,
+           false});
     const int count_id = file_.variable(count, {profile_dim_}, {}, "");
-    const std::string coordinates = profile_coordinates();
+    const std::string coordinates = feature_ ? profile_coordinates() : along_name();
     for (const Variable &v : vars_)
-      if (!v.v.coordinate) file_.text(v.id, "coordinates", coordinates);
+      if (!v.v.coordinate && !coordinates.empty()) file_.text(v.id, "coordinates", coordinates);
     globals();
     file_.enddef();
     put_profiles(ids);
@@ -667,12 +762,12 @@ class NetcdfCruise final : public CruiseWriter {
     const std::vector<double> centres(union_centres.begin(), union_centres.end());
     int profile = -1, strlen = -1;
     create(profile, strlen);
-    const int bin =
-        file_.dimension(dimension_.empty() ? "bin_pressure" : dimension_, centres.size());
+    const std::string dimension = along_.empty() ? "bin_pressure" : along_name();
+    const int bin = file_.dimension(dimension, centres.size());
     const ProfileIds ids = define_profiles(profile, strlen);
     const std::string coordinates = profile_coordinates();
     for (Variable &v : vars_) {
-      if (v.v.coordinate)
+      if (v.v.name == dimension)
         v.id = file_.variable(v.v, {bin}, {}, "");
       else
         v.id = file_.variable(v.v, {profile, bin}, {}, coordinates);
@@ -683,7 +778,7 @@ class NetcdfCruise final : public CruiseWriter {
     const std::size_t n = profiles_.size(), m = centres.size();
     for (std::size_t u = 0; u < vars_.size(); ++u) {
       const Variable &var = vars_[u];
-      if (var.v.coordinate) {
+      if (var.v.name == dimension) {
         file_.put(var.id, centres.data());
         continue;
       }
@@ -709,12 +804,19 @@ class NetcdfCruise final : public CruiseWriter {
   std::string path_;
   const Settings &settings_;
   std::vector<std::string> casts_;
-  bool binned_;
+  bool held_;              // casts of pressure or depth bins: their rows kept to the end
+  bool binned_ = false;    // held, each cast's bins one way: along the union of the centres
+  bool feature_ = false;   // every profile has its latitude, longitude and time
   std::time_t clock_ = 0;  // the run's, from its first cast
   std::vector<Profile> profiles_;
   std::vector<Variable> vars_;
-  std::map<std::string, std::size_t> by_name_;
-  std::string dimension_;
+  std::map<std::string, std::size_t> by_name_;  // a cast's name of a variable: the cruise's
+  // The cruise's names in lower case: the profile variables', obs, and
+  // every variable's as it joins.
+  std::set<std::string> used_;
+  // The first cast's name of the bin centre (binned: the dimension), else
+  // of the vertical coordinate.
+  std::string along_;
   std::unique_ptr<CastWriter> current_;
   NcFile file_;
   int profile_dim_ = -1, strlen_dim_ = -1, obs_dim_ = -1;
@@ -733,7 +835,8 @@ std::unique_ptr<CruiseWriter> netcdf_cruise(Target &target, const Settings &sett
 }
 
 const OutputFormat &netcdf_output() {
-  static const OutputFormat format{"netcdf", ".nc", netcdf_writer, netcdf_cruise, true};
+  static const OutputFormat format{"netcdf",      ".nc", netcdf_writer,
+                                   netcdf_cruise, true,  netcdf_options()};
   return format;
 }
 

@@ -8,6 +8,7 @@
 #ifndef SEAWATER_CAST_WRITE_OUTPUT_HPP
 #define SEAWATER_CAST_WRITE_OUTPUT_HPP
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -15,6 +16,16 @@ namespace seawater::cast {
 
 // The file a path names, symbolic links followed to their end.
 std::string resolve_links(std::string path);
+
+// For the command: SIGINT, SIGTERM and SIGHUP remove every temporary file
+// an OutputFile of any thread has open, then end the process by the same
+// signal (one ignored when the process started stays ignored); SIGXFSZ is
+// ignored, so that a write beyond the file size limit fails with EFBIG and
+// is reported as any failed write. A library's caller (Python) keeps its
+// own handlers: this is never called there.
+void remove_temporaries_on_signals();
+// How many temporary files a signal would remove now.
+std::size_t listed_temporaries();
 
 class OutputFile {
  public:
@@ -42,6 +53,7 @@ class OutputFile {
   bool atomic_ = true;
   std::FILE *file_ = nullptr;
   bool created_ = false;
+  int slot_ = -1;  // where a signal finds the temporary's name; -1: not listed
 };
 
 }  // namespace seawater::cast

@@ -33,7 +33,7 @@ struct OutputFormat {
   // cruise, the casts named in the order they come; null for one cast a file.
   std::unique_ptr<CruiseWriter> (*cruise)(Target &target, const Settings &settings,
                                           const std::vector<std::string> &casts) = nullptr;
-  bool needs_path = false;  // written by name: never to standard output
+  bool needs_path = false;           // written by name: never to standard output
   std::vector<Option> options = {};  // of its own
 };
 

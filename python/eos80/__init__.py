@@ -24,6 +24,8 @@ from ._functions import _function, buoyancyFrequency, geopotentialAnomaly  # noq
 from .cast import as_netcdf, bin_average, process, profile, read_cnv, read_hex, split  # noqa: F401
 from .processing import align, cell_thermal_mass, loop_edit, low_pass, write_cnv  # noqa: F401
 from .editing import wild_edit, window_filter  # noqa: F401
+# The pictures: matplotlib is imported when one is drawn.
+from . import plot  # noqa: F401,E402
 
 __version__ = _ufuncs.__version__
 

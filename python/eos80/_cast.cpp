@@ -27,8 +27,8 @@
 #include "read/source.hpp"
 #include "reduce.hpp"
 #include "steps/derived.hpp"
-#include "steps/registry.hpp"
 #include "steps/inputs.hpp"
+#include "steps/registry.hpp"
 #include "text.hpp"
 #include "write/cf.hpp"
 #include "write/cnv.hpp"
@@ -266,8 +266,10 @@ class ArraySink final : public cast::Sink {
   void row(const cast::Scan &scan, const cast::Context &ctx) override {
     if (written_.empty()) columns(ctx);
     summary.add(scan);
-    for (const std::size_t c : written_)
-      values_.push_back(printed_ ? cast::cnv_printed(ctx.schema[c], scan.v[c]) : scan.v[c]);
+    std::transform(written_.begin(), written_.end(), std::back_inserter(values_),
+                   [&](std::size_t c) {
+                     return printed_ ? cast::cnv_printed(ctx.schema[c], scan.v[c]) : scan.v[c];
+                   });
     index_.push_back(static_cast<double>(scan.index));
     ++rows_;
   }
@@ -294,12 +296,16 @@ class ArraySink final : public cast::Sink {
 // values as an array of rows (bad values NaN), and what the header says.
 PyObject *read(PyObject * /*module*/, PyObject *args) {
   PyObject *path_obj = nullptr, *options = Py_None;
-  if (!PyArg_ParseTuple(args, "O&|O:read", PyUnicode_FSConverter, &path_obj, &options))
+  const char *face = "python";
+  if (!PyArg_ParseTuple(args, "O&|Os:read", PyUnicode_FSConverter, &path_obj, &options, &face))
     return nullptr;
   const std::string path = PyBytes_AS_STRING(path_obj);
   Py_DECREF(path_obj);
   cast::Settings settings;
   if (!settings_of(options, settings) || !clock_of(settings)) return nullptr;
+  // A command of its own on the module (eos80-plot) spells the options as
+  // the command line does in what the reader says.
+  if (std::string_view(face) == "command") settings.face = cast::Face::command;
   std::unique_ptr<std::FILE, int (*)(std::FILE *)> in(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (!in) {
     errno = errno != 0 ? errno : ENOENT;
@@ -354,8 +360,9 @@ PyObject *read(PyObject * /*module*/, PyObject *args) {
        put(out, "bad_flag", h.bad_flag ? PyFloat_FromDouble(*h.bad_flag) : none()) &&
        put(out, "latitude", header_value(h.latitude)) &&
        put(out, "longitude", header_value(h.longitude)) &&
-       put(out, "start_time", text(h.start_time)) && put(out, "interval", text(h.interval)) &&
-       put(out, "header", strings(h.lines, latin1)) &&
+       put(out, "start_time", text(h.start_time)) &&
+       put(out, "start_time_source", text(h.start_time_source)) &&
+       put(out, "interval", text(h.interval)) && put(out, "header", strings(h.lines, latin1)) &&
        put(out, "instrument", text(info.instrument)) &&
        put(out, "instrument_file", text(info.instrument_file)) &&
        put(out, "history", strings(info.history)) && put(out, "notes", strings(notes));
@@ -395,7 +402,6 @@ class ArraySource final : public cast::Source {
   std::size_t rows_;
   std::size_t row_ = 0;
 };
-
 
 // A header of the columns [(name, unit)] in a format ("csv" or "cnv"),
 // with a description as third item (the column's long name), and a .cnv
@@ -517,13 +523,15 @@ bool text_item(PyObject *dict, const char *key, std::string &out) {
 
 // What the NetCDF file of a cast would say of it, from the header dict
 // (name, instrument, instrument_file, history as a list of lines,
-// longitude, start_time, each optional); the latitude is the header's.
+// longitude, start_time, start_time_source, each optional); the latitude
+// is the header's.
 bool cast_info_of(PyObject *dict, const cast::Header &header, cast::CastInfo &info) {
   if (header.latitude) info.latitude = header.latitude->value;
   if (dict == nullptr || dict == Py_None) return true;
   if (!text_item(dict, "name", info.name) || !text_item(dict, "instrument", info.instrument) ||
       !text_item(dict, "instrument_file", info.instrument_file) ||
-      !text_item(dict, "start_time", info.start_time))
+      !text_item(dict, "start_time", info.start_time) ||
+      !text_item(dict, "start_time_source", info.start_time_source))
     return false;
   if (PyObject *h = PyDict_GetItemString(dict, "history"); h != nullptr && h != Py_None) {
     PyObject *seq = PySequence_Fast(h, "history must be a list of lines");
@@ -570,7 +578,7 @@ const char *type_name(cast::CfVariable::Type t) {
 
 // The NetCDF plan of the run: the dimension, the variables (name, index
 // among the written columns or None, type, fill, coordinate, attributes,
-// value) and the global attributes.
+// value, the coordinates attribute) and the global attributes.
 PyObject *netcdf_plan(const cast::CfPlan &plan, const std::vector<std::size_t> &written) {
   PyObject *vars = PyList_New(0);
   if (vars == nullptr) return nullptr;
@@ -583,9 +591,9 @@ PyObject *netcdf_plan(const cast::CfPlan &plan, const std::vector<std::size_t> &
     }
     PyObject *value =
         v.type == cast::CfVariable::Type::text ? text(v.text) : PyFloat_FromDouble(v.value);
-    PyObject *row =
-        Py_BuildValue("(NNsNNNN)", text(v.name), index, type_name(v.type), PyBool_FromLong(v.fill),
-                      PyBool_FromLong(v.coordinate), attributes(v.attributes), value);
+    PyObject *row = Py_BuildValue("(NNsNNNNN)", text(v.name), index, type_name(v.type),
+                                  PyBool_FromLong(v.fill), PyBool_FromLong(v.coordinate),
+                                  attributes(v.attributes), value, text(v.coordinates));
     if (row == nullptr || PyList_Append(vars, row) != 0) {
       Py_XDECREF(row);
       Py_DECREF(vars);
@@ -649,11 +657,25 @@ PyObject *reduce(PyObject * /*module*/, PyObject *args) {
   cast::CastInfo cast_info;
   if (!cast_info_of(header_obj, reduction.context()->header, cast_info)) return nullptr;
   settings.command_line = call;
-  const cast::CfPlan plan = cast::cf_plan(
-      schema, writer.written_, reduction.context()->header, cast_info, settings,
-      settings.command_line.empty()
-          ? ""
-          : cast::utc_stamp(reduction.context()->clock) + " " + settings.command_line);
+  // Whether the bin centres, where there are some, can be the coordinate.
+  bool one_way = true;
+  for (std::size_t k = 0; k < writer.written_.size(); ++k)
+    if (schema[writer.written_[k]].role == cast::Role::bin_centre)
+      one_way =
+          cast::strictly_monotonic(writer.values_.data() + k,
+                                   static_cast<std::size_t>(writer.rows()), writer.written_.size());
+  const cast::CfPlan plan =
+      cast::cf_plan(schema, writer.written_, reduction.context()->header, cast_info, settings,
+                    settings.command_line.empty()
+                        ? ""
+                        : cast::utc_stamp(reduction.context()->clock) + " " + settings.command_line,
+                    one_way);
+  // What the NetCDF file leaves out, where one is asked for (profile,
+  // as_netcdf).
+  if (!settings.command_line.empty()) {
+    result.notes.insert(result.notes.end(), plan.notes.begin(), plan.notes.end());
+    if (!plan.missing.empty()) result.notes.push_back(cast::feature_note(plan.missing, false));
+  }
   // How a .cnv writes each column, and the header it would have.
   PyObject *cnv = PyList_New(static_cast<Py_ssize_t>(writer.written_.size()));
   if (cnv == nullptr) return nullptr;
@@ -809,9 +831,9 @@ PyObject *option_table(PyObject * /*module*/, PyObject * /*args*/) {
     std::vector<std::string> choices;
     for (const cast::Choice &c : o.choices)
       if (c.shown) choices.emplace_back(c.name);
-    PyObject *row = Py_BuildValue(
-        "(NiNNNO)", text(cast::keyword(o)), static_cast<int>(o.kind), text(o.help),
-        strings(choices), text(o.value_name), (o.commands & cast::kProcess) != 0 ? Py_True : Py_False);
+    PyObject *row = Py_BuildValue("(NiNNNO)", text(cast::keyword(o)), static_cast<int>(o.kind),
+                                  text(o.help), strings(choices), text(o.value_name),
+                                  (o.commands & cast::kProcess) != 0 ? Py_True : Py_False);
     if (row == nullptr || PyList_Append(out, row) != 0) {
       Py_XDECREF(row);
       Py_DECREF(out);
@@ -829,8 +851,9 @@ PyObject *step_table(PyObject * /*module*/, PyObject * /*args*/) {
   PyObject *out = PyList_New(0);
   if (out == nullptr) return nullptr;
   for (const cast::StepDeclaration *s : cast::steps()) {
-    std::vector<std::string> keywords;
-    for (const cast::Option &o : s->options) keywords.push_back(cast::keyword(o));
+    std::vector<std::string> keywords(s->options.size());
+    std::transform(s->options.begin(), s->options.end(), keywords.begin(),
+                   [](const cast::Option &o) { return cast::keyword(o); });
     PyObject *row = Py_BuildValue("(sNsNNO)", s->name, s->module ? text(s->module) : none(),
                                   s->summary, s->python ? text(s->python) : none(),
                                   strings(keywords), s->reads_flags ? Py_True : Py_False);
@@ -971,7 +994,9 @@ PyMethodDef kMethods[] = {
      "unit_of(quantity, units, scale) -> dict: the scale, degF, psi the units say."},
     {"convert", convert, METH_VARARGS,
      "convert(quantity, units, scale, values) -> array in the formulas' units."},
-    {"read", read, METH_VARARGS, "read(path, options) -> dict: a cast file."},
+    {"read", read, METH_VARARGS,
+     "read(path, options, face='python') -> dict: a cast file; face 'command' spells the "
+     "options in messages as the command line does."},
     {"reduce", reduce, METH_VARARGS,
      "reduce(columns, values, format, header, options, command, call) -> dict: the reduction, "
      "and the NetCDF names and attributes of its columns."},
@@ -1011,6 +1036,7 @@ PyModuleDef kModule = {PyModuleDef_HEAD_INIT,
 
 // The name Python looks for: PyInit_ and the module's name, which begins
 // with an underscore.
-PyMODINIT_FUNC SEAWATER_INIT(SEAWATER_CAST_MODULE)() {  // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+PyMODINIT_FUNC SEAWATER_INIT(
+    SEAWATER_CAST_MODULE)() {  // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
   return PyModuleDef_Init(&kModule);
 }

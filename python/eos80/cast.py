@@ -29,8 +29,9 @@ def read_cnv(path):
     temperature its `temperature_scale` (ITS-90 or IPTS-68, from the
     brackets or else the short name); the file's bad values are NaN.
     The pressure is the coordinate. The header's latitude and longitude
-    (degrees), start time (ISO 8601 where it could be read), bad flag and
-    interval are attributes where the header has them, and so are the
+    (degrees), start time (ISO 8601 where it could be read) and the
+    vendor's note of its clock (start_time_source, "NMEA time, header"),
+    bad flag and interval are attributes where the header has them, and so are the
     instrument ("Sea-Bird SBE 9"), its own file name (instrument_file) and
     the vendor's processing (history: the lines of its modules). A
     malformed file raises ValueError naming the line and column.
@@ -102,7 +103,7 @@ def _file_dataset(path, r):
     for key in ("latitude", "longitude"):
         if r[key] is not None:
             attrs[key] = r[key][0]
-    for key in ("start_time", "interval", "instrument", "instrument_file"):
+    for key in ("start_time", "start_time_source", "interval", "instrument", "instrument_file"):
         if r[key]:
             attrs[key] = r[key]
     if r["history"]:
@@ -217,11 +218,13 @@ def profile(ds, *, latitude=None, reference_pressure=None, bin=None, cast=None, 
     "its90"; default: the scale the temperature's `units` or
     `temperature_scale` attribute says, else IPTS-68).
 
-    Returns the Dataset with every derived variable added (units, long_name,
-    standard_name where CF has one, and how it is computed as comment), or
-    with `bin` a Dataset of the bins along `bin_pressure` (renamed, with a
-    warning, when the dataset has a variable of that name; `bin_depth` for
-    depth bins; time and scan bins run along the pressure): the means of the
+    Returns the Dataset's rows along obs, the pressure a coordinate, with
+    every derived variable added (units, long_name, standard_name where CF
+    has one, and how it is computed as comment), or with `bin` a Dataset of
+    the bins along `bin_pressure` (renamed, with a warning, when the dataset
+    has a variable of that name; `bin_depth` for depth bins; along obs, the
+    centre a coordinate, where the bins do not run one way, cast="both";
+    time and scan bins along obs, the pressure a coordinate): the means of the
     numeric variables and of the per-sample derived ones, N^2 and the
     geopotential anomaly on the binned profile, and the count nbin, binned
     as bin_average() bins. Without `bin`, `cast` ("down" or "up") is the
@@ -284,29 +287,35 @@ def _dataset(values, plan):
     import xarray as xr
 
     dim = plan["dimension"]
-    variables, coords, encodings = {}, {}, {}
-    for name, index, kind, fill, coordinate, attrs, value in plan["variables"]:
+    ds = xr.Dataset(attrs=plan["globals"])
+    # In the plan's order, which is the file's; each data variable's
+    # coordinates as the command lists them.
+    for name, index, kind, fill, coordinate, attrs, value, coordinates in plan["variables"]:
         encoding = {"_FillValue": _FILL if fill else None}
         if index is not None:
             column = values[:, index]
             if kind == "integer":
                 column = column.astype(np.int64)
                 encoding = {"dtype": "int32", "_FillValue": None}
-            (coords if coordinate else variables)[name] = (dim, column, attrs)
+            variable = xr.Variable(dim, column, attrs)
         elif kind == "text":
-            coords[name] = ((), value, attrs)
+            variable = xr.Variable((), value, attrs)
             encoding = {"dtype": "S1", "char_dim_name": "name_strlen"}
         elif attrs.get("units", "").startswith("seconds since"):
             attrs = dict(attrs)
             encoding = {"units": attrs.pop("units"), "calendar": attrs.pop("calendar"),
                         "dtype": "float64", "_FillValue": None}
-            coords[name] = ((), np.datetime64(int(value), "s").astype("datetime64[ns]"), attrs)
+            variable = xr.Variable((), np.datetime64(int(value), "s").astype("datetime64[ns]"),
+                                   attrs)
         else:
-            coords[name] = ((), value, attrs)
-        encodings[name] = encoding
-    ds = xr.Dataset(variables, coords=coords, attrs=plan["globals"])
-    for name, encoding in encodings.items():
-        ds[name].encoding.update(encoding)
+            variable = xr.Variable((), value, attrs)
+        if coordinates:
+            encoding["coordinates"] = coordinates
+        variable.encoding.update(encoding)
+        if coordinate:
+            ds.coords[name] = variable
+        else:
+            ds[name] = variable
     ds.encoding["unlimited_dims"] = {dim}
     return ds
 
@@ -349,7 +358,8 @@ def _cast_header(ds):
               "history": str(history).splitlines() if history else None,
               "longitude": ds.attrs.get("longitude")}
     for key, attr in (("name", "source"), ("instrument", "instrument"),
-                      ("instrument_file", "instrument_file"), ("start_time", "start_time")):
+                      ("instrument_file", "instrument_file"), ("start_time", "start_time"),
+                      ("start_time_source", "start_time_source")):
         if ds.attrs.get(attr) is not None:
             header[key] = str(ds.attrs[attr])
     return header

@@ -138,7 +138,8 @@ def test_profile_of_a_csv_like_dataset_names_and_units():
                                   ("pressure", "dbar", "sea_water_pressure")]:
         assert out[name].attrs["units"] == units
         assert out[name].attrs.get("standard_name") == standard
-        assert out[name].dims == ("pressure",)
+        # The rows a sequence along obs, as the command's NetCDF has them.
+        assert out[name].dims == ("obs",)
     sigma = eos80.profile(ds, reference_pressure=2000)
     assert "sigma_2000" in sigma and "potential_temperature_2000" in sigma
     assert "standard_name" not in sigma["sigma_2000"].attrs

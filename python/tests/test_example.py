@@ -17,6 +17,22 @@ def test_ts_diagram_writes_a_picture(tmp_path):
     assert pixels[..., :3].std() > 0.05  # not a blank canvas
 
 
+def test_the_pictures_of_the_docs_are_drawn(tmp_path):
+    image = pytest.importorskip("matplotlib.image")
+    pytest.importorskip("xarray")
+    pytest.importorskip("PIL")
+    subprocess.run([sys.executable, str(ROOT / "examples" / "make_pictures.py"), str(tmp_path)],
+                   check=True, capture_output=True)
+    names = ["profile.png", "section.png", "steps.png", "summary.png", "ts.png"]
+    assert sorted(p.name for p in tmp_path.iterdir()) == names
+    for name in names:
+        pixels = image.imread(tmp_path / name)
+        assert pixels.shape[0] >= 200 and pixels.shape[1] >= 400, name
+        assert pixels[..., :3].std() > 0.05, name  # not a blank canvas
+        # Each is referred to in docs/plots.md, whose images they are.
+        assert f"(images/{name})" in (ROOT / "docs" / "plots.md").read_text()
+
+
 def test_the_bundled_cast_is_statically_stable(tool):
     # N^2 >= 0 at every sample of the README's first command, and
     # sigma-theta never falls with depth in the upper 1000 dbar (deeper, the

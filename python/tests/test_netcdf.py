@@ -4,6 +4,7 @@ unit parsed by UDUNITS, and eos80.profile(...).to_netcdf() giving the same
 variables and attributes as the command, and so does eos80.as_netcdf(...)
 of a cast the processing functions made."""
 import io
+import re
 import shutil
 import subprocess
 from pathlib import Path
@@ -55,7 +56,7 @@ CAST_B = (b"* Sea-Bird SBE 9 Data File:\n"
           b"# name 1 = t090C: Temperature [ITS-90, deg C]\n"
           b"# name 2 = c0S/m: Conductivity [S/m]\n"
           b"# name 3 = flag: flag\n"
-          b"# start_time = Aug 29 2008 06:00:00\n"
+          b"# start_time = Aug 29 2008 06:00:00 [NMEA time, header]\n"
           b"# bad_flag = -9.990e-29\n"
           b"*END*\n"
           b"      3.100    21.0000   5.000000 0.0000e+00\n"
@@ -105,7 +106,8 @@ def test_values_are_the_csv_doubles(tool, casts, tmp_path, args):
     run(tool, a, *args, "--output", nc)
     table, names = csv_table(tool, a, *args)
     with xr.open_dataset(nc) as ds, xr.open_dataset(nc, mask_and_scale=False) as raw:
-        assert set(ds.dims) == {"bin_pressure" if args[:1] == ["--bin"] else "prDM"}
+        # Bins along their centres; scans a sequence along obs.
+        assert set(ds.dims) == {"bin_pressure" if args[:1] == ["--bin"] else "obs"}
         for name in names:
             assert same_bits(by_column(ds, name).values, table[name]), name
             missing = np.isnan(table[name])
@@ -135,14 +137,13 @@ def compare(command_file, python_file, call=" eos80.profile("):
     with xr.open_dataset(command_file, decode_cf=False) as c, \
             xr.open_dataset(python_file, decode_cf=False) as p:
         assert list(c.dims) == list(p.dims) and dict(c.sizes) == dict(p.sizes)
-        assert set(c.variables) == set(p.variables)
+        # The same variables in the same order, each with the same
+        # attributes in the same order (its coordinates too).
+        assert list(c.variables) == list(p.variables)
         for name in c.variables:
             cv, pv = c[name], p[name]
             assert cv.dims == pv.dims and cv.dtype == pv.dtype, name
-            ca, pa = dict(cv.attrs), dict(pv.attrs)
-            # xarray lists the coordinates in an order of its own.
-            assert set(ca.pop("coordinates", "").split()) == set(pa.pop("coordinates", "").split())
-            assert ca == pa, name
+            assert list(cv.attrs.items()) == list(pv.attrs.items()), name
             if cv.dtype.kind == "S":
                 assert (cv.values == pv.values).all(), name
             else:
@@ -225,15 +226,18 @@ def test_cruise_of_bins_is_orthogonal_on_the_union_of_bins(tool, casts, tmp_path
             assert (ds["nbin"].values[i][others] == 0).all()
         # Cast b has no descent rate: missing throughout.
         assert np.isnan(ds["dz_dtM"].values[1]).all()
-        assert ds.attrs["featureType"] == "profile"
+        # b has no position: no CF profiles.
+        assert "featureType" not in ds.attrs
         assert "a.cnv: datcnv_date = Aug 28 2008 12:38:17, 5.30a" in ds.attrs["history"]
 
 
 def test_cruise_of_scans_is_a_contiguous_ragged_array(tool, casts, tmp_path):
     a, b = casts
     nc = tmp_path / "cruise.nc"
-    run(tool, a, b, "--output", nc)
-    tables = [csv_table(tool, cast)[0] for cast in (a, b)]
+    # Each profile needs its position (b has none) and time.
+    where = ["--latitude", "10", "--longitude", "20"]
+    run(tool, a, b, *where, "--output", nc)
+    tables = [csv_table(tool, cast, *where)[0] for cast in (a, b)]
     with xr.open_dataset(nc) as ds:
         assert list(ds["rowSize"].values) == [len(t) for t in tables]
         assert ds["rowSize"].attrs["sample_dimension"] == "obs"
@@ -246,7 +250,7 @@ def test_cruise_of_scans_is_a_contiguous_ragged_array(tool, casts, tmp_path):
                 if name in t.dtype.names:
                     assert same_bits(by_column(ds, name).values[rows], t[name]), name
                 else:
-                    # Cast b has no latitude, so no N^2: missing in its rows.
+                    # A column the cast lacks: missing in its rows.
                     assert np.isnan(by_column(ds, name).values[rows]).all(), name
             start += len(t)
         assert np.isnan(ds["dz_dtM"].values[len(tables[0]):]).all()
@@ -297,3 +301,92 @@ def test_every_unit_parses_with_udunits(tool, casts, tmp_path):
     for u in sorted(units):
         r = subprocess.run([udunits, "-H", u, "-W", ""], capture_output=True, text=True)
         assert r.returncode == 0 and "Don't recognize" not in r.stderr, (u, r.stderr)
+
+
+TABLE = VENDOR.parent.parent / "tools" / "cf" / "tables" / "cf-standard-name-table.xml"
+
+
+def cf_faults(path):
+    """What CF forbids, as the CF checker finds it, read back directly: a
+    coordinate variable with a fill value, missing or non-monotonic values;
+    two variable names equal ignoring case; a standard name not in the
+    table (where ../shared has it)."""
+    import netCDF4
+
+    names = None
+    if TABLE.exists():
+        text = TABLE.read_text()
+        names = set(re.findall(r'<entry id="([^"]+)">', text))
+        names |= set(re.findall(r'<alias id="([^"]+)">', text))
+    faults = []
+    with netCDF4.Dataset(path) as nc:
+        lower = [v.lower() for v in nc.variables]
+        faults += [f"{v}: a name taken in another case" for v in nc.variables
+                   if lower.count(v.lower()) > 1]
+        for name, v in nc.variables.items():
+            if v.dimensions == (name,):
+                if "_FillValue" in v.ncattrs():
+                    faults.append(f"{name}: a coordinate variable with _FillValue")
+                values = np.ma.getdata(v[:]).astype(np.float64)
+                step = np.diff(values)
+                if np.isnan(values).any() or not ((step > 0).all() or (step < 0).all()):
+                    faults.append(f"{name}: a coordinate variable not monotonic")
+            if names is not None and "standard_name" in v.ncattrs() \
+                    and v.standard_name not in names:
+                faults.append(f"{name}: standard_name {v.standard_name} is not in the table")
+    return faults
+
+
+def test_files_hold_what_cf_asks(tool, casts, tmp_path):
+    pytest.importorskip("netCDF4")
+    a, b = casts
+    mixed = tmp_path / "m.csv"
+    mixed.write_text("pressure,temperature,salinity,Oxygen,oxygen\n1,10,35,5,6\n2,9,35,5,6\n"
+                     "3,8,35,5,6\n2.5,8.5,35,5,6\n")
+    runs = [[a], [a, "--bin", "1"], [a, "--bin", "1", "--cast", "both"], [a, b, "--bin", "1"],
+            [a, b, "--bin", "1", "--cast", "both"], [a, b], [mixed], [mixed, "--bin", "1"]]
+    for k, args in enumerate(runs):
+        nc = tmp_path / f"f{k}.nc"
+        run(tool, *args, "--output", nc)
+        assert cf_faults(nc) == [], args
+
+
+@pytest.mark.filterwarnings("ignore::UserWarning")
+def test_vendor_files_hold_what_cf_asks(tool, tmp_path):
+    shared = VENDOR.parent
+    files = [shared / "sta0860.cnv", shared / "SBE19plus_0033-seasoft-convert-Ox-Sat.cnv",
+             VENDOR / "CAST0002_mod.cnv", VENDOR / "19plus_V2_CTD-processing_example.cnv"]
+    if not all(f.exists() for f in files):
+        pytest.skip(f"the vendor's files in {shared} are absent")
+    runs = [[f] for f in files] + [[f, "--bin", "1"] for f in files] + [files[1:] + ["--bin", "1"]]
+    for k, args in enumerate(runs):
+        nc = tmp_path / f"v{k}.nc"
+        run(tool, *args, "--output", nc)
+        assert cf_faults(nc) == [], args
+
+
+@pytest.mark.parametrize("mark, time", [
+    (b" [Instrument's time stamp, header]", True), (b" [NMEA time, header]", True),
+    (b" [DatCnv date, localtime]", False), (b"", False)])
+def test_time_only_from_the_casts_clock(tool, tmp_path, mark, time):
+    """read_cnv keeps the vendor's note of the start time's clock; profile
+    takes the time from it as the command does, and as_netcdf warns where
+    it does not."""
+    path = tmp_path / "t.cnv"
+    path.write_bytes(CAST_A.replace(b" [Instrument's time stamp, header]", mark))
+    ds = eos80.read_cnv(path)
+    assert ds.attrs["start_time"] == "2008-08-28T12:33:46"
+    assert ds.attrs.get("start_time_source", "") == mark.decode()[2:-1]
+    command = tmp_path / "command.nc"
+    run(tool, path, "--output", command)
+    python = tmp_path / "python.nc"
+    eos80.profile(ds).to_netcdf(python, engine="netcdf4")
+    for nc in (command, python):
+        with xr.open_dataset(nc) as out:
+            assert ("time" in out.coords) == time
+            assert (out.attrs.get("featureType") == "profile") == time
+    if time:
+        eos80.as_netcdf(ds)
+    else:
+        with pytest.warns(UserWarning, match="no time in the NetCDF file"):
+            eos80.as_netcdf(ds)

@@ -167,8 +167,18 @@ def test_write_cnv_keeps_latin1_and_the_vendors_names(tool, cast, tmp_path):
     eos80.write_cnv(ds, tmp_path / "again.cnv")
     command(tool, tmp_path / "derived.cnv", [], tmp_path / "copy.cnv")
     again = (tmp_path / "again.cnv").read_bytes()
-    assert again == (tmp_path / "copy.cnv").read_bytes()
-    assert again.split(b"# span")[0] == data.split(b"# span")[0]
+    copy = (tmp_path / "copy.cnv").read_bytes()
+    assert copy == data
+    # The command's copy keeps each row as read; write_cnv has the doubles
+    # alone, and prints a column of no fixed form (n2, in its shortest
+    # text) with the decimals its first value showed: the same header, the
+    # same numbers.
+    head, rows = again.split(b"*END*\n")
+    assert head == copy.split(b"*END*\n")[0]
+    assert head.split(b"# span")[0] == data.split(b"# span")[0]
+    fields = [[float(r[i:i + 11]) for i in range(0, len(r), 11)] for r in rows.splitlines()]
+    assert fields == [[float(r[i:i + 11]) for i in range(0, len(r), 11)]
+                      for r in copy.split(b"*END*\n")[1].splitlines()]
 
 
 def test_read_cnv_keeps_what_write_cnv_needs(cast):
@@ -179,6 +189,31 @@ def test_read_cnv_keeps_what_write_cnv_needs(cast):
     assert [ds[v].attrs["cnv_column"] for v in ("prDM", "t090C", "flag")] == [0, 1, 5]
     assert ds.attrs["cnv_header"][0] == "* Sea-Bird SBE 9 Data File:"
     assert ds.attrs["cnv_header"][-1] == "# file_type = ascii"
+
+
+def test_the_spans_are_each_column_as_written(cast, tmp_path):
+    # Each column's least and greatest value as the rows print them, the bad
+    # values left out: in the header a step hands on, and in the file
+    # write_cnv writes. Align moves c0S/m two scans earlier: its values are
+    # the input's from scan 2 on (4.61 to 5.10, one bad), the last two bad.
+    ds = eos80.read_cnv(cast)
+    aligned = eos80.align(ds, {"c0S/m": 0.5})
+    spans = ["# span 0 =      1.000,      4.100",
+             "# span 1 =    14.0000,    20.1000",
+             "# span 2 =   4.610000,   5.100000",
+             "# span 3 =    14.0100,    20.1010",
+             "# span 4 =  46.100000,  51.048412",
+             "# span 5 =  0.000e+00,  0.000e+00"]
+    assert [line.rstrip() for line in aligned.attrs["cnv_header"]
+            if line.startswith("# span")] == spans
+    # The pressures moved by 10 dbar in Python: the file's spans are of the
+    # values written, not of the header.
+    moved = aligned.copy(deep=True)
+    moved["prDM"].values[:] += 10
+    eos80.write_cnv(moved, tmp_path / "out.cnv")
+    written = [line.rstrip() for line in (tmp_path / "out.cnv").read_text().splitlines()
+               if line.startswith("# span")]
+    assert written == ["# span 0 =     11.000,     14.100"] + spans[1:]
 
 
 def test_a_flag_column_is_added_and_placed_last(tool, tmp_path, monkeypatch):
@@ -321,3 +356,19 @@ def test_the_steps_docstrings_are_their_declarations():
         assert " ".join(function.__doc__.split()).startswith(
             " ".join([words[0].capitalize()] + words[1:6])), function.__name__
     assert "wild_edit=NSTD1,NSTD2,NPOINTS[,MINDELTA]" in eos80.process.__doc__
+
+
+def test_the_steps_dates_are_local_time_in_the_zone_set_at_the_call(cast, monkeypatch):
+    # The vendor's *_date lines are local time: 86400 s after 1970 is 19:00
+    # on Jan 01 five hours west of Greenwich, midnight in UTC, 12:45 on Jan 02
+    # in the Chatham Islands. Each call reads TZ as it stands then, not as
+    # the process first found it (POSIX rules: no tzdata needed).
+    ds = eos80.read_cnv(cast)
+    monkeypatch.setenv("SOURCE_DATE_EPOCH", "86400")
+    dates = []
+    for zone in ("EST5", "UTC0", "<+1245>-12:45"):
+        monkeypatch.setenv("TZ", zone)
+        for line in eos80.cell_thermal_mass(ds, 0.03, 7).attrs["processing"]:
+            if line.startswith("# celltm_date = "):
+                dates.append(line[len("# celltm_date = "):].split(", seawater")[0])
+    assert dates == ["Jan 01 1970 19:00:00", "Jan 02 1970 00:00:00", "Jan 02 1970 12:45:00"]

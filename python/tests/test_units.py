@@ -187,7 +187,9 @@ def test_a_cnv_cast_gives_the_reductions_salinity(tmp_path):
     # so), the input's ITS-90 from profile; each read back as it says.
     theta68 = eos80.potentialTemperature(s, ds.t090C, ds.prDM, 0.0)
     assert theta68.attrs["temperature_scale"] == "IPTS-68"
-    theta90 = reduced.potential_temperature
+    # (profile's rows run along obs, the file's along its pressure.)
+    theta90 = s.copy(data=reduced.potential_temperature.values)
+    theta90.attrs = dict(reduced.potential_temperature.attrs)
     assert theta90.attrs["temperature_scale"] == "ITS-90"
     assert same_bits(eos80.density(s, theta68, 0.0), eos80.density(s.values, theta68.values, 0.0))
     np.testing.assert_allclose(eos80.density(s, theta90, 0.0), eos80.density(s, theta68, 0.0),

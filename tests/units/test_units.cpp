@@ -27,8 +27,7 @@ struct MultiplySettings {
 cast::Refusal multiply(cast::Settings &s, std::string_view text, int /*choice*/) {
   cast::ColumnSeconds c;
   const std::size_t eq = text.rfind('=');
-  if (eq == std::string_view::npos)
-    return "\"" + cast::printable(text) + "\" is not " + kForm;
+  if (eq == std::string_view::npos) return "\"" + cast::printable(text) + "\" is not " + kForm;
   c.column = std::string(cast::trim(text.substr(0, eq)));
   if (auto bad = cast::read_finite(text.substr(eq + 1), c.seconds)) return bad;
   s.get<MultiplySettings>().given = c;
@@ -43,7 +42,7 @@ class Multiply final : public cast::Stage {
     if (column_ == cast::no_column) return;
     ctx.schema[column_].changed = true;
     ctx.add_module("multiply", {"multiply_factor = " + ctx.schema[column_].name + " " +
-                                    cast::short_text(given_.seconds)});
+                                cast::short_text(given_.seconds)});
   }
   bool process(cast::Scan &scan, const cast::Window & /*ahead*/, cast::Context &ctx) override {
     scan.v[column_] = cast::as_printed(ctx.schema[column_], scan.v[column_] * given_.seconds);
@@ -62,8 +61,13 @@ const cast::StepDeclaration &multiply_step() {
       "a test's step: the column named times its factor, rounded to its printed decimals",
       "multiply",
       cast::place::window_filter + 50,
-      {{"multiply", kForm, "a test's step: multiply the column by FACTOR", cast::Kind::text,
-        cast::kCasts, {}, multiply}},
+      {{"multiply",
+        kForm,
+        "a test's step: multiply the column by FACTOR",
+        cast::Kind::text,
+        cast::kCasts,
+        {},
+        multiply}},
       false,
       false,
       [](const cast::Settings &s) { return s.get<MultiplySettings>().given.has_value(); },
@@ -76,17 +80,34 @@ const cast::StepDeclaration &multiply_step() {
 
 // Constant data: the lambdas are only converted to pointers.
 // NOLINTNEXTLINE(cert-err58-cpp)
-const cast::DerivedColumn kPressureInBar{
-    "pressure_in_bar", nullptr, "bar", "bar", "sea pressure in bar", "", "P / 10",
-    0, cast::When::per_scan, false, [](const cast::Sample &s) { return s.P / 10.0; },
-    {nullptr, 0, nullptr}, {nullptr, nullptr, nullptr, 0}};
+const cast::DerivedColumn kPressureInBar{"pressure_in_bar",
+                                         nullptr,
+                                         "bar",
+                                         "bar",
+                                         "sea pressure in bar",
+                                         "",
+                                         "P / 10",
+                                         0,
+                                         cast::When::per_scan,
+                                         false,
+                                         [](const cast::Sample &s) { return s.P / 10.0; },
+                                         {nullptr, 0, nullptr},
+                                         {nullptr, nullptr, nullptr, 0}};
 // NOLINTNEXTLINE(cert-err58-cpp)
 const cast::DerivedColumn kDensityOfMeans{
-    "density_of_means", nullptr, "kg/m^3", "kg m-3", "in-situ density of the bin's means", "",
+    "density_of_means",
+    nullptr,
+    "kg/m^3",
+    "kg m-3",
+    "in-situ density of the bin's means",
+    "",
     "density(S, T, P) of each bin's mean salinity and temperature, at its centre",
-    0, cast::When::after_bins, false,
+    0,
+    cast::When::after_bins,
+    false,
     [](const cast::Sample &s) { return seawater::density(s.S, s.T, s.P); },
-    {nullptr, 0, nullptr}, {nullptr, nullptr, nullptr, 0}};
+    {nullptr, 0, nullptr},
+    {nullptr, nullptr, nullptr, 0}};
 
 }  // namespace
 
