@@ -294,9 +294,8 @@ TEST_F(Tool, ConvertWithAnotherInstrumentsCnv) {
   const fs::path other = vendor_file("CAST0002_mod.cnv");
   REQUIRE_VENDOR_FILE(hex);
   REQUIRE_VENDOR_FILE(other);
-  const Outcome r =
-      run("convert " + quote(hex.string()) + " --xmlcon " + quote(other.string()) +
-          " --force-calibration -o out.cnv");
+  const Outcome r = run("convert " + quote(hex.string()) + " --xmlcon " + quote(other.string()) +
+                        " --force-calibration -o out.cnv");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "seawater: " + other.string() +
                        ": line 44: the TemperatureSensor (temperature) has no <A0>; out.cnv not "

@@ -296,8 +296,7 @@ TEST_F(Tool, NetcdfCruiseInBothRepresentations) {
        {" latitude = -25.4641666666667, _ ;\n", " longitude = 44.2556666666667, _ ;\n",
         // One instrument of two casts of it.
         "\t\t:instrument = \"Sea-Bird SBE 9\" ;\n", " time = 1219926826, _ ;\n",
-        "\t\tlatitude:units = \"degrees_north\" ;\n",
-        "\t\tlongitude:units = \"degrees_east\" ;\n",
+        "\t\tlatitude:units = \"degrees_north\" ;\n", "\t\tlongitude:units = \"degrees_east\" ;\n",
         "\t\ttime:units = \"seconds since 1970-01-01\" ;\n"},
        {}},
       {"standard input as one of the casts",
@@ -347,7 +346,8 @@ TEST_F(Tool, NetcdfCruiseInBothRepresentations) {
     SCOPED_TRACE(c.what);
     const Outcome r = shell(c.command);
     ASSERT_EQ(r.status, 0) << c.what << ": " << r.err;
-    if (c.note != nullptr) EXPECT_NE(r.err.find(c.note), std::string::npos) << c.what << ": " << r.err;
+    if (c.note != nullptr)
+      EXPECT_NE(r.err.find(c.note), std::string::npos) << c.what << ": " << r.err;
     const Outcome dump = shell(std::string("ncdump ") + c.output);
     ASSERT_EQ(dump.status, 0) << c.what << ": " << dump.err;
     for (const char *line : c.present)
