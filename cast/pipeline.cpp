@@ -5,6 +5,7 @@
 #include <ctime>
 #include <iterator>
 #include <limits>
+#include <mutex>
 
 #include "seawater.h"
 #include "write/writer.hpp"
@@ -38,9 +39,16 @@ std::vector<std::string> module_lines(const std::string &name,
     now = static_cast<std::time_t>(std::strtoll(epoch, nullptr, 10));
   // The zone as TZ says it now: localtime_r alone keeps the one the
   // process read first, and a Python caller may set TZ after that.
-  ::tzset();
+  // The C library guards its zone with a lock of its own, which the thread
+  // sanitizer cannot see: one lock of ours around both, for the casts of a
+  // cruise that start at once.
   std::tm local{};
-  ::localtime_r(&now, &local);
+  {
+    static std::mutex zone;
+    const std::lock_guard<std::mutex> hold(zone);
+    ::tzset();
+    ::localtime_r(&now, &local);
+  }
   char date[64];
   std::strftime(date, sizeof date, "%b %d %Y %H:%M:%S", &local);
   std::vector<std::string> lines;
