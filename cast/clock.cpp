@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 
 #include "text.hpp"
 
@@ -28,10 +29,16 @@ std::optional<std::string> read_clock(std::time_t &now) {
 
 std::string local_date(std::time_t t) {
   // localtime_r need not read TZ again: a zone changed since the first
-  // call would be ignored.
-  ::tzset();
+  // call would be ignored. The C library guards its zone with a lock of
+  // its own, which the thread sanitizer cannot see: one lock of ours around
+  // both, for the casts of a cruise that start at once.
   std::tm local{};
-  ::localtime_r(&t, &local);
+  {
+    static std::mutex zone;
+    const std::lock_guard<std::mutex> hold(zone);
+    ::tzset();
+    ::localtime_r(&t, &local);
+  }
   char date[64];
   std::strftime(date, sizeof date, "%b %d %Y %H:%M:%S", &local);
   return date;
