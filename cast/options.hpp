@@ -206,9 +206,6 @@ std::optional<int> choice_value(const Option &option, std::string_view text);
 std::string spelt(Face face, std::string_view name);
 std::string subject(Face face, std::string_view name);
 
-// A latitude the tool accepts: degrees in [-90, 90], not NaN.
-inline bool valid_latitude(double degrees) { return degrees >= -90.0 && degrees <= 90.0; }
-
 }  // namespace seawater::cast
 
 #endif

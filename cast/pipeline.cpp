@@ -86,25 +86,22 @@ class Pipeline::Pass final : public Emit {
  public:
   Pass(std::vector<std::unique_ptr<Stage>> &stages, std::size_t n, Context &ctx, Stage *surveyor,
        Sink *sink)
-      : stages_(stages),
-        n_(n),
-        ctx_(ctx),
-        surveyor_(surveyor),
-        sink_(sink),
-        start_(n, 0),
-        lookahead_(n),
-        ring_(16) {
-    for (std::size_t k = 0; k < n; ++k) lookahead_[k] = stages_[k]->lookahead();
+      : n_(n), ctx_(ctx), surveyor_(surveyor), sink_(sink), slots_(n), ring_(16) {
+    for (std::size_t k = 0; k < n; ++k) slots_[k] = {stages[k].get(), 0, stages[k]->lookahead()};
+    while (direct_ < n && slots_[direct_].lookahead == 0) ++direct_;
   }
 
   // A scan read. False when reading stops: an error, or the sink failed.
   bool feed(Scan *scan) {
     // The stages without a look-ahead whose windows are empty (every scan
-    // before this one has passed them) take it at once, outside the ring.
+    // before this one has passed them) take it at once, outside the ring:
+    // the first ones without a look-ahead always, while the cast is read.
     std::size_t k = 0;
     const long failures = ctx_.failures;
-    for (const Window none; k < n_ && lookahead_[k] == 0 && start_[k] == upper(k); ++k) {
-      const bool keep = stages_[k]->process(*scan, none, ctx_);
+    const Window none;
+    for (; k < n_ && (k < direct_ || (slots_[k].lookahead == 0 && slots_[k].start == upper(k)));
+         ++k) {
+      const bool keep = slots_[k].stage->process(*scan, none, ctx_);
       if (ctx_.failures != failures) {
         ctx_.pool.put(scan);
         cut(k, tail_);
@@ -120,8 +117,8 @@ class Pipeline::Pass final : public Emit {
       return !sink_failed();
     }
     push(scan);
-    for (std::size_t j = 0; j < k; ++j) start_[j] = tail_;
-    if (lookahead_[k] > 0 && !arrive(k, tail_ - 1)) return false;
+    for (std::size_t j = 0; j < k; ++j) slots_[j].start = tail_;
+    if (slots_[k].lookahead > 0 && !arrive(k, tail_ - 1)) return false;
     return advance(k) && !sink_failed();
   }
 
@@ -132,14 +129,10 @@ class Pipeline::Pass final : public Emit {
     ended_ = true;
     if (ctx_.error) ctx_.aborted = true;
     for (std::size_t k = finished_; k < n_; k = finished_) {
-      bool failed = false;
-      while (!failed && start_[k] < upper(k)) {
-        failed = !step(k, upper(k), true);
-        if (sink_failed()) return false;
-      }
-      if (failed) continue;  // the stages from the failing one on finish
+      if (!steps(k, upper(k), true)) continue;  // the stages from the failing one on finish
+      if (sink_failed()) return false;
       finishing_ = k;
-      stages_[k]->finish(ctx_, *this);
+      slots_[k].stage->finish(ctx_, *this);
       if (sink_failed()) return false;
       if (finished_ == k) finished_ = k + 1;
       ctx_.aborted = ctx_.error.has_value();
@@ -156,12 +149,19 @@ class Pipeline::Pass final : public Emit {
       return;
     }
     push(scan);
-    for (std::size_t j = 0; j <= k; ++j) start_[j] = tail_;
-    if (k + 1 < n_ && lookahead_[k + 1] > 0 && !arrive(k + 1, tail_ - 1)) return;
+    for (std::size_t j = 0; j <= k; ++j) slots_[j].start = tail_;
+    if (k + 1 < n_ && slots_[k + 1].lookahead > 0 && !arrive(k + 1, tail_ - 1)) return;
     advance(k + 1);
   }
 
  private:
+  // A stage of the pass, where its window starts, and its look-ahead.
+  struct Slot {
+    Stage *stage;
+    std::size_t start;
+    std::size_t lookahead;
+  };
+
   Scan *&at(std::size_t i) { return ring_[i & mask_]; }
 
   void push(Scan *scan) {
@@ -175,9 +175,9 @@ class Pipeline::Pass final : public Emit {
   }
 
   // The end of window k.
-  std::size_t upper(std::size_t k) const { return k == 0 ? tail_ : start_[k - 1]; }
+  std::size_t upper(std::size_t k) const { return k == 0 ? tail_ : slots_[k - 1].start; }
   // Where the scans that have passed every stage end.
-  std::size_t passed() const { return n_ == 0 ? tail_ : start_[n_ - 1]; }
+  std::size_t passed() const { return n_ == 0 ? tail_ : slots_[n_ - 1].start; }
   // Stage k's upstream is done: no scan will reach it after those it holds.
   bool final(std::size_t k) const { return ended_ && k <= finished_; }
   bool sink_failed() const { return sink_ != nullptr && sink_->error() != 0; }
@@ -186,49 +186,59 @@ class Pipeline::Pass final : public Emit {
   // on what has passed them all. False after an error.
   bool advance(std::size_t k) {
     for (; k < n_; ++k) {
-      // A stage's own steps leave the end of its window where it is.
-      const std::size_t end = upper(k), ahead = lookahead_[k];
-      const bool last = final(k);
-      while (start_[k] < end && (end - start_[k] - 1 >= ahead || last))
-        if (!step(k, end, last)) return false;
+      // A stage that holds what it has passes nothing new to those after it.
+      if (!ready(k, upper(k), final(k))) break;
+      if (!steps(k, upper(k), final(k))) return false;
     }
     drain();
     return true;
   }
 
-  // Stage k on the first scan of its window, which ends at `end`. False
-  // after an error.
-  bool step(std::size_t k, std::size_t end, bool last) {
-    const std::size_t i = start_[k];
-    Scan *scan = at(i);
+  // Whether stage k may work on the first scan of its window, which ends
+  // at `end`.
+  bool ready(std::size_t k, std::size_t end, bool last) const {
+    const Slot &s = slots_[k];
+    return s.start < end && (end - s.start - 1 >= s.lookahead || last);
+  }
+
+  // Stage k on the scans of its window, which ends at `end` (its own steps
+  // leave the end where it is), while it may. False after an error.
+  bool steps(std::size_t k, std::size_t end, bool last) {
+    Slot &s = slots_[k];
     Window w;
     w.ring_ = ring_.data();
     w.mask_ = mask_;
-    w.first_ = i;
-    w.size_ = std::min(end - i - 1, lookahead_[k]);
     w.final_ = last;
-    const long failures = ctx_.failures;
-    const bool keep = stages_[k]->process(*scan, w, ctx_);
-    if (ctx_.failures != failures) {
-      cut(k, i);
-      return false;
+    const bool next_arrives = k + 1 < n_ && slots_[k + 1].lookahead > 0;
+    while (s.start < end && (end - s.start - 1 >= s.lookahead || last)) {
+      const std::size_t i = s.start;
+      Scan *scan = at(i);
+      w.first_ = i;
+      w.size_ = std::min(end - i - 1, s.lookahead);
+      const long failures = ctx_.failures;
+      const bool keep = s.stage->process(*scan, w, ctx_);
+      if (ctx_.failures != failures) {
+        cut(k, i);
+        return false;
+      }
+      if (!keep) {
+        // Out of the ring: the older scans move up one place.
+        for (std::size_t j = i; j > head_; --j) at(j) = at(j - 1);
+        ++head_;
+        for (std::size_t j = k; j < n_; ++j) ++slots_[j].start;
+        ctx_.pool.put(scan);
+        continue;
+      }
+      ++s.start;
+      if (next_arrives && !arrive(k + 1, i)) return false;
     }
-    if (!keep) {
-      // Out of the ring: the older scans move up one place.
-      for (std::size_t j = i; j > head_; --j) at(j) = at(j - 1);
-      ++head_;
-      for (std::size_t j = k; j < n_; ++j) ++start_[j];
-      ctx_.pool.put(scan);
-      return true;
-    }
-    ++start_[k];
-    return k + 1 >= n_ || lookahead_[k + 1] == 0 || arrive(k + 1, i);
+    return true;
   }
 
   // Scan i reaches stage k, which has a look-ahead. False after an error.
   bool arrive(std::size_t k, std::size_t i) {
     const long failures = ctx_.failures;
-    if (stages_[k]->arrive(*at(i), ctx_) && ctx_.failures == failures) return true;
+    if (slots_[k].stage->arrive(*at(i), ctx_) && ctx_.failures == failures) return true;
     cut(k, i);
     return false;
   }
@@ -239,14 +249,14 @@ class Pipeline::Pass final : public Emit {
   void cut(std::size_t k, std::size_t i) {
     for (std::size_t j = i; j < tail_; ++j) ctx_.pool.put(at(j));
     tail_ = i;
-    for (std::size_t j = 0; j < k; ++j) start_[j] = i;
+    for (std::size_t j = 0; j < k; ++j) slots_[j].start = i;
     ended_ = true;
     finished_ = std::max(finished_, k);
     ctx_.aborted = true;
   }
 
   void drain() {
-    for (const std::size_t end = passed(); head_ < end;) deliver(at(head_++));
+    for (const std::size_t stop = passed(); head_ < stop;) deliver(at(head_++));
   }
 
   // A scan through every stage of the pass: to the survey or the sink.
@@ -256,18 +266,18 @@ class Pipeline::Pass final : public Emit {
     ctx_.pool.put(scan);
   }
 
-  std::vector<std::unique_ptr<Stage>> &stages_;
   std::size_t n_;
   Context &ctx_;
   Stage *surveyor_;
   Sink *sink_;
-  std::vector<std::size_t> start_, lookahead_;
+  std::vector<Slot> slots_;
   std::vector<Scan *> ring_;  // a power of two long
   std::size_t mask_ = 15;
   std::size_t head_ = 0, tail_ = 0;
   bool ended_ = false;
   std::size_t finished_ = 0;   // the stages before it are done
   std::size_t finishing_ = 0;  // the stage whose finish makes rows
+  std::size_t direct_ = 0;     // the first stages, those without a look-ahead
 };
 
 void Pipeline::run(Source &source, Sink &sink, Context &ctx) {

@@ -145,6 +145,9 @@ std::optional<std::string> find_conversion(Quantity q, std::string_view units,
 // unit this table does not know, or none.
 std::string cf_unit_of(std::string_view unit, std::string_view column_name);
 
+// A latitude the tool accepts: degrees in [-90, 90], not NaN.
+inline bool valid_latitude(double degrees) { return degrees >= -90.0 && degrees <= 90.0; }
+
 }  // namespace seawater::cast
 
 #endif

@@ -22,17 +22,21 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 class AlongStage final : public Stage {
  public:
   void configure(Context &ctx) override {
-    in_ = &ctx.facts.get<InputColumns>();
-    derived_ = &ctx.facts.get<DerivedColumns>();
-    const Plan &plan = *derived_->plan;
+    const auto &in = ctx.facts.get<InputColumns>();
+    const auto &derived = ctx.facts.get<DerivedColumns>();
+    S_ = derived.S;
+    T_ = in.T;
+    P_ = in.P;
+    gravity_ = derived.gravity;
+    const Plan &plan = *derived.plan;
     columns_.clear();
     window_ = 0;
     for (std::size_t i = 0; i < plan.columns().size(); ++i) {
       const DerivedColumn &c = *plan.columns()[i].column;
       if (c.when != When::along_cast) continue;
       Column k;
-      k.out = derived_->column(i);
-      k.input = c.along.input == nullptr ? no_column : derived_->column(plan.find(c.along.input));
+      k.out = derived.column(i);
+      k.input = c.along.input == nullptr ? no_column : derived.column(plan.find(c.along.input));
       k.window = c.along.window;
       k.start = c.along.start;
       window_ = std::max(window_, k.window);
@@ -54,8 +58,10 @@ class AlongStage final : public Stage {
       // The rows around, in place: those before this one (the last row's
       // around, moved back one), this one, those after.
       Point *at = c.rows.data() + c.window;
-      if (c.window > 0)
-        std::copy(c.rows.begin() + 1, c.rows.begin() + c.window + 1, c.rows.begin());
+      if (c.window == 1)
+        at[-1] = at[0];  // in place, not a call of memmove
+      else if (c.window > 1)
+        std::copy(at - c.window + 1, at + 1, at - c.window);
       *at = point(scan, c.input);
       const long after = std::min(static_cast<long>(ahead.size()), c.window);
       for (long j = 1; j <= after; ++j) at[j] = point(ahead[static_cast<std::size_t>(j)], c.input);
@@ -78,12 +84,12 @@ class AlongStage final : public Stage {
 
   Point point(const Scan &scan, std::size_t input) const {
     const double *v = scan.v.data();
-    return {v[derived_->S], v[in_->T], v[in_->P], input == no_column ? kNaN : v[input],
-            v[derived_->gravity]};
+    return {v[S_], v[T_], v[P_], input == no_column ? kNaN : v[input], v[gravity_]};
   }
 
-  const InputColumns *in_ = nullptr;
-  const DerivedColumns *derived_ = nullptr;
+  // The columns of a point: the salinity, the inputs' temperature and
+  // pressure, the surface gravity.
+  std::size_t S_ = no_column, T_ = no_column, P_ = no_column, gravity_ = no_column;
   std::vector<Column> columns_;
   long window_ = 0;
 };
