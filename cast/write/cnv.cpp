@@ -434,6 +434,16 @@ std::vector<std::string> cnv_header(const Context &ctx, const CnvSummary &summar
   std::vector<std::string> lines;
   bool have_nquan = false, have_names = false, have_spans = false, have_type = false;
   std::size_t name_k = 0, span_k = 0;
+  // The name or span lines: one for one where a copy keeps the input's,
+  // else ours, all of them where the input's first one stands.
+  const auto each_or_all = [&](const std::string &raw, bool one_for_one,
+                               const std::vector<std::string> &ours, std::size_t &k, bool &have) {
+    if (one_for_one)
+      lines.push_back(kept(raw, ours[k++]));
+    else if (!have)
+      lines.insert(lines.end(), ours.begin(), ours.end());
+    have = true;
+  };
   for (const std::string &raw : ctx.header.lines) {
     switch (cnv_line(trim(raw))) {
       case CnvLine::nquan:
@@ -444,18 +454,10 @@ std::vector<std::string> cnv_header(const Context &ctx, const CnvSummary &summar
         lines.push_back(kept(raw, nvalues));
         break;
       case CnvLine::name:
-        if (names_kept)
-          lines.push_back(kept(raw, names[name_k++]));
-        else if (!have_names)
-          lines.insert(lines.end(), names.begin(), names.end());
-        have_names = true;
+        each_or_all(raw, names_kept, names, name_k, have_names);
         break;
       case CnvLine::span:
-        if (spans_kept)
-          lines.push_back(kept(raw, spans[span_k++]));
-        else if (!have_spans)
-          lines.insert(lines.end(), spans.begin(), spans.end());
-        have_spans = true;
+        each_or_all(raw, spans_kept, spans, span_k, have_spans);
         break;
       case CnvLine::interval:
         lines.push_back(ctx.interval.empty() ? raw : own.interval);

@@ -80,6 +80,14 @@ bool put(PyObject *dict, const char *key, PyObject *value) {
   return rc == 0;
 }
 
+// Appends a new reference to a list, stealing it.
+bool append(PyObject *list, PyObject *item) {
+  if (item == nullptr) return false;
+  const int rc = PyList_Append(list, item);
+  Py_DECREF(item);
+  return rc == 0;
+}
+
 // A rows x columns array of the first rows * columns values.
 PyObject *matrix(const std::vector<double> &values, npy_intp rows, npy_intp columns) {
   npy_intp dims[2] = {rows, columns};
@@ -594,12 +602,10 @@ PyObject *netcdf_plan(const cast::CfPlan &plan, const std::vector<std::size_t> &
     PyObject *row = Py_BuildValue("(NNsNNNNN)", text(v.name), index, type_name(v.type),
                                   PyBool_FromLong(v.fill), PyBool_FromLong(v.coordinate),
                                   attributes(v.attributes), value, text(v.coordinates));
-    if (row == nullptr || PyList_Append(vars, row) != 0) {
-      Py_XDECREF(row);
+    if (!append(vars, row)) {
       Py_DECREF(vars);
       return nullptr;
     }
-    Py_DECREF(row);
   }
   return Py_BuildValue("{sNsNsN}", "dimension", text(plan.dimension), "variables", vars, "globals",
                        attributes(plan.globals));
@@ -834,12 +840,10 @@ PyObject *option_table(PyObject * /*module*/, PyObject * /*args*/) {
     PyObject *row = Py_BuildValue("(NiNNNO)", text(cast::keyword(o)), static_cast<int>(o.kind),
                                   text(o.help), strings(choices), text(o.value_name),
                                   (o.commands & cast::kProcess) != 0 ? Py_True : Py_False);
-    if (row == nullptr || PyList_Append(out, row) != 0) {
-      Py_XDECREF(row);
+    if (!append(out, row)) {
       Py_DECREF(out);
       return nullptr;
     }
-    Py_DECREF(row);
   }
   return out;
 }
@@ -857,12 +861,10 @@ PyObject *step_table(PyObject * /*module*/, PyObject * /*args*/) {
     PyObject *row = Py_BuildValue("(sNsNNO)", s->name, s->module ? text(s->module) : none(),
                                   s->summary, s->python ? text(s->python) : none(),
                                   strings(keywords), s->reads_flags ? Py_True : Py_False);
-    if (row == nullptr || PyList_Append(out, row) != 0) {
-      Py_XDECREF(row);
+    if (!append(out, row)) {
       Py_DECREF(out);
       return nullptr;
     }
-    Py_DECREF(row);
   }
   return out;
 }
