@@ -1,6 +1,7 @@
 #include "clock.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
@@ -16,10 +17,12 @@ std::optional<std::string> read_clock(std::time_t &now) {
     return std::nullopt;
   }
   const std::string_view t = epoch;
-  const bool digits = !t.empty() && t.size() <= 12 &&
-                      std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
-  const long long seconds = digits ? std::strtoll(epoch, nullptr, 10) : -1;
-  if (!digits || seconds > latest_epoch)
+  // Digits alone (leading zeros too); beyond a long long's range, none.
+  long long seconds = -1;
+  if (!t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+      std::from_chars(t.data(), t.data() + t.size(), seconds).ec != std::errc{})
+    seconds = -1;
+  if (seconds < 0 || seconds > latest_epoch)
     return "SOURCE_DATE_EPOCH: \"" + printable(t) +
            "\" is not a number of seconds since 1970-01-01 00:00:00 UTC (0 to " +
            std::to_string(latest_epoch) + ")";

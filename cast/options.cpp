@@ -73,13 +73,10 @@ std::string keyword(std::string_view name) {
 }
 
 std::string choice_list(const Option &option) {
-  std::vector<const char *> shown;
+  std::vector<std::string_view> shown;
   for (const Choice &c : option.choices)
-    if (c.shown) shown.push_back(c.name);
-  std::string out;
-  for (std::size_t i = 0; i < shown.size(); ++i)
-    out += std::string(i == 0 ? "" : i + 1 == shown.size() ? " or " : ", ") + shown[i];
-  return out;
+    if (c.shown) shown.emplace_back(c.name);
+  return or_list(shown);
 }
 
 std::optional<int> choice_value(const Option &option, std::string_view text) {

@@ -151,4 +151,13 @@ std::string to_utf8(std::string_view text) {
   return out;
 }
 
+std::string or_list(const std::vector<std::string_view> &items) {
+  std::string out;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    out += i == 0 ? "" : i + 1 == items.size() ? " or " : ", ";
+    out += items[i];
+  }
+  return out;
+}
+
 }  // namespace seawater::cast

@@ -61,6 +61,9 @@ inline std::string error_text(int error) {
   return std::generic_category().message(error != 0 ? error : EIO);
 }
 
+// "a, b or c": the items in order, the last after "or".
+std::string or_list(const std::vector<std::string_view> &items);
+
 }  // namespace seawater::cast
 
 #endif

@@ -69,13 +69,10 @@ std::optional<int> spelt_value(const std::vector<Spelling> &spellings, std::stri
 }
 
 std::string spelling_list(const std::vector<Spelling> &spellings) {
-  std::vector<const char *> shown;
+  std::vector<std::string_view> shown;
   for (const Spelling &s : spellings)
-    if (s.shown) shown.push_back(s.text);
-  std::string out;
-  for (std::size_t i = 0; i < shown.size(); ++i)
-    out += std::string(i == 0 ? "" : i + 1 == shown.size() ? " or " : ", ") + shown[i];
-  return out;
+    if (s.shown) shown.emplace_back(s.text);
+  return or_list(shown);
 }
 
 const char *conductivity_unit_name(ConductivityUnit u) {

@@ -104,11 +104,8 @@ ShortName short_name(std::string_view name) {
 
 const std::string &pressure_names() {
   static const std::string names = [] {
-    const std::size_t n = std::size(pressures) - 1;
-    std::string out;
-    for (std::size_t i = 0; i < n; ++i)
-      out += std::string(i == 0 ? "" : i + 1 == n ? " or " : ", ") + pressures[i];
-    return out;
+    // All but the last, "pr".
+    return or_list({std::begin(pressures), std::end(pressures) - 1});
   }();
   return names;
 }

@@ -414,6 +414,10 @@ TEST_F(Tool, BinsAndLegsNeedOnlyAPressureWhenNothingIsDerived) {
   EXPECT_EQ(r.err,
             "seawater: <stdin>: line 1: header needs a pressure column; found: \"oxygen\", "
             "\"depth_of_sensor\"\n");
+  // The line is the header's, after a blank line.
+  r = run("process --bin 1", "\noxygen\n5\n");
+  EXPECT_EQ(r.err,
+            "seawater: <stdin>: line 2: header needs a pressure column; found: \"oxygen\"\n");
   file("none.cnv",
        "* Sea-Bird SBE 9 Data File:\n# nquan = 1\n# name 0 = flECO-AFL: Fluorescence [mg/m^3]\n"
        "# file_type = ascii\n*END*\n     0.1000\n");

@@ -379,6 +379,38 @@ TEST(Options, OutputFormatChoicesAreTheOutputFormats) {
   }
 }
 
+// The readers' names, in the order they are tried, in --format's help
+// and its refusal; the writers' in --output-format's help.
+TEST(OptionTable, TheFormatsAreTheReadersDeclarations) {
+  const seawater::cast::Option *o = seawater::cast::find_option("format");
+  ASSERT_NE(o, nullptr);
+  EXPECT_STREQ(o->help, "hex, cnv or csv, instead of telling them apart by content");
+  seawater::cast::Settings s;
+  const auto bad = seawater::cast::set_option(s, "format", "xls");
+  ASSERT_TRUE(bad);
+  EXPECT_EQ(bad->message, "\"xls\" is not a format; the formats are hex, cnv or csv");
+  // And the writers', in --output-format's.
+  const seawater::cast::Option *out = seawater::cast::find_option("output-format");
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(std::string(out->help).rfind("csv, cnv or netcdf (default: ", 0), 0u) << out->help;
+}
+
+// A name no unit declares is refused as such, by either way of setting it
+// (the faces' own tables hold no other), and sets nothing.
+TEST(OptionTable, ANameNoUnitDeclaresIsNoOption) {
+  seawater::cast::Settings s;
+  const auto one = seawater::cast::set_option(s, "no-such-step", "1");
+  ASSERT_TRUE(one);
+  EXPECT_EQ(one->option, "no-such-step");
+  EXPECT_EQ(one->message, "no such option");
+  const auto many = seawater::cast::set_option(s, "no_such_step", std::vector<std::string>{"1"});
+  ASSERT_TRUE(many);
+  EXPECT_EQ(many->option, "no_such_step");
+  EXPECT_EQ(many->message, "no such option");
+  EXPECT_FALSE(s.given("no-such-step"));
+  EXPECT_EQ(seawater::cast::find_option("no-such-step"), nullptr);
+}
+
 }  // namespace
 
 // A .cnv number: its exact binary value rounded to the column's decimals,

@@ -33,13 +33,15 @@ TEST_F(Tool, TheClockIsSourceDateEpochInTheLocalZone) {
   EXPECT_EQ(filter_date(*this, "SOURCE_DATE_EPOCH=0 TZ=UTC0"), "Jan 01 1970 00:00:00");
   EXPECT_EQ(filter_date(*this, "SOURCE_DATE_EPOCH=0 TZ=JST-9"), "Jan 01 1970 09:00:00");
   EXPECT_EQ(filter_date(*this, "SOURCE_DATE_EPOCH=000086400 TZ=UTC0"), "Jan 02 1970 00:00:00");
+  EXPECT_EQ(filter_date(*this, "SOURCE_DATE_EPOCH=0000000000000086400 TZ=UTC0"),
+            "Jan 02 1970 00:00:00");
   EXPECT_EQ(filter_date(*this, "SOURCE_DATE_EPOCH=253402300799 TZ=UTC0"), "Dec 31 9999 23:59:59");
 }
 
 TEST_F(Tool, ASourceDateEpochThatIsNotSecondsIsRefused) {
   file("in.cnv", kCast);
-  for (const char *bad :
-       {"garbage", "99999999999999999", "253402300800", "-5", "1.5", "86400 ", "+86400", ""}) {
+  for (const char *bad : {"garbage", "99999999999999999", "99999999999999999999", "253402300800",
+                          "-5", "1.5", "86400 ", "+86400", ""}) {
     SCOPED_TRACE(bad);
     const Outcome r = shell(std::string("SOURCE_DATE_EPOCH='") + bad +
                             "' @tool@ process in.cnv --filter t090C=0.5 --output out.cnv");

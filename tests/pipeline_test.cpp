@@ -275,4 +275,59 @@ TEST(Pipeline, AFailureOnArrivalEndsTheCastBeforeThatScan) {
   EXPECT_TRUE(std::isnan(r.rows.values[3][1]));
 }
 
+// Holds every scan and makes the rows of the cast at its finish: one for
+// each scan held, its value ten times, counting the rows it has made.
+class Collects final : public Stage {
+ public:
+  void configure(Context &) override {}
+  bool process(Scan &scan, const Window &, Context &) override {
+    held_.push_back(scan.v[0]);
+    return false;
+  }
+  void finish(Context &ctx, Emit &emit) override {
+    for (const double x : held_) {
+      Scan *row = ctx.pool.get();
+      row->v[0] = 10.0 * x;
+      ++made;
+      emit(row);
+    }
+  }
+  long made = 0;
+
+ private:
+  std::vector<double> held_;
+};
+
+// Records, for each scan, how many rows the stage before it had made.
+class Counts final : public Stage {
+ public:
+  explicit Counts(const Collects &before) : before_(before) {}
+  void configure(Context &) override {}
+  bool process(Scan &, const Window &, Context &) override {
+    seen.push_back(before_.made);
+    return true;
+  }
+  std::vector<long> seen;
+
+ private:
+  const Collects &before_;
+};
+
+// A row a stage makes at its finish goes on through the stages after it
+// as it is made, not once the stage is done.
+TEST(Pipeline, ARowMadeAtTheFinishGoesOnAtOnce) {
+  Fixture r({1, 2, 3});
+  Pipeline p;
+  auto collects = std::make_unique<Collects>();
+  auto counts = std::make_unique<Counts>(*collects);
+  Counts *c = counts.get();
+  p.add(std::move(collects));
+  p.add(std::move(counts));
+  p.run(r.source, r.rows, *r.ctx);
+  ASSERT_FALSE(r.ctx->error);
+  EXPECT_EQ(c->seen, (std::vector<long>{1, 2, 3}));
+  ASSERT_EQ(r.rows.values.size(), 3u);
+  EXPECT_EQ(r.rows.values[2][0], 30.0);
+}
+
 }  // namespace

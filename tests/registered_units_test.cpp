@@ -69,6 +69,7 @@ TEST_F(Registered, HelpListsItWithItsValueFormAndPlace) {
   EXPECT_NE(profile.out.find("  pressure_in_bar         bar          P / 10\n"), std::string::npos)
       << profile.out;
   EXPECT_NE(profile.out.find("  density_of_means"), std::string::npos);
+  EXPECT_NE(profile.out.find("  pressure_spread"), std::string::npos);
 }
 
 TEST_F(Registered, ABadValueIsRefusedWithTheTablesMessage) {
@@ -103,6 +104,13 @@ TEST_F(Registered, TheTestsDerivedColumnsAreWritten) {
   EXPECT_EQ(rows[2][column(h, "pressure_in_bar")], "0.2");
   // Of a scan, its own: the density of the sample (T68 = 1.00024 T90).
   EXPECT_EQ(rows[1][column(h, "density_of_means")], rows[1][column(h, "density")]);
+  // Along the cast, over the scans two each side where there are: of 1, 2,
+  // 3 and 4 dbar, those of 1 to 3, 1 to 4, 1 to 4 and 2 to 4.
+  const std::size_t spread = column(h, "pressure_spread");
+  EXPECT_EQ(rows[1][spread], "2");
+  EXPECT_EQ(rows[2][spread], "3");
+  EXPECT_EQ(rows[3][spread], "3");
+  EXPECT_EQ(rows[4][spread], "2");
   r = units("profile in.cnv --latitude 0 --bin 2 --cast both --output bins.csv");
   ASSERT_EQ(r.status, 0) << r.err;
   rows = parse_csv(slurp(dir_ / "bins.csv"));

@@ -34,11 +34,10 @@ const Format *find_format(std::string_view name) {
 }
 
 std::string format_names() {
-  std::string out;
   const auto &all = formats();
-  for (std::size_t i = 0; i < all.size(); ++i)
-    out += std::string(i == 0 ? "" : i + 1 == all.size() ? " or " : ", ") + all[i]->name;
-  return out;
+  std::vector<std::string_view> names(all.size());
+  std::transform(all.begin(), all.end(), names.begin(), [](const Format *f) { return f->name; });
+  return or_list(names);
 }
 
 namespace {
@@ -68,11 +67,8 @@ Refusal bad_value(Settings &s, std::string_view text, int /*choice*/) {
 }  // namespace
 
 std::vector<Option> reader_options() {
-  std::string names;
   const auto &all = formats();
-  for (std::size_t i = 0; i < all.size(); ++i)
-    names += std::string(i == 0 ? "" : i + 1 == all.size() ? " or " : ", ") + all[i]->name;
-  static const std::string help = names + ", instead of telling them apart by content";
+  static const std::string help = format_names() + ", instead of telling them apart by content";
   std::vector<Option> out{{"format", "NAME", help.c_str(), Kind::text, kCasts, {}, format},
                           {"sensor",
                            "N",

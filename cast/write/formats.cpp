@@ -90,13 +90,13 @@ Refusal jobs(Settings &s, std::string_view text, int /*choice*/) {
 std::vector<Option> writer_options() {
   const auto &all = output_formats();
   std::vector<Choice> choices;
-  std::string names;
+  std::vector<std::string_view> names;
   for (std::size_t i = 0; i < all.size(); ++i) {
     choices.push_back({all[i]->name, static_cast<int>(i), true});
-    names += std::string(i == 0 ? "" : i + 1 == all.size() ? " or " : ", ") + all[i]->name;
+    names.emplace_back(all[i]->name);
   }
   static const std::string format_help =
-      names +
+      or_list(names) +
       " (default: from the --output extension, .nc for netcdf; else csv for profile, cnv for "
       "process)";
   std::vector<Option> out{

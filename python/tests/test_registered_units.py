@@ -62,5 +62,9 @@ def test_the_tests_derived_columns_come_out_of_profile(units):
     assert np.array_equal(p["pressure_in_bar"].values, ds["prDM"].values / 10)
     assert np.array_equal(p["density_of_means"].values, p["density"].values)
     assert p["pressure_in_bar"].attrs["units"] == "bar"
+    # Along the cast: the pressures two rows each side, fewer at the ends.
+    P = ds["prDM"].values
+    assert np.array_equal(p["pressure_spread"].values,
+                          [P[min(i + 2, len(P) - 1)] - P[max(i - 2, 0)] for i in range(len(P))])
     names = [row[0] for row in module.derived_columns()]
-    assert names[-2:] == ["pressure_in_bar", "density_of_means"]
+    assert names[-3:] == ["pressure_spread", "pressure_in_bar", "density_of_means"]

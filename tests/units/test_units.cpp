@@ -1,14 +1,20 @@
 // A step of the test's own, --multiply COLUMN=FACTOR: the column times the
 // factor, as its printed decimals round it (after Window Filter, before
-// Split); and two derived columns: the pressure in bar (of each scan) and
-// the density of each bin's means (after the bins).
+// Split); and three derived columns: the pressure in bar (of each scan),
+// the density of each bin's means (after the bins) and the spread of the
+// pressures of the rows around each, two each side where there are (along
+// the cast).
 #include "test_units.hpp"
 
+#include <algorithm>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "formulas.hpp"
+#include "steps/along_cast.hpp"
 #include "steps/derived.hpp"
 #include "steps/registry.hpp"
 #include "steps/scan_steps.hpp"
@@ -109,10 +115,42 @@ const cast::DerivedColumn kDensityOfMeans{
     {nullptr, 0, nullptr},
     {nullptr, nullptr, nullptr, 0}};
 
+// The largest pressure less the smallest among the row and the rows
+// around it: two each side, fewer at the ends of the cast.
+std::function<double(const cast::Around &)> spread() {
+  return [](const cast::Around &rows) {
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    for (long k = -2; k <= 2; ++k)
+      if (const cast::Point *p = rows.at(k)) {
+        lo = std::min(lo, p->P);
+        hi = std::max(hi, p->P);
+      }
+    return hi - lo;
+  };
+}
+
+// NOLINTNEXTLINE(cert-err58-cpp)
+const cast::DerivedColumn kPressureSpread{
+    "pressure_spread",
+    nullptr,
+    "dbar",
+    "dbar",
+    "spread of the pressures around",
+    "",
+    "the largest less the smallest pressure of the row and two rows each side",
+    0,
+    cast::When::along_cast,
+    false,
+    nullptr,
+    {nullptr, 2, spread},
+    {nullptr, nullptr, nullptr, 0}};
+
 }  // namespace
 
 void register_test_units() {
   cast::add_step(multiply_step());
+  // Before the others: the test's columns end with those two.
+  cast::add_derived_column(kPressureSpread);
   cast::add_derived_column(kPressureInBar);
   cast::add_derived_column(kDensityOfMeans);
 }
