@@ -1,6 +1,7 @@
 #include "catalogue.hpp"
 
 #include <algorithm>
+#include <cctype>
 
 #include "commands.hpp"
 #include "read/source.hpp"
@@ -38,6 +39,33 @@ std::string roff(std::string_view text) {
   }
   if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out.insert(0, "\\&");
   return out;
+}
+
+// Text for Markdown, outside code: the characters that would start
+// emphasis, code, a tag or an escape stand for themselves.
+std::string markdown(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\\' || c == '*' || c == '`' || c == '<' || c == '_' || c == '[' || c == ']')
+      out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+// The subcommands, in the order help lists them.
+struct Named {
+  Command command;
+  const char *name;
+};
+constexpr Named kCommands[] = {
+    {kProfile, "profile"}, {kProcess, "process"}, {kConvert, "convert"}, {kEval, "eval"}};
+
+// "-o, --output" as help spells an option's names.
+std::string flags(const Option &o) {
+  std::string names = std::string("--") + o.name;
+  if (o.short_name != 0) names.insert(0, std::string("-") + o.short_name + ", ");
+  return names;
 }
 
 }  // namespace
@@ -110,28 +138,74 @@ std::string option_message(Face face, const OptionError &error) {
 std::string manual_steps() { return roff(chain_order(Face::command)); }
 
 std::string manual_options() {
-  struct Named {
-    Command command;
-    const char *name;
-  };
-  static constexpr Named commands[] = {
-      {kProfile, "profile"}, {kProcess, "process"}, {kConvert, "convert"}, {kEval, "eval"}};
   std::string out;
   for (const Option &o : options()) {
     out += ".TP\n";
-    const std::string flag = roff(std::string("--") + o.name);
+    const std::string flag = roff(flags(o));
+    const std::string bold = o.short_name != 0 ? "\"" + flag + "\"" : flag;
     if (o.kind == Kind::flag)
-      out += ".B " + flag + "\n";
+      out += ".B " + bold + "\n";
     else
-      out += ".BI " + flag + " \" " + roff(o.value_name) + "\"\n";
+      out += ".BI " + bold + " \" " + roff(o.value_name) + "\"\n";
     // As --help words it (a help may begin with a value: "hex, cnv or csv").
     std::string help = o.help;
     std::string which;
-    for (const Named &c : commands)
+    for (const Named &c : kCommands)
       if ((o.commands & c.command) != 0) which += std::string(which.empty() ? "" : ", ") + c.name;
     if (!help.empty() && help.back() != '.') help += '.';
     out += roff(help) + " Commands: " + which + ".\n";
   }
+  return out;
+}
+
+std::string reference_markdown() {
+  std::string out =
+      "## `seawater`\n\n    seawater [OPTIONS] SUBCOMMAND\n\nOptions:\n\n"
+      "- `-h`, `--help`: print the help and exit\n- `--version`: print the version and exit\n\n"
+      "Subcommands:\n\n";
+  for (const Named &c : kCommands)
+    out += std::string("- `") + c.name + "`: " + markdown(command_help(c.command).summary) + "\n";
+  out += "\n" + markdown(overall_help()) + "\n\n";
+  for (const Named &c : kCommands) {
+    const CommandHelp help = command_help(c.command);
+    std::string usage = std::string("seawater ") + c.name + " [OPTIONS]";
+    for (const Positional &p : help.positionals) {
+      const std::string word = std::string(p.name) + (p.many ? "..." : "");
+      usage += " " + (p.required ? word : "[" + word + "]");
+    }
+    std::string summary = markdown(help.summary);
+    summary[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(summary[0])));
+    out += std::string("## `seawater ") + c.name + "`\n\n" + summary + ".\n\n    " + usage +
+           "\n\n";
+    if (!help.positionals.empty()) {
+      out += "Arguments:\n\n";
+      for (const Positional &p : help.positionals)
+        out += std::string("- `") + p.name + "`: " + markdown(p.help) + "\n";
+      out += "\n";
+    }
+    out += "Options:\n\n- `-h`, `--help`: print the help and exit\n";
+    for (const Option &o : options()) {
+      if ((o.commands & c.command) == 0) continue;
+      std::string names = std::string("`--") + o.name;
+      if (o.kind != Kind::flag) names += std::string(" ") + o.value_name;
+      names += "`";
+      if (o.short_name != 0) names.insert(0, std::string("`-") + o.short_name + "`, ");
+      out += "- " + names + ": " + markdown(o.help) + "\n";
+    }
+    if (!help.footer.empty()) {
+      out += "\nThe help ends:\n\n";
+      std::size_t at = 0;
+      while (at < help.footer.size()) {
+        std::size_t end = help.footer.find('\n', at);
+        if (end == std::string::npos) end = help.footer.size();
+        const std::string line = help.footer.substr(at, end - at);
+        out += line.empty() ? "\n" : "    " + line + "\n";
+        at = end + 1;
+      }
+    }
+    out += "\n";
+  }
+  out.pop_back();  // one blank line between the sections, none at the end
   return out;
 }
 

@@ -44,6 +44,11 @@ std::string option_message(Face face, const OptionError &error);
 std::string manual_options();
 std::string manual_steps();
 
+// The reference of every subcommand in Markdown: what it does, its usage,
+// arguments and options, each with its value's form and help, and the end
+// of its help (the manual's command page).
+std::string reference_markdown();
+
 }  // namespace seawater::cast
 
 #endif

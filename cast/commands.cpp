@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "catalog.hpp"
 #include "read/instruments.hpp"
 #include "reduce.hpp"
 #include "steps/derived.hpp"
@@ -35,8 +36,10 @@ CommandHelp command_help(Command command) {
   switch (command) {
     case kProfile:
       return {"profile", "reduce casts (CSV, Sea-Bird .cnv or raw .hex) to derived properties",
-              "casts to read (CSV, .cnv or .hex, told apart by their content); - or none for "
-              "standard input",
+              {{"files",
+                "casts to read (CSV, .cnv or .hex, told apart by their content); - or none for "
+                "standard input",
+                true, false}},
               "CSV input: a header row, then one row a sample. Columns, by name in any order, any "
               "case:\n"
               "  pressure (dbar), temperature (degC), and conductivity or salinity; latitude\n"
@@ -56,7 +59,8 @@ CommandHelp command_help(Command command) {
     case kProcess:
       return {
           "process", "run the vendor's processing steps over casts (.cnv out by default)",
-          "casts to read (.cnv, .hex or CSV); - or none for standard input",
+          {{"files", "casts to read (.cnv, .hex or CSV); - or none for standard input", true,
+            false}},
           wrapped("The steps asked for run in the vendor's order: " + chain_order(Face::command) +
                   ". The file's columns are kept and nothing is derived unless --derive. "
                   "Output: the vendor's .cnv on standard output or --output (CSV for a name "
@@ -66,13 +70,17 @@ CommandHelp command_help(Command command) {
     case kConvert:
       return {"convert",
               "convert a raw Sea-Bird .hex file to the .cnv of the vendor's Data Conversion",
-              "the .hex file; - for standard input",
+              {{"file", "the .hex file; - for standard input", false, true}},
               "Instruments: " + instrument_names() +
                   ".\nThe calibration is the .hex header's unless --xmlcon names the vendor's "
                   ".xmlcon or a\n.cnv converted from the same instrument (its # <Sensors> list; "
                   "then also its columns)."};
     default:
-      return {"eval", "evaluate one function: seawater eval density 35 25 10000", "", ""};
+      return {"eval",
+              "evaluate one function: seawater eval density 35 25 10000",
+              {{"function", "function name", false, false},
+               {"args", "arguments, in the function's order", true, false}},
+              "Functions:\n" + function_list()};
   }
 }
 
@@ -98,6 +106,28 @@ const std::vector<Option> &command_options() {
 std::string overall_help() {
   return "'seawater profile --help' lists the output columns with their units and "
          "definitions;\n'seawater eval --list' lists the functions.";
+}
+
+std::string function_list() {
+  std::string out;
+  auto row = [&](const std::string &call, const std::string &what, const std::string &args) {
+    std::string c = call;
+    c.resize(46, ' ');
+    out += "  " + c + what + "\n" + (args.empty() ? "" : "      " + args + "\n");
+  };
+  row("polynome x c0 c1 ...", "c0 + c1 x + c2 x^2 + ...", "");
+  row("polynome_neg x c0 c1 ...", "c0 + c1/x + c2/x^2 + ...", "");
+  for (const auto &f : seawater::catalog::functions) {
+    std::string call = f.name;
+    std::string units;
+    for (std::size_t i = 0; i < f.arity; ++i) {
+      call += std::string(" ") + f.args[i].name;
+      units += std::string(i ? ", " : "") + f.args[i].name + ": " + f.args[i].meaning + " (" +
+               f.args[i].unit + ")";
+    }
+    row(call, std::string(f.summary) + ", " + f.result_unit, units);
+  }
+  return out;
 }
 
 std::string eval_refusal(std::string_view unknown_function) {

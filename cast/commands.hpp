@@ -14,11 +14,20 @@
 
 namespace seawater::cast {
 
+// An argument a subcommand takes by its place: the files, or eval's
+// function and its arguments.
+struct Positional {
+  const char *name;  // "files", as help names it
+  const char *help;
+  bool many;      // any number of them
+  bool required;  // one at least
+};
+
 struct CommandHelp {
-  const char *name;     // "profile"
-  const char *summary;  // a line, in the list of subcommands
-  const char *files;    // the help of its positional arguments
-  std::string footer;   // after its options
+  const char *name;                    // "profile"
+  const char *summary;                 // a line, in the list of subcommands
+  std::vector<Positional> positionals;  // in their order
+  std::string footer;                   // after its options
 };
 
 // The help of a subcommand (profile, process, convert or eval).
@@ -32,6 +41,8 @@ struct EvalSettings {
 const std::vector<Option> &command_options();
 // The footer of the command's own help.
 std::string overall_help();
+// eval's functions, each with its arguments and their units (eval --list).
+std::string function_list();
 // Said after a function name the library does not have, or without one.
 std::string eval_refusal(std::string_view unknown_function);
 

@@ -454,12 +454,52 @@ TEST(Manual, ListsEveryOptionWithItsValueForm) {
     return text;
   };
   for (const seawater::cast::Option &o : seawater::cast::options()) {
-    const std::string flag = roff(std::string("--") + o.name);
+    // A short name beside the long one, as help gives it: "-o, --output".
+    std::string flag = roff(std::string("--") + o.name);
+    if (o.short_name != 0) flag = "\"" + roff(std::string("-") + o.short_name + ", ") + flag + "\"";
     const std::string line = o.kind == seawater::cast::Kind::flag
                                  ? ".B " + flag + "\n"
                                  : ".BI " + flag + " \" " + roff(o.value_name) + "\"\n";
     EXPECT_NE(page.find(line), std::string::npos) << o.name;
   }
+  EXPECT_NE(page.find(".BI \"\\-o, \\-\\-output\" \" FILE\"\n"), std::string::npos);
   EXPECT_NE(seawater::cast::manual_steps().find("Loop Edit (\\-\\-loop\\-edit), Wild Edit"),
             std::string::npos);
+}
+
+// The manual's command page: each subcommand's section lists the options
+// that subcommand takes, with their value's form and help, and no other.
+TEST(Manual, CommandPageListsEachSubcommandsOwnOptions) {
+  namespace cast = seawater::cast;
+  const std::string page = cast::reference_markdown();
+  const struct {
+    cast::Command command;
+    const char *name;
+  } commands[] = {{cast::kProfile, "profile"},
+                  {cast::kProcess, "process"},
+                  {cast::kConvert, "convert"},
+                  {cast::kEval, "eval"}};
+  for (const auto &c : commands) {
+    const std::size_t start = page.find(std::string("## `seawater ") + c.name + "`\n");
+    ASSERT_NE(start, std::string::npos) << c.name;
+    const std::string section = page.substr(start, page.find("\n## ", start + 1) - start);
+    EXPECT_NE(section.find(std::string("    seawater ") + c.name + " [OPTIONS]"),
+              std::string::npos)
+        << c.name;
+    for (const cast::Option &o : cast::options()) {
+      std::string entry = std::string("`--") + o.name;
+      if (o.kind != cast::Kind::flag) entry += std::string(" ") + o.value_name;
+      entry += "`: ";
+      EXPECT_EQ(section.find(entry) != std::string::npos, (o.commands & c.command) != 0)
+          << c.name << ": " << o.name;
+    }
+  }
+  // Help's words as they read once rendered: '<' and '_' are not markup.
+  EXPECT_NE(page.find("- `--surface-bin MIN,MAX,VALUE`: with pressure or depth bins: a bin of "
+                      "MIN \\< p \\<= MAX"),
+            std::string::npos);
+  EXPECT_NE(page.find("- `-o`, `--output FILE`: write here"), std::string::npos);
+  EXPECT_NE(page.find("    seawater convert [OPTIONS] file\n"), std::string::npos);
+  EXPECT_NE(page.find("    seawater eval [OPTIONS] [function] [args...]\n"), std::string::npos);
+  EXPECT_NE(page.find("    Functions:\n      polynome x c0 c1 ..."), std::string::npos);
 }

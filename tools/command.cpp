@@ -21,7 +21,6 @@
 #include <optional>
 #include <string>
 #include <thread>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -352,28 +351,6 @@ int run_profile(const std::vector<std::string> &files, const cast::Settings &set
   return run.status;
 }
 
-std::string list_functions() {
-  std::string out;
-  auto row = [&](const std::string &call, const std::string &what, const std::string &args) {
-    std::string c = call;
-    c.resize(46, ' ');
-    out += "  " + c + what + "\n" + (args.empty() ? "" : "      " + args + "\n");
-  };
-  row("polynome x c0 c1 ...", "c0 + c1 x + c2 x^2 + ...", "");
-  row("polynome_neg x c0 c1 ...", "c0 + c1/x + c2/x^2 + ...", "");
-  for (const auto &f : seawater::catalog::functions) {
-    std::string call = f.name;
-    std::string units;
-    for (std::size_t i = 0; i < f.arity; ++i) {
-      call += std::string(" ") + f.args[i].name;
-      units += std::string(i ? ", " : "") + f.args[i].name + ": " + f.args[i].meaning + " (" +
-               f.args[i].unit + ")";
-    }
-    row(call, std::string(f.summary) + ", " + f.result_unit, units);
-  }
-  return out;
-}
-
 // Writes text to standard output; on failure says so and returns kFailure.
 int print(const std::string &text) {
   errno = 0;
@@ -497,38 +474,35 @@ int parse_and_run(int argc, char **argv) {
                        "print the version and exit");
   app.footer(cast::overall_help());
 
-  // One subcommand and its options from the cast layer's help.
-  auto subcommand = [&](cast::Command c, auto &files, TableOptions &options) {
+  // One subcommand, its arguments and options from the cast layer's help.
+  // What a subcommand's arguments were: one value, or any number.
+  struct Argument {
+    std::string one;
+    std::vector<std::string> many;
+  };
+  auto subcommand = [&](cast::Command c, std::vector<Argument> &arguments, TableOptions &options) {
     const cast::CommandHelp help = cast::command_help(c);
     CLI::App *sub = app.add_subcommand(help.name, help.summary);
-    // One file (convert) or any number.
-    if constexpr (std::is_same_v<std::decay_t<decltype(files)>, std::string>)
-      sub->add_option("file", files, help.files)->required();
-    else
-      sub->add_option("files", files, help.files);
+    arguments.resize(help.positionals.size());
+    for (std::size_t i = 0; i < help.positionals.size(); ++i) {
+      const cast::Positional &p = help.positionals[i];
+      CLI::Option *o = p.many ? sub->add_option(p.name, arguments[i].many, p.help)
+                              : sub->add_option(p.name, arguments[i].one, p.help);
+      if (p.required) o->required();
+    }
     options.add(*sub, c);
     sub->footer(help.footer);
     return sub;
   };
-  std::vector<std::string> files;
+  std::vector<Argument> profile_args, process_args, convert_args, eval_args;
   TableOptions profile_options;
-  auto *prof = subcommand(cast::kProfile, files, profile_options);
-  std::vector<std::string> process_files;
+  auto *prof = subcommand(cast::kProfile, profile_args, profile_options);
   TableOptions process_options;
-  auto *proc = subcommand(cast::kProcess, process_files, process_options);
-  std::string convert_file;
+  auto *proc = subcommand(cast::kProcess, process_args, process_options);
   TableOptions convert_options;
-  auto *conv = subcommand(cast::kConvert, convert_file, convert_options);
-
-  std::string fn_name;
-  std::vector<std::string> fn_args;
+  auto *conv = subcommand(cast::kConvert, convert_args, convert_options);
   TableOptions eval_options;
-  const cast::CommandHelp eval_help = cast::command_help(cast::kEval);
-  auto *eval = app.add_subcommand(eval_help.name, eval_help.summary);
-  eval->add_option("function", fn_name, "function name");
-  eval->add_option("args", fn_args, "arguments, in the function's order");
-  eval_options.add(*eval, cast::kEval);
-  eval->footer("Functions:\n" + list_functions());
+  subcommand(cast::kEval, eval_args, eval_options);
 
   try {
     app.parse(argc, argv);
@@ -558,25 +532,25 @@ int parse_and_run(int argc, char **argv) {
   }
   if (prof->parsed()) {
     if (!profile_options.apply(settings)) return kUsage;
-    return run_profile(files, settings);
+    return run_profile(profile_args[0].many, settings);
   }
   if (proc->parsed()) {
     settings.command = cast::kProcess;
     if (!process_options.apply(settings)) return kUsage;
-    return run_profile(process_files, settings);
+    return run_profile(process_args[0].many, settings);
   }
   if (conv->parsed()) {
     settings.command = cast::kConvert;
     if (!convert_options.apply(settings)) return kUsage;
-    return run_profile({convert_file}, settings);
+    return run_profile({convert_args[0].one}, settings);
   }
   if (!eval_options.apply(settings)) return kUsage;
-  if (settings.get<cast::EvalSettings>().list) return print(list_functions());
-  if (fn_name.empty()) {
+  if (settings.get<cast::EvalSettings>().list) return print(cast::function_list());
+  if (eval_args[0].one.empty()) {
     message(cast::eval_refusal(""));
     return kUsage;
   }
-  return run_eval(fn_name, fn_args, settings.get<cast::CsvSettings>().precision.value_or(10));
+  return run_eval(eval_args[0].one, eval_args[1].many, settings.get<cast::CsvSettings>().precision.value_or(10));
 }
 }  // namespace
 
