@@ -12,6 +12,7 @@ file(READ ${PAGE} page)
 if(NOT made STREQUAL page)
   message(FATAL_ERROR "${PAGE} is not what the options' declarations make now "
                       "(diff ${PAGE} ${MADE}); make it again with:\n"
-                      "  cmake --build --preset test --target command_reference")
+                      "  cmake --build --preset test --target command_reference\n"
+                      "(or sh scripts/docs.sh, which makes docs/python.md current too)")
 endif()
 message(STATUS "${PAGE} is current")
