@@ -137,6 +137,22 @@ std::string option_message(Face face, const OptionError &error) {
 
 std::string manual_steps() { return roff(chain_order(Face::command)); }
 
+std::string manual_synopsis() {
+  std::string out;
+  for (const Named &c : kCommands) {
+    if (!out.empty()) out += ".br\n";
+    // Roman and italic in turn: [options] [files...]
+    std::string line = "\"[\" options \"]";
+    for (const Positional &p : command_help(c.command).positionals) {
+      const std::string many = p.many ? "..." : "";
+      line += p.required ? " \" " + roff(p.name) + " \"" + many
+                         : " [\" " + roff(p.name) + " \"" + many + "]";
+    }
+    out += std::string(".B seawater ") + c.name + "\n.RI " + line + "\"\n";
+  }
+  return out;
+}
+
 std::string manual_options() {
   std::string out;
   for (const Option &o : options()) {

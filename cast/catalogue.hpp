@@ -43,6 +43,8 @@ std::string option_message(Face face, const OptionError &error);
 // order they run.
 std::string manual_options();
 std::string manual_steps();
+// The manual page's synopsis (roff): each subcommand with its arguments.
+std::string manual_synopsis();
 
 // The reference of every subcommand in Markdown: what it does, its usage,
 // arguments and options, each with its value's form and help, and the end

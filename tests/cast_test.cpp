@@ -465,6 +465,16 @@ TEST(Manual, ListsEveryOptionWithItsValueForm) {
   EXPECT_NE(page.find(".BI \"\\-o, \\-\\-output\" \" FILE\"\n"), std::string::npos);
   EXPECT_NE(seawater::cast::manual_steps().find("Loop Edit (\\-\\-loop\\-edit), Wild Edit"),
             std::string::npos);
+  // The synopsis as help's usage lines: a required argument bare, an
+  // optional one in brackets, any number of them with "...".
+  const std::string synopsis = seawater::cast::manual_synopsis();
+  EXPECT_NE(synopsis.find(".B seawater profile\n.RI \"[\" options \"] [\" files \"...]\"\n"),
+            std::string::npos);
+  EXPECT_NE(synopsis.find(".B seawater convert\n.RI \"[\" options \"] \" file \"\"\n"),
+            std::string::npos);
+  EXPECT_NE(synopsis.find(".B seawater eval\n.RI \"[\" options \"] [\" function \"] [\" args "
+                          "\"...]\"\n"),
+            std::string::npos);
 }
 
 // The manual's command page: each subcommand's section lists the options

@@ -1,7 +1,7 @@
 // seawater_manual TEMPLATE [OUTPUT]: a page of the manual, from its template
-// with the parts made from the declarations: @OPTIONS@, every option of the
-// command, and @STEPS@, the vendor's steps in their order, for the manual
-// page (roff); @REFERENCE@, every subcommand with its arguments and options,
+// with the parts made from the declarations: @SYNOPSIS@, each subcommand
+// with its arguments, @OPTIONS@, every option of the command, and @STEPS@,
+// the vendor's steps in their order, for the manual page (roff); @REFERENCE@, every subcommand with its arguments and options,
 // for the manual's command page (Markdown). Written to standard output, or
 // to OUTPUT, replaced only when the page is whole. The build makes the
 // installed manual page and docs/command.md with it.
@@ -34,6 +34,7 @@ int main(int argc, char **argv) {
   std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   replace(page, "@OPTIONS@", seawater::cast::manual_options());
   replace(page, "@STEPS@", seawater::cast::manual_steps());
+  replace(page, "@SYNOPSIS@", seawater::cast::manual_synopsis());
   replace(page, "@REFERENCE@", seawater::cast::reference_markdown());
   if (argc == 2) {
     if (std::fputs(page.c_str(), stdout) < 0 || std::fflush(stdout) != 0) return 1;
