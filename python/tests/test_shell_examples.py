@@ -35,19 +35,12 @@ from pathlib import Path
 import pytest
 
 from conftest import ROOT
+from test_readme import is_python
 
 VENDOR = ROOT.parent / "shared" / "casts" / "vendor"
 PAGES = ["README.md"] + sorted(f"docs/{p.name}" for p in (ROOT / "docs").glob("*.md")
                                if p.name != "command.md")  # made from the declarations
 MARK = re.compile(r"(?:^|\n\n)[ \t]*<!--\s*(.*?)\s*-->[ \t]*$", re.S)
-
-
-def is_python(block):
-    try:
-        compile(block, "example", "exec")
-    except SyntaxError:
-        return False
-    return True
 
 
 def blocks(page):
