@@ -463,6 +463,15 @@ TEST(Manual, ListsEveryOptionWithItsValueForm) {
     EXPECT_NE(page.find(line), std::string::npos) << o.name;
   }
   EXPECT_NE(page.find(".BI \"\\-o, \\-\\-output\" \" FILE\"\n"), std::string::npos);
+  // Each with the subcommands that take it; a help that starts with '.'
+  // (".hex: ...") guarded, not read as a request.
+  EXPECT_NE(page.find(".B \\-\\-list\nlist the functions with their arguments and units. "
+                      "Commands: eval.\n"),
+            std::string::npos);
+  EXPECT_NE(page.find("FILE.nc is NetCDF, and takes several casts as one cruise. Commands: "
+                      "profile, process, convert.\n"),
+            std::string::npos);
+  EXPECT_NE(page.find("\n\\&.hex: the calibration"), std::string::npos);
   EXPECT_NE(seawater::cast::manual_steps().find("Loop Edit (\\-\\-loop\\-edit), Wild Edit"),
             std::string::npos);
   // The synopsis as help's usage lines: a required argument bare, an

@@ -3,6 +3,8 @@
 # again. The page made is left in MADE, to compare.
 # -DGENERATOR=<seawater_manual> -DTEMPLATE=<tools/command.md.in> -DPAGE=<docs/command.md>
 # -DMADE=<file>
+# A page left from a run before is not this run's.
+file(REMOVE ${MADE})
 execute_process(COMMAND ${GENERATOR} ${TEMPLATE} ${MADE} RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${GENERATOR} ${TEMPLATE} ${MADE} failed (${rc})")
