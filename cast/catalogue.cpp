@@ -191,8 +191,7 @@ std::string reference_markdown() {
     }
     std::string summary = markdown(help.summary);
     summary[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(summary[0])));
-    out += std::string("## `seawater ") + c.name + "`\n\n" + summary + ".\n\n    " + usage +
-           "\n\n";
+    out += std::string("## `seawater ") + c.name + "`\n\n" + summary + ".\n\n    " + usage + "\n\n";
     if (!help.positionals.empty()) {
       out += "Arguments:\n\n";
       for (const Positional &p : help.positionals)

@@ -35,7 +35,8 @@ std::string wrapped(const std::string &text) {
 CommandHelp command_help(Command command) {
   switch (command) {
     case kProfile:
-      return {"profile", "reduce casts (CSV, Sea-Bird .cnv or raw .hex) to derived properties",
+      return {"profile",
+              "reduce casts (CSV, Sea-Bird .cnv or raw .hex) to derived properties",
               {{"files",
                 "casts to read (CSV, .cnv or .hex, told apart by their content); - or none for "
                 "standard input",
@@ -58,7 +59,8 @@ CommandHelp command_help(Command command) {
                   describe_columns()};
     case kProcess:
       return {
-          "process", "run the vendor's processing steps over casts (.cnv out by default)",
+          "process",
+          "run the vendor's processing steps over casts (.cnv out by default)",
           {{"files", "casts to read (.cnv, .hex or CSV); - or none for standard input", true,
             false}},
           wrapped("The steps asked for run in the vendor's order: " + chain_order(Face::command) +

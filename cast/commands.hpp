@@ -24,8 +24,8 @@ struct Positional {
 };
 
 struct CommandHelp {
-  const char *name;                    // "profile"
-  const char *summary;                 // a line, in the list of subcommands
+  const char *name;                     // "profile"
+  const char *summary;                  // a line, in the list of subcommands
   std::vector<Positional> positionals;  // in their order
   std::string footer;                   // after its options
 };

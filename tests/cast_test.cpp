@@ -502,8 +502,7 @@ TEST(Manual, CommandPageListsEachSubcommandsOwnOptions) {
     const std::size_t start = page.find(std::string("## `seawater ") + c.name + "`\n");
     ASSERT_NE(start, std::string::npos) << c.name;
     const std::string section = page.substr(start, page.find("\n## ", start + 1) - start);
-    EXPECT_NE(section.find(std::string("    seawater ") + c.name + " [OPTIONS]"),
-              std::string::npos)
+    EXPECT_NE(section.find(std::string("    seawater ") + c.name + " [OPTIONS]"), std::string::npos)
         << c.name;
     for (const cast::Option &o : cast::options()) {
       std::string entry = std::string("`--") + o.name;

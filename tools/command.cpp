@@ -550,7 +550,8 @@ int parse_and_run(int argc, char **argv) {
     message(cast::eval_refusal(""));
     return kUsage;
   }
-  return run_eval(eval_args[0].one, eval_args[1].many, settings.get<cast::CsvSettings>().precision.value_or(10));
+  return run_eval(eval_args[0].one, eval_args[1].many,
+                  settings.get<cast::CsvSettings>().precision.value_or(10));
 }
 }  // namespace
 

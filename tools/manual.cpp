@@ -1,10 +1,10 @@
 // seawater_manual TEMPLATE [OUTPUT]: a page of the manual, from its template
 // with the parts made from the declarations: @SYNOPSIS@, each subcommand
 // with its arguments, @OPTIONS@, every option of the command, and @STEPS@,
-// the vendor's steps in their order, for the manual page (roff); @REFERENCE@, every subcommand with its arguments and options,
-// for the manual's command page (Markdown). Written to standard output, or
-// to OUTPUT, replaced only when the page is whole. The build makes the
-// installed manual page and docs/command.md with it.
+// the vendor's steps in their order, for the manual page (roff); @REFERENCE@, every subcommand with
+// its arguments and options, for the manual's command page (Markdown). Written to standard output,
+// or to OUTPUT, replaced only when the page is whole. The build makes the installed manual page and
+// docs/command.md with it.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
