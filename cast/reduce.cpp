@@ -9,13 +9,37 @@
 #include "steps/registry.hpp"
 #include "text.hpp"
 #include "vocabulary.hpp"
+#include "write/cnv.hpp"
 
 namespace seawater::cast {
+
+namespace {
+
+// A raw file's values as its .cnv prints them. The vendor's modules read
+// the .cnv Data Conversion printed, never its unrounded values: a .hex
+// run straight through the steps gives what convert, then the steps over
+// its .cnv, give (and a face reading a .hex gets the numbers of its .cnv).
+class PrintedStage final : public Stage {
+ public:
+  void configure(Context &ctx) override { columns_ = ctx.header.columns.size(); }
+  // What a pass reads, rounded; it asks for no column of its own.
+  void reads(std::vector<bool> & /*columns*/) const override {}
+  bool process(Scan &scan, const Window & /*ahead*/, Context &ctx) override {
+    for (std::size_t i = 0; i < columns_; ++i) scan.v[i] = cnv_printed(ctx.schema[i], scan.v[i]);
+    return true;
+  }
+
+ private:
+  std::size_t columns_ = 0;
+};
+
+}  // namespace
 
 // The stages of a reduction, in their places, and the units asked for.
 struct Reduction::Stages {
   Pipeline pipeline;
   std::vector<const StepDeclaration *> asked;
+  bool printed = false;  // the rounding of a raw file's values is in the pipeline
 };
 
 Reduction::Reduction(const Settings &settings)
@@ -44,13 +68,18 @@ RunResult Reduction::run(Source &source, Sink &sink, const std::string &input_na
   const std::optional<double> &bad = settings_.get<ReadSettings>().bad_value;
   source.set_bad_value(bad ? bad : source.header().bad_flag);
   add_inputs(ctx.schema, source.header());
-  // The vendor's modules pad their header lines; a run of no stage copies
+  if (source.header().traits.converted && !stages_->printed) {
+    stages_->pipeline.add(place::printed, std::make_unique<PrintedStage>());
+    stages_->printed = true;
+  }
+  // The vendor's modules pad their header lines; a run of no step copies
   // the input's.
-  if (stages_->pipeline.size() > 0) ctx.padding = module_padding;
+  const bool steps = !stages_->asked.empty();
+  if (steps) ctx.padding = module_padding;
   // A copy: nothing changes a value, and only the file's own bad value
   // marks one missing.
   const auto &file_bad = source.header().bad_flag;
-  ctx.copy = stages_->pipeline.size() == 0 && (!bad || (file_bad && *file_bad == *bad));
+  ctx.copy = !steps && (!bad || (file_bad && *file_bad == *bad));
   // A step the header says was run already is run again, as asked.
   const std::vector<std::string> &lines = source.header().lines;
   for (const StepDeclaration *step : stages_->asked) {

@@ -24,7 +24,7 @@ namespace {
 
 // Room for any value's text: a fixed one of 309 digits and 20 decimals, or
 // an exponent's of kExponentDigits.
-constexpr std::size_t kText = 400;
+constexpr std::size_t kText = cnv_text_room;
 constexpr int kExponentDigits = 300;
 // The fields of the fast path: at most kSlot characters, written whole.
 constexpr std::size_t kSlot = 16;
@@ -491,6 +491,8 @@ std::vector<std::string> cnv_header(const Context &ctx, const CnvSummary &summar
   }
   return lines;
 }
+
+std::size_t cnv_text(char *out, const ColumnInfo &c, double v) { return put(out, c, v, false, ""); }
 
 double cnv_printed(const ColumnInfo &c, double v) {
   if (std::isnan(v)) return v;

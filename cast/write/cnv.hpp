@@ -57,6 +57,11 @@ std::vector<std::string> cnv_header(const Context &ctx, const CnvSummary &summar
 // where its field is too narrow); NaN stays NaN.
 double cnv_printed(const ColumnInfo &c, double v);
 
+// v as a .cnv of the column prints it, without the spaces before it, into
+// out[0, cnv_text_room): its length. Not for NaN (the bad value's text).
+constexpr std::size_t cnv_text_room = 400;
+std::size_t cnv_text(char *out, const ColumnInfo &c, double v);
+
 // The name line's text after "= " that a column is written with ("c0S/m:
 // Conductivity [S/m]", "sal00: Salinity, Practical [PSU]").
 std::string cnv_definition(const ColumnInfo &c);

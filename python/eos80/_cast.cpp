@@ -262,10 +262,6 @@ bool clock_of(cast::Settings &settings) {
 // from (the bin's place, for bins): the sink of Python's arrays.
 class ArraySink final : public cast::Sink {
  public:
-  // `printed`: each value as the .cnv writer prints it (a raw file's,
-  // which its .cnv would give).
-  explicit ArraySink(bool printed = false) : printed_(printed) {}
-
   void begin(const cast::Context & /*ctx*/) override {
     values_.clear();
     index_.clear();
@@ -274,10 +270,7 @@ class ArraySink final : public cast::Sink {
   void row(const cast::Scan &scan, const cast::Context &ctx) override {
     if (written_.empty()) columns(ctx);
     summary.add(scan);
-    std::transform(written_.begin(), written_.end(), std::back_inserter(values_),
-                   [&](std::size_t c) {
-                     return printed_ ? cast::cnv_printed(ctx.schema[c], scan.v[c]) : scan.v[c];
-                   });
+    for (const std::size_t c : written_) values_.push_back(scan.v[c]);
     index_.push_back(static_cast<double>(scan.index));
     ++rows_;
   }
@@ -296,8 +289,6 @@ class ArraySink final : public cast::Sink {
     std::copy_if(order.begin(), order.end(), std::back_inserter(written_),
                  [&](std::size_t c) { return !ctx.schema[c].internal && !ctx.schema[c].omitted; });
   }
-
-  bool printed_;
 };
 
 // read(path, options) -> dict: the columns (name, unit, description), the
@@ -333,7 +324,7 @@ PyObject *read(PyObject * /*module*/, PyObject *args) {
     std::vector<std::size_t> all(source->header().columns.size());
     for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
     source->require(all);
-    sink.emplace(source->header().traits.converted);
+    sink.emplace();
     error = reduction.run(*source, *sink, path).error;
   }
   Py_END_ALLOW_THREADS;
