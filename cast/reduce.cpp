@@ -4,6 +4,7 @@
 
 #include "clock.hpp"
 #include "numbers.hpp"
+#include "read/roles.hpp"
 #include "read/source.hpp"
 #include "steps/derived.hpp"
 #include "steps/registry.hpp"
@@ -115,7 +116,8 @@ RunResult Reduction::run(Source &source, Sink &sink, const std::string &input_na
 }
 
 void add_inputs(Schema &schema, const Header &header) {
-  for (const Column &c : header.columns) {
+  for (std::size_t i = 0; i < header.columns.size(); ++i) {
+    const Column &c = header.columns[i];
     ColumnInfo info;
     info.name = c.name;
     info.unit = c.unit;
@@ -126,8 +128,14 @@ void add_inputs(Schema &schema, const Header &header) {
     info.decimals = c.decimals;
     info.width = c.width;
     info.span_decimals = c.span_decimals;
-    // The Sea-Bird flag column: the bad value marks a scan a module rejected.
-    if (c.name == flag_name && schema.find(Role::flag) == no_column) info.role = Role::flag;
+    // The columns that mark the scans rather than measure: the Sea-Bird
+    // flag (its bad value marks a scan a module rejected; the first so
+    // named), the scan count, the times. The formulas' inputs are found by
+    // their own rules (find_inputs).
+    const Role role = named_role(header, i);
+    if ((role == Role::flag && schema.find(Role::flag) == no_column) || role == Role::scan_count ||
+        role == Role::time)
+      info.role = role;
     schema.add_input(std::move(info));
   }
 }

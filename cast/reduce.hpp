@@ -56,7 +56,7 @@ class Reduction {
 
 // The input's columns, as a run's schema starts: their names (renamed
 // where the file names one twice), units, descriptions, printed forms, and
-// the flag's role.
+// the roles of the flag, the scan count and the times.
 void add_inputs(Schema &schema, const Header &header);
 
 // The output format of a run: the one --output's extension names, else the

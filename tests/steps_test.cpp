@@ -104,7 +104,7 @@ class Nowhere final : public Sink {
 // an input that reads back longer is an error, not a read past the end.
 TEST(Filter, AnInputThatChangesIsAnError) {
   Settings settings;
-  settings.get<FilterSettings>().columns.push_back({"prDM", 1.0});
+  settings.get<FilterSettings>().columns.push_back({"prDM", 1.0, "prDM=1"});
   Growing source;
   Context ctx(settings, source.header());
   ColumnInfo p;
