@@ -22,16 +22,22 @@ namespace {
 // its .cnv, give (and a face reading a .hex gets the numbers of its .cnv).
 class PrintedStage final : public Stage {
  public:
-  void configure(Context &ctx) override { columns_ = ctx.header.columns.size(); }
+  void configure(Context & /*ctx*/) override {}
   // What a pass reads, rounded; it asks for no column of its own.
   void reads(std::vector<bool> & /*columns*/) const override {}
-  bool process(Scan &scan, const Window & /*ahead*/, Context &ctx) override {
-    for (std::size_t i = 0; i < columns_; ++i) scan.v[i] = cnv_printed(ctx.schema[i], scan.v[i]);
+  void begin(Context &ctx) override {
+    columns_.clear();
+    for (std::size_t i = 0; i < ctx.header.columns.size(); ++i)
+      if (ctx.reading.empty() || ctx.reading[i])
+        columns_.emplace_back(i, CnvPrinted(ctx.schema[i]));
+  }
+  bool process(Scan &scan, const Window & /*ahead*/, Context & /*ctx*/) override {
+    for (const auto &[i, printed] : columns_) scan.v[i] = printed(scan.v[i]);
     return true;
   }
 
  private:
-  std::size_t columns_ = 0;
+  std::vector<std::pair<std::size_t, CnvPrinted>> columns_;  // those the pass reads
 };
 
 }  // namespace
@@ -69,13 +75,14 @@ RunResult Reduction::run(Source &source, Sink &sink, const std::string &input_na
   const std::optional<double> &bad = settings_.get<ReadSettings>().bad_value;
   source.set_bad_value(bad ? bad : source.header().bad_flag);
   add_inputs(ctx.schema, source.header());
-  if (source.header().traits.converted && !stages_->printed) {
+  const bool steps = !stages_->asked.empty();
+  // Unless nothing works on a raw file's values and they are only printed.
+  if (source.header().traits.converted && (steps || sink.numbers()) && !stages_->printed) {
     stages_->pipeline.add(place::printed, std::make_unique<PrintedStage>());
     stages_->printed = true;
   }
   // The vendor's modules pad their header lines; a run of no step copies
   // the input's.
-  const bool steps = !stages_->asked.empty();
   if (steps) ctx.padding = module_padding;
   // A copy: nothing changes a value, and only the file's own bad value
   // marks one missing.

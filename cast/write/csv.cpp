@@ -68,6 +68,10 @@ class CsvWriter final : public Sink {
     if (out_.error() != 0) errno_ = out_.error();
   }
 
+  // An input column no stage changed is its text as read, or as a raw
+  // file's .cnv prints it.
+  bool numbers() const override { return false; }
+
   void end(const Context &ctx) override {
     if (!header_done_ && !(ctx.aborted && ctx.late_header)) header(ctx);
     if (!out_.close()) errno_ = out_.error();
