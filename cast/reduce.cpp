@@ -110,6 +110,7 @@ RunResult Reduction::run(Source &source, Sink &sink, const std::string &input_na
   const std::vector<std::string> read = source.end_notes();
   r.notes.insert(r.notes.end(), read.begin(), read.end());
   r.notes.insert(r.notes.end(), sink.notes().begin(), sink.notes().end());
+  r.written_notes = r.notes.size();
   if (r.error || r.write_errno != 0) return r;
   // A header with nothing after it converts into a file that looks whole.
   if (ctx.scans == 0)

@@ -24,6 +24,9 @@ struct RunResult {
   std::optional<Error> error;
   int write_errno = 0;             // writing failed with this error
   std::vector<std::string> notes;  // lines for the user, in order
+  // Where in `notes` the writer's end, before the stages': a face that
+  // writes the output itself puts its notes of it there.
+  std::size_t written_notes = 0;
 };
 
 class Reduction {

@@ -373,10 +373,13 @@ PyObject *read(PyObject * /*module*/, PyObject *args) {
 }
 
 // The columns and values of a Dataset as a source: NaN is a missing value.
+// A row's line is the one it has in the .cnv of the header's lines (those
+// before *END*): the line a note names is the file's, as the command says
+// it of that file.
 class ArraySource final : public cast::Source {
  public:
   ArraySource(cast::Header header, const double *values, std::size_t rows)
-      : values_(values), rows_(rows) {
+      : values_(values), rows_(rows), before_(header.lines.empty() ? 0 : header.lines.size() + 1) {
     header_ = std::move(header);
   }
   bool next(cast::Scan &scan) override {
@@ -388,7 +391,7 @@ class ArraySource final : public cast::Source {
       scan.v[i] = v[i];
       scan.cell[i] = std::isnan(v[i]) ? cast::Cell::missing : cast::Cell::number;
     }
-    scan.line = static_cast<long>(++row_);
+    scan.line = static_cast<long>(before_ + ++row_);
     return true;
   }
   bool rewind() override {
@@ -399,6 +402,7 @@ class ArraySource final : public cast::Source {
  private:
   const double *values_;
   std::size_t rows_;
+  std::size_t before_;  // the lines above the first row: the header's and *END*
   std::size_t row_ = 0;
 };
 
@@ -668,10 +672,15 @@ PyObject *reduce(PyObject * /*module*/, PyObject *args) {
                         : cast::utc_stamp(reduction.context()->clock) + " " + settings.command_line,
                     one_way);
   // What the NetCDF file leaves out, where one is asked for (profile,
-  // as_netcdf).
+  // as_netcdf), where the command's writer says it: before the stages'
+  // notes.
   if (!settings.command_line.empty()) {
-    result.notes.insert(result.notes.end(), plan.notes.begin(), plan.notes.end());
-    if (!plan.missing.empty()) result.notes.push_back(cast::feature_note(plan.missing, false));
+    std::vector<std::string> said = plan.notes;
+    if (!plan.missing.empty())
+      said.push_back(cast::feature_note(plan.missing, false, settings.face));
+    const auto at = result.notes.begin() + static_cast<std::ptrdiff_t>(
+                                               std::min(result.written_notes, result.notes.size()));
+    result.notes.insert(at, said.begin(), said.end());
   }
   // How a .cnv writes each column, and the header it would have.
   PyObject *cnv = PyList_New(static_cast<Py_ssize_t>(writer.written_.size()));
