@@ -66,7 +66,10 @@ def read_hex(path, xmlcon=None):
     options = {"format": "hex", "xmlcon": None if xmlcon is None else os.fspath(xmlcon)}
     r = _cast.read(path, options)
     _warn(r["notes"])
-    return _file_dataset(path, r)
+    ds = _file_dataset(path, r)
+    if xmlcon is not None:
+        ds.encoding["calibration"] = os.path.abspath(options["xmlcon"])
+    return ds
 
 
 def _file_dataset(path, r):
@@ -112,10 +115,14 @@ def _file_dataset(path, r):
         attrs["bad_flag"] = r["bad_flag"]
     attrs["cnv_header"] = r["header"]
     ds = xr.Dataset(variables, attrs=attrs)
-    # The file read, as xarray's own readers keep it: write_cnv will not
-    # write over it.
+    # The file read, as xarray's own readers keep it (and read_hex the
+    # calibration): write_cnv will not write over them.
     ds.encoding["source"] = os.path.abspath(path)
     return ds
+
+
+# The encodings that name the files a Dataset was read from.
+_READ = ("source", "calibration")
 
 
 def _cnv_attrs(k, definition, form):
@@ -357,8 +364,7 @@ def _binned(ds, r, candidates, attrs_of, dim=None):
     attrs = dict(ds.attrs)
     attrs["interval"] = r["interval"]
     out = xr.Dataset(variables, coords=coords, attrs=attrs)
-    if "source" in ds.encoding:
-        out.encoding["source"] = ds.encoding["source"]
+    out.encoding.update({k: ds.encoding[k] for k in _READ if k in ds.encoding})
     return out
 
 
