@@ -316,6 +316,7 @@ PyObject *read(PyObject * /*module*/, PyObject *args) {
   std::optional<cast::Error> error;
   std::unique_ptr<cast::Source> source;
   std::optional<ArraySink> sink;
+  cast::RunResult result;
   cast::Reduction reduction(settings);
   Py_BEGIN_ALLOW_THREADS;
   source = cast::open_source(in.get(), settings, error);
@@ -325,7 +326,8 @@ PyObject *read(PyObject * /*module*/, PyObject *args) {
     for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
     source->require(all);
     sink.emplace();
-    error = reduction.run(*source, *sink, path).error;
+    result = reduction.run(*source, *sink, path);
+    error = result.error;
   }
   Py_END_ALLOW_THREADS;
   if (error) {
@@ -336,10 +338,10 @@ PyObject *read(PyObject * /*module*/, PyObject *args) {
   const std::vector<double> &values = sink->values_;
   const cast::Header &h = source->header();
   const cast::CastInfo info = cast::cast_info(h, path, *settings.clock);
-  // What the reader said of the header, then of the scans (those lost).
-  std::vector<std::string> notes = h.notes;
-  const std::vector<std::string> late = source->end_notes();
-  notes.insert(notes.end(), late.begin(), late.end());
+  // What the reader said of the header, then of the scans (those lost),
+  // and what a run of no step says of the cast (that it has none), as the
+  // command says them.
+  const std::vector<std::string> &notes = result.notes;
   PyObject *out = PyDict_New();
   if (out == nullptr) return nullptr;
   PyObject *columns = PyList_New(0);

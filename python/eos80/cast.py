@@ -44,7 +44,9 @@ def read_cnv(path):
     one character a byte, Latin-1, as the vendor writes).
     """
     path = os.fspath(path)
-    return _file_dataset(path, _cast.read(path, {"format": "cnv"}))
+    r = _cast.read(path, {"format": "cnv"})
+    _warn(r["notes"])
+    return _file_dataset(path, r)
 
 
 def read_hex(path, xmlcon=None):
