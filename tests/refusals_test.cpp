@@ -242,6 +242,15 @@ TEST_F(Tool, StepsRefuseTheColumnsThatMarkTheScans) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, said({"cast.cnv: --align c0S/m=-3: an advance of -6.0" + too_long +
                          "6 rows written before it"}));
+  // A cast of no scans has no value to come from outside it: said, exit 0.
+  file("headonly.cnv", up_to(kMarked, "*END*"));
+  for (const char *align : {"c0S/m=0.5", "c0S/m=-0.5"}) {
+    SCOPED_TRACE(align);
+    r = run("process headonly.cnv --align " + std::string(align));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, said({"headonly.cnv: the cast has no scans: nothing after its header, so the "
+                           "output has no row"}));
+  }
 }
 
 }  // namespace
