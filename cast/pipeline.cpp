@@ -308,7 +308,8 @@ void Pipeline::run(Source &source, Sink &sink, Context &ctx) {
       read.assign(inputs, false);
       for (std::size_t i = 0; i <= end; ++i) stages_[i]->reads(read);
     }
-    source.read_only(read);
+    ctx.reading = read;
+    source.read_only(std::move(read));
     for (std::size_t i = 0; i < end; ++i) stages_[i]->begin(ctx);
     if (w != nullptr) w->begin(ctx);
     Pass pass(stages_, end, ctx, end < n ? stages_[end].get() : nullptr, w);

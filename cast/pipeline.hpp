@@ -54,6 +54,9 @@ struct Context {
   std::optional<Error> error;      // set by a stage: the run stops
   bool aborted = false;            // finishing after an error
   long scans = 0;                  // read by the last pass
+  // The input's columns the pass under way reads, one flag each (empty:
+  // all); the others are NaN.
+  std::vector<bool> reading;
   // The written columns are known only at the end (bins leave out the
   // columns that turned out not to be numbers): a writer waits to write
   // its header.

@@ -4,18 +4,49 @@
 
 #include "clock.hpp"
 #include "numbers.hpp"
+#include "read/roles.hpp"
 #include "read/source.hpp"
 #include "steps/derived.hpp"
 #include "steps/registry.hpp"
 #include "text.hpp"
 #include "vocabulary.hpp"
+#include "write/cnv.hpp"
 
 namespace seawater::cast {
+
+namespace {
+
+// A raw file's values as its .cnv prints them. The vendor's modules read
+// the .cnv Data Conversion printed, never its unrounded values: a .hex
+// run straight through the steps gives what convert, then the steps over
+// its .cnv, give (and a face reading a .hex gets the numbers of its .cnv).
+class PrintedStage final : public Stage {
+ public:
+  void configure(Context & /*ctx*/) override {}
+  // What a pass reads, rounded; it asks for no column of its own.
+  void reads(std::vector<bool> & /*columns*/) const override {}
+  void begin(Context &ctx) override {
+    columns_.clear();
+    for (std::size_t i = 0; i < ctx.header.columns.size(); ++i)
+      if (ctx.reading.empty() || ctx.reading[i])
+        columns_.emplace_back(i, CnvPrinted(ctx.schema[i]));
+  }
+  bool process(Scan &scan, const Window & /*ahead*/, Context & /*ctx*/) override {
+    for (const auto &[i, printed] : columns_) scan.v[i] = printed(scan.v[i]);
+    return true;
+  }
+
+ private:
+  std::vector<std::pair<std::size_t, CnvPrinted>> columns_;  // those the pass reads
+};
+
+}  // namespace
 
 // The stages of a reduction, in their places, and the units asked for.
 struct Reduction::Stages {
   Pipeline pipeline;
   std::vector<const StepDeclaration *> asked;
+  bool printed = false;  // the rounding of a raw file's values is in the pipeline
 };
 
 Reduction::Reduction(const Settings &settings)
@@ -44,13 +75,19 @@ RunResult Reduction::run(Source &source, Sink &sink, const std::string &input_na
   const std::optional<double> &bad = settings_.get<ReadSettings>().bad_value;
   source.set_bad_value(bad ? bad : source.header().bad_flag);
   add_inputs(ctx.schema, source.header());
-  // The vendor's modules pad their header lines; a run of no stage copies
+  const bool steps = !stages_->asked.empty();
+  // Unless nothing works on a raw file's values and they are only printed.
+  if (source.header().traits.converted && (steps || sink.numbers()) && !stages_->printed) {
+    stages_->pipeline.add(place::printed, std::make_unique<PrintedStage>());
+    stages_->printed = true;
+  }
+  // The vendor's modules pad their header lines; a run of no step copies
   // the input's.
-  if (stages_->pipeline.size() > 0) ctx.padding = module_padding;
+  if (steps) ctx.padding = module_padding;
   // A copy: nothing changes a value, and only the file's own bad value
   // marks one missing.
   const auto &file_bad = source.header().bad_flag;
-  ctx.copy = stages_->pipeline.size() == 0 && (!bad || (file_bad && *file_bad == *bad));
+  ctx.copy = !steps && (!bad || (file_bad && *file_bad == *bad));
   // A step the header says was run already is run again, as asked.
   const std::vector<std::string> &lines = source.header().lines;
   for (const StepDeclaration *step : stages_->asked) {
@@ -73,6 +110,7 @@ RunResult Reduction::run(Source &source, Sink &sink, const std::string &input_na
   const std::vector<std::string> read = source.end_notes();
   r.notes.insert(r.notes.end(), read.begin(), read.end());
   r.notes.insert(r.notes.end(), sink.notes().begin(), sink.notes().end());
+  r.written_notes = r.notes.size();
   if (r.error || r.write_errno != 0) return r;
   // A header with nothing after it converts into a file that looks whole.
   if (ctx.scans == 0)
@@ -86,7 +124,8 @@ RunResult Reduction::run(Source &source, Sink &sink, const std::string &input_na
 }
 
 void add_inputs(Schema &schema, const Header &header) {
-  for (const Column &c : header.columns) {
+  for (std::size_t i = 0; i < header.columns.size(); ++i) {
+    const Column &c = header.columns[i];
     ColumnInfo info;
     info.name = c.name;
     info.unit = c.unit;
@@ -97,8 +136,14 @@ void add_inputs(Schema &schema, const Header &header) {
     info.decimals = c.decimals;
     info.width = c.width;
     info.span_decimals = c.span_decimals;
-    // The Sea-Bird flag column: the bad value marks a scan a module rejected.
-    if (c.name == flag_name && schema.find(Role::flag) == no_column) info.role = Role::flag;
+    // The columns that mark the scans rather than measure: the Sea-Bird
+    // flag (its bad value marks a scan a module rejected; the first so
+    // named), the scan count, the times. The formulas' inputs are found by
+    // their own rules (find_inputs).
+    const Role role = named_role(header, i);
+    if ((role == Role::flag && schema.find(Role::flag) == no_column) || role == Role::scan_count ||
+        role == Role::time)
+      info.role = role;
     schema.add_input(std::move(info));
   }
 }

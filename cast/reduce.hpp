@@ -24,6 +24,9 @@ struct RunResult {
   std::optional<Error> error;
   int write_errno = 0;             // writing failed with this error
   std::vector<std::string> notes;  // lines for the user, in order
+  // Where in `notes` the writer's end, before the stages': a face that
+  // writes the output itself puts its notes of it there.
+  std::size_t written_notes = 0;
 };
 
 class Reduction {
@@ -56,7 +59,7 @@ class Reduction {
 
 // The input's columns, as a run's schema starts: their names (renamed
 // where the file names one twice), units, descriptions, printed forms, and
-// the flag's role.
+// the roles of the flag, the scan count and the times.
 void add_inputs(Schema &schema, const Header &header);
 
 // The output format of a run: the one --output's extension names, else the

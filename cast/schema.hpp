@@ -26,6 +26,8 @@ enum class Role : unsigned char {
   salinity,
   latitude,
   flag,        // the Sea-Bird flag column
+  scan_count,  // the scans' numbers, as the instrument counted them
+  time,        // when each scan was taken (elapsed, Julian days, seconds since an epoch)
   derived,     // computed from the inputs
   bin_centre,  // the centre of a bin
   count,       // samples in a bin

@@ -27,6 +27,12 @@ class Sink {
   // After the last row, or after an error (ctx.aborted). Flushes.
   virtual void end(const Context &ctx) = 0;
 
+  // Whether it takes the input's values as numbers (NetCDF, arrays), not
+  // only printed as a .cnv prints them (a .cnv, a CSV): a raw file's values
+  // are rounded as its .cnv prints them for such a sink even where no step
+  // runs.
+  virtual bool numbers() const { return true; }
+
   // The errno of the first write that failed; 0 while none has.
   int error() const { return errno_; }
   long rows() const { return rows_; }

@@ -81,6 +81,9 @@ bool conductivity(std::string_view name, ShortName &out) {
 // which messages do not list.
 constexpr const char *pressures[] = {"prDM", "prdM", "prSM", "prM", "prDE", "prdE", "pr"};
 
+constexpr const char *times[] = {"timeS", "timeM", "timeH", "timeJ", "timeJV2",
+                                 "timeK", "timeN", "timeQ", "timeY"};
+
 }  // namespace
 
 ShortName short_name(std::string_view name) {
@@ -98,6 +101,9 @@ ShortName short_name(std::string_view name) {
     return s;
   }
   if (lower_trimmed(name) == "latitude") s.role = Role::latitude;
+  if (name == "scan") s.role = Role::scan_count;
+  if (std::any_of(std::begin(times), std::end(times), [&](const char *t) { return name == t; }))
+    s.role = Role::time;
   s.depth = name == "depSM" || name == "depFM";
   return s;
 }

@@ -23,7 +23,9 @@ namespace seawater::cast {
 // secondary, tv290C and t4990C an instrument's own thermometer), c0S/m the
 // primary conductivity in S/m (cond0S/m too), sal00 the primary salinity
 // (sal11 the secondary's), latitude a latitude, depSM and depFM a depth in
-// metres.
+// metres; scan the scan count, and timeS, timeM, timeH (elapsed seconds,
+// minutes, hours), timeJ, timeJV2 (Julian days) and timeK, timeN, timeQ,
+// timeY (seconds since an epoch) the times of the scans.
 struct ShortName {
   Role role = Role::data;
   int sensor = -1;        // 0 primary, 1 secondary; -1: the name has no digit

@@ -146,6 +146,53 @@ TEST_F(Tool, ProfileOfARawFile) {
   EXPECT_TRUE(piped.out == d.out);
 }
 
+// The vendor's modules read the .cnv Data Conversion printed: a .hex run
+// straight through the steps gives, byte for byte, what convert and then
+// the same steps over its .cnv give, for the 19plus V2 and the 911plus
+// uploads, through the whole chain, and as a profile (CSV, where the .cnv
+// route copies each input cell as printed). The file is named the same in
+// both routes, so the header lines that name the input agree.
+TEST_F(Tool, ARawFileThroughTheStepsIsItsCnvThroughThem) {
+  const fs::path hex19 = vendor_file("19plus_V2.hex");
+  const fs::path cal19 = vendor_file("19plus_V2_CTD-processing_example.cnv");
+  const fs::path hex911 = vendor_file("g01mcan06c.hex");
+  const fs::path cal911 = vendor_file("g01.xmlcon");
+  for (const fs::path &p : {hex19, cal19, hex911, cal911}) REQUIRE_VENDOR_FILE(p);
+  struct Upload {
+    fs::path hex, calibration;
+    const char *pressure, *latitude;  // the 911plus's NMEA position is a column
+  };
+  for (const Upload &u :
+       {Upload{hex19, cal19, "prdM", " --latitude 45"}, Upload{hex911, cal911, "prDM", ""}}) {
+    SCOPED_TRACE(u.hex.filename().string());
+    const std::string x = " --xmlcon " + quote(u.calibration.string());
+    fs::remove_all(dir_ / "raw");
+    fs::remove_all(dir_ / "cnv");
+    fs::create_directories(dir_ / "raw");
+    fs::create_directories(dir_ / "cnv");
+    fs::copy_file(u.hex, dir_ / "raw" / "cast");
+    fs::copy_file(u.hex, dir_ / "cnv" / "cast");
+    const Outcome c =
+        shell("cd cnv && SOURCE_DATE_EPOCH=0 @tool@ convert cast" + x + " -o c && mv c cast");
+    ASSERT_EQ(c.status, 0) << c.err;
+    const std::string p = u.pressure, lat = u.latitude;
+    for (const std::string &steps : std::vector<std::string>{
+             "process cast --filter " + p + "=1 --loop-edit 0.25 --bin 1",
+             "process cast --filter " + p +
+                 "=1 --align c0S/m=0.5 --cell-thermal-mass 0.03,7 "
+                 "--loop-edit 0.25 --wild-edit 2,20,100 --window-filter c0S/m=boxcar,5",
+             "profile cast" + lat, "profile cast --loop-edit 0.25 --bin 2" + lat}) {
+      SCOPED_TRACE(steps);
+      const Outcome raw = shell("cd raw && SOURCE_DATE_EPOCH=0 @tool@ " + steps + x);
+      const Outcome cnv = shell("cd cnv && SOURCE_DATE_EPOCH=0 @tool@ " + steps);
+      ASSERT_EQ(raw.status, 0) << raw.err;
+      ASSERT_EQ(cnv.status, 0) << cnv.err;
+      EXPECT_GT(raw.out.size(), 4000u);
+      EXPECT_TRUE(raw.out == cnv.out) << "the two routes differ";
+    }
+  }
+}
+
 // process of raw uploads with --output-dir converts a batch: each .hex to
 // DIR/NAME.cnv, the file convert writes of it.
 TEST_F(Tool, ProcessConvertsABatchOfUploads) {

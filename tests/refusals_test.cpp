@@ -135,9 +135,8 @@ TEST_F(Tool, TheRefusalsAndNotesOfANewUser) {
       // A .hex read twice (Split finds the deepest scan first): nothing of a
       // cut upload where there is none.
       {"a .hex read twice", "process " + quote(trim.string()) + x + " --cast down", 0,
-       said({trim.string() +
-             ": the downcast: 1 scan to the deepest, -0.10519204160869428 dbar at line 71; 1 of "
-             "the upcast left out"})},
+       said({trim.string() + ": the downcast: 1 scan to the deepest, -0.105 dbar at line 71; 1 of "
+                             "the upcast left out"})},
       // The command line.
       {"convert into a directory", "convert headonly.hex" + x + " -o adir", 2,
        said({"adir: --output is a directory; it names the file to write"})},
@@ -150,6 +149,107 @@ TEST_F(Tool, TheRefusalsAndNotesOfANewUser) {
     const Outcome r = shell("@tool@ " + c.args);
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_EQ(r.err, c.err);
+  }
+}
+
+// Six scans half a second apart, with the columns that mark the scans (the
+// scan count, two times, the flag) beside those measured.
+const char *kMarked =
+    "* Sea-Bird SBE 9 Data File:\n"
+    "# nquan = 7\n"
+    "# nvalues = 6                                     \n"
+    "# units = specified\n"
+    "# name 0 = scan: Scan Count\n"
+    "# name 1 = timeS: Time, Elapsed [seconds]\n"
+    "# name 2 = timeJ: Julian Days\n"
+    "# name 3 = prDM: Pressure, Digiquartz [db]\n"
+    "# name 4 = t090C: Temperature [ITS-90, deg C]\n"
+    "# name 5 = c0S/m: Conductivity [S/m]\n"
+    "# name 6 = flag:  0.000e+00\n"
+    "# interval = seconds: 0.5\n"
+    "# bad_flag = -9.990e-29\n"
+    "# file_type = ascii\n"
+    "*END*\n"
+    "          1      0.000  200.00000      1.200    10.0000   4.000000  0.000e+00\n"
+    "          2      0.500  200.00001      1.400    11.0000   4.100000  0.000e+00\n"
+    "          3      1.000  200.00001      2.100    12.0000   4.200000  0.000e+00\n"
+    "          4      1.500  200.00002      2.300    13.0000   4.300000  0.000e+00\n"
+    "          5      2.000  200.00002      2.900    14.0000   4.400000  0.000e+00\n"
+    "          6      2.500  200.00003      3.400    15.0000   4.500000  0.000e+00\n";
+
+// Filter and Align change measured columns: the flag, the scan count and
+// the times mark the scans and are refused, and so is a pressure for Align
+// (the other columns move relative to it), though Filter takes it (the
+// vendor filters pressure). An advance longer than the cast, either way,
+// would leave no value of the column: an error, and --output not written.
+TEST_F(Tool, StepsRefuseTheColumnsThatMarkTheScans) {
+  file("cast.cnv", kMarked);
+  const auto refused = [](const std::string &why) {
+    return said({"cast.cnv: " + why + "; out.cnv not written"});
+  };
+  const auto mark = [&](const std::string &given, const std::string &what, const char *step) {
+    return refused(given + ": " + what + ", not a measurement: " + step +
+                   " changes measured columns only");
+  };
+  const Case cases[] = {
+      {"Filter, the flag", "--filter flag=1", 2,
+       mark("--filter flag=1", "flag is the scans' flag", "Filter")},
+      {"Filter, the scan count", "--filter scan=1", 2,
+       mark("--filter scan=1", "scan is the scan count", "Filter")},
+      {"Filter, a time", "--filter timeJ=0.5", 2,
+       mark("--filter timeJ=0.5", "timeJ is a time of the scans", "Filter")},
+      {"Filter, the pressure", "--filter prDM=1", 0, ""},
+      {"Align, the flag", "--align flag=0.5", 2,
+       mark("--align flag=0.5", "flag is the scans' flag", "Align CTD")},
+      {"Align, the scan count", "--align scan=1", 2,
+       mark("--align scan=1", "scan is the scan count", "Align CTD")},
+      {"Align, a time", "--align timeS=1", 2,
+       mark("--align timeS=1", "timeS is a time of the scans", "Align CTD")},
+      {"Align, the pressure", "--align prDM=1", 2,
+       refused("--align prDM=1: prDM is a pressure, which Align CTD advances the other columns "
+               "relative to")},
+      {"Align, the pressure among others", "--align c0S/m=0.5 --align prDM=-1", 2,
+       refused("--align prDM=-1: prDM is a pressure, which Align CTD advances the other columns "
+               "relative to")},
+      // From the first scan to the last is 5 scans.
+      {"an advance as long as the cast", "--align c0S/m=2.5", 0, ""},
+      {"a delay as long as the cast", "--align c0S/m=-2.5", 0, ""},
+      {"an advance longer than the cast", "--align t090C=0.5 --align c0S/m=2.6", 2,
+       refused("--align c0S/m=2.6: an advance of 5.2 scans (0.5 s a scan), and the cast has 6 "
+               "scans: every value of c0S/m would come from outside it")},
+      {"a delay longer than the cast", "--align c0S/m=-3", 2,
+       refused("--align c0S/m=-3: an advance of -6.0 scans (0.5 s a scan), and the cast has 6 "
+               "scans: every value of c0S/m would come from outside it")},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir_ / "out.cnv");
+    const Outcome r = run("process cast.cnv " + c.args + " -o out.cnv");
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(fs::exists(dir_ / "out.cnv"), c.status == 0);
+  }
+  // On standard output: an advance is found too long before the first row,
+  // a delay only at the cast's end, and the user is told what was written.
+  const std::string too_long =
+      " scans (0.5 s a scan), and the cast has 6 scans: every value of "
+      "c0S/m would come from outside it; the output is incomplete: ";
+  Outcome r = run("process cast.cnv --align c0S/m=2.6");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, said({"cast.cnv: --align c0S/m=2.6: an advance of 5.2" + too_long +
+                         "its header written, no row"}));
+  r = run("process cast.cnv --align c0S/m=-3");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, said({"cast.cnv: --align c0S/m=-3: an advance of -6.0" + too_long +
+                         "6 rows written before it"}));
+  // A cast of no scans has no value to come from outside it: said, exit 0.
+  file("headonly.cnv", up_to(kMarked, "*END*"));
+  for (const char *align : {"c0S/m=0.5", "c0S/m=-0.5"}) {
+    SCOPED_TRACE(align);
+    r = run("process headonly.cnv --align " + std::string(align));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, said({"headonly.cnv: the cast has no scans: nothing after its header, so the "
+                           "output has no row"}));
   }
 }
 

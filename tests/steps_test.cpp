@@ -104,7 +104,7 @@ class Nowhere final : public Sink {
 // an input that reads back longer is an error, not a read past the end.
 TEST(Filter, AnInputThatChangesIsAnError) {
   Settings settings;
-  settings.get<FilterSettings>().columns.push_back({"prDM", 1.0});
+  settings.get<FilterSettings>().columns.push_back({"prDM", 1.0, "prDM=1"});
   Growing source;
   Context ctx(settings, source.header());
   ColumnInfo p;
@@ -147,6 +147,59 @@ TEST(CnvForm, TextAndBack) {
     ColumnInfo info;
     EXPECT_FALSE(set_cnv_form(info, bad)) << bad;
   }
+}
+
+// A raw value as its .cnv prints it is the writer's text read back, in
+// the fixed form where it fits the field and in four digits and an
+// exponent where not, the vendor's fallback: the bound of the quick fixed
+// path is the field's room beside a sign, the point and the decimals.
+TEST(CnvPrinted, IsTheWritersTextReadBack) {
+  struct Case {
+    const char *form;
+    double v, want;
+  } cases[] = {
+      {"%11.4f", 21.84189, 21.8419},
+      {"%11.4f", -99999.49996, -99999.5},        // 11 characters: fixed
+      {"%11.4f", -123456.7, -123460.0},          // 12: -1.2346e+05
+      {"%11.4f", 123456.7, 123456.7},            // a positive one fits
+      {"%11.4f", 1234567.8, 1234600.0},          // 1.2346e+06
+      {"%11.3f", -1234567.0, -1234600.0},        // -1.2346e+06
+      {"%11.3f", -999999.0, -999999.0},          // 11 characters
+      {"%8.5f", -9.876543, -9.87654},            // 8 characters
+      {"%8.5f", -10.5, -10.5},                   // -1.0500e+01
+      {"%8.5f", -12.34567, -12.346},             // -1.2346e+01
+      {"%11.0f", -1234567890.4, -1234567890.0},  // 11 characters
+      {"%6d", -1234567.4, -1234567.0},           // a count has no bound of its width
+      {"%11.3e", 0.000123456, 0.0001235},
+      {"%11.4f", 0.0, 0.0},
+  };
+  for (const Case &c : cases) {
+    ColumnInfo info;
+    ASSERT_TRUE(set_cnv_form(info, c.form)) << c.form;
+    EXPECT_EQ(CnvPrinted(info)(c.v), c.want) << c.form << " " << c.v;
+    EXPECT_EQ(cnv_printed(info, c.v), c.want) << c.form << " " << c.v;
+  }
+  // Against the writer's own text, over the magnitudes either side of each
+  // form's bound.
+  std::mt19937_64 rng(31);
+  std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
+  std::uniform_int_distribution<int> exponent(-3, 9);
+  for (const char *form : {"%11.4f", "%11.3f", "%10.6f", "%8.5f", "%11.0f", "%11d", "%9.2f"}) {
+    ColumnInfo info;
+    ASSERT_TRUE(set_cnv_form(info, form));
+    const CnvPrinted printed(info);
+    for (int i = 0; i < 20000; ++i) {
+      const double v = mantissa(rng) * std::pow(10.0, exponent(rng));
+      char text[cnv_text_room];
+      const std::size_t n = cnv_text(text, info, v);
+      double want = 0.0;
+      std::from_chars(text, text + n, want);
+      ASSERT_EQ(printed(v), want) << form << " " << std::string(text, n);
+    }
+  }
+  ColumnInfo info;
+  ASSERT_TRUE(set_cnv_form(info, "%11.4f"));
+  EXPECT_TRUE(std::isnan(CnvPrinted(info)(std::nan(""))));
 }
 
 // The reference: glibc's printf, which rounds the exact binary value, a

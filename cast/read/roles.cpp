@@ -133,6 +133,20 @@ std::string input_cf_unit(const Header &header, const Inputs &in, std::size_t i)
                                    : std::string();
 }
 
+Role named_role(const Header &header, std::size_t i) {
+  const std::string &name = header.columns[i].name;
+  if (name == flag_name) return Role::flag;
+  if (header.traits.short_names) return short_name(name).role;
+  const std::string plain = lower_trimmed(name);
+  for (const auto &[word, role] : {std::pair{"pressure", Role::pressure},
+                                   {"temperature", Role::temperature},
+                                   {"conductivity", Role::conductivity},
+                                   {"salinity", Role::salinity},
+                                   {"latitude", Role::latitude}})
+    if (plain == word) return role;
+  return Role::data;
+}
+
 Role input_role(const Inputs &in, std::size_t i) {
   if (i == in.pressure) return Role::pressure;
   if (i == in.temperature) return Role::temperature;

@@ -41,6 +41,12 @@ struct Inputs {
 std::optional<Error> find_inputs(const Header &header, const Settings &settings, Inputs &inputs,
                                  bool pressure_alone = false);
 
+// What input column i is by its name alone, as the reader's traits name
+// columns (the Sea-Bird short names, or plain words): a pressure, a
+// temperature, ..., the scan count, a time; the flag by its name in any
+// file; data for any other.
+Role named_role(const Header &header, std::size_t i);
+
 // The CF standard name of an input column's role; empty for none.
 const char *standard_name(Role role);
 

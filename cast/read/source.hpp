@@ -57,8 +57,8 @@ struct Traits {
   // Numbers right-aligned in fields, each column's printed form (and
   // width) learnt from its first number (.cnv).
   bool printed_fields = false;
-  // Values worked out from raw counts (.hex), not read from text: a face
-  // that gives them as its .cnv would rounds them as the .cnv prints them.
+  // Values worked out from raw counts (.hex), not read from text: a run
+  // rounds them as its .cnv prints them before the vendor's steps.
   bool converted = false;
   // A header that may give the cast's position (a Sea-Bird header).
   bool header_position = false;

@@ -33,18 +33,17 @@ class AlignStage final : public Stage {
     if (!sample_interval(ctx, "align", dt)) return;
     std::string adv;
     for (const auto &a : asked_) {
-      const std::size_t c = named_column(ctx, "align", a.column);
+      const std::size_t c = measured_column(ctx, "align", align_step().name, a, false);
       if (c == no_column) return;
       if (!(std::fabs(a.seconds / dt) <= kLongest)) {
         ctx.fail(Error{0, "",
-                       subject(ctx.settings.face, "align") + " " + a.column + "=" +
-                           short_text(a.seconds) + ": " + short_text(a.seconds / dt) +
-                           " scans; the longest advance held is " +
+                       subject(ctx.settings.face, "align") + " " + a.text + ": " +
+                           short_text(a.seconds / dt) + " scans; the longest advance held is " +
                            std::to_string(static_cast<long>(kLongest)) + " scans"});
         return;
       }
       const Advance s(a.seconds, dt);
-      columns_.push_back({c, s.k, s.f, {}});
+      columns_.push_back({c, s.k, s.f, &a, {}});
       ctx.schema[c].changed = true;
       adv += (adv.empty() ? "" : ", ") + ctx.schema[c].name + " " + fixed_text(a.seconds, 3);
     }
@@ -55,6 +54,7 @@ class AlignStage final : public Stage {
       behind_ = std::max(behind_, -c.k);
     }
     width_ = static_cast<std::size_t>(behind_ + 1);
+    dt_ = dt;
     ctx.add_module(align_step().module, {"alignctd_adv = " + adv});
   }
 
@@ -64,6 +64,9 @@ class AlignStage final : public Stage {
   }
 
   bool process(Scan &scan, const Window &ahead, Context &ctx) override {
+    // A cast that ends within the first scan's look-ahead is known whole.
+    if (count_ == 0 && ahead.final() && !within(static_cast<long>(ahead.size()) + 1, ctx))
+      return false;
     const long n = count_++;
     const std::size_t slot = static_cast<std::size_t>(n) % width_;
     for (Column &c : columns_) c.ring[slot] = scan.v[c.index];
@@ -79,6 +82,12 @@ class AlignStage final : public Stage {
     return true;
   }
 
+  // Every value of a column advanced by more than the cast is long would
+  // come from outside it: an error, not a column of bad values.
+  void finish(Context &ctx, Emit & /*emit*/) override {
+    if (!ctx.aborted && count_ > 0) within(count_, ctx);
+  }
+
   std::size_t lookahead() const override { return static_cast<std::size_t>(ahead_); }
   void reads(std::vector<bool> &read) const override {
     for (const Column &c : columns_)
@@ -88,10 +97,30 @@ class AlignStage final : public Stage {
  private:
   struct Column {
     std::size_t index;
-    long k;                    // cppcheck-suppress unusedStructMember
-    double f;                  // cppcheck-suppress unusedStructMember
-    std::vector<double> ring;  // the input's values of the scans behind, and this one
+    long k;                      // cppcheck-suppress unusedStructMember
+    double f;                    // cppcheck-suppress unusedStructMember
+    const ColumnSeconds *given;  // as the option gave it
+    std::vector<double> ring;    // the input's values of the scans behind, and this one
   };
+
+  // Whether some scan of a cast of `scans` takes each column's value from
+  // within it: an advance of s scans (either way) reaches from scan n to
+  // n + s, inside [0, scans - 1] for some n when |s| <= scans - 1; false,
+  // with ctx failed, when one does not.
+  bool within(long scans, Context &ctx) const {
+    for (const Column &c : columns_) {
+      const double s = static_cast<double>(c.k) + c.f;
+      if (std::fabs(s) <= static_cast<double>(scans - 1)) continue;
+      ctx.fail(Error{0, "",
+                     subject(ctx.settings.face, "align") + " " + c.given->text +
+                         ": an advance of " + fixed_text(s, 1) + " scans (" + short_text(dt_) +
+                         " s a scan), and the cast has " + std::to_string(scans) +
+                         " scans: every value of " + ctx.schema[c.index].name +
+                         " would come from outside it"});
+      return false;
+    }
+    return true;
+  }
 
   // The input's value of scan i, for scan n: NaN outside the cast, from the
   // values kept behind it, or from the scans ahead of it.
@@ -105,6 +134,7 @@ class AlignStage final : public Stage {
   std::vector<ColumnSeconds> asked_;
   std::vector<Column> columns_;
   long ahead_ = 0, behind_ = 0;
+  double dt_ = 0.0;
   std::size_t width_ = 1;
   long count_ = 0;
 };

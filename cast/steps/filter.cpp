@@ -47,7 +47,7 @@ class FilterStage final : public Stage {
     std::vector<double> constants;
     std::vector<std::pair<std::size_t, std::size_t>> groups;  // column, 0 (A) or 1 (B)
     for (const auto &a : asked_) {
-      const std::size_t c = named_column(ctx, "filter", a.column);
+      const std::size_t c = measured_column(ctx, "filter", filter_step().name, a, true);
       if (c == no_column) return;
       if (std::find(constants.begin(), constants.end(), a.seconds) == constants.end())
         constants.push_back(a.seconds);

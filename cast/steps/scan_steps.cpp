@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "read/roles.hpp"
 #include "text.hpp"
 
 namespace seawater::cast {
@@ -11,6 +12,7 @@ Refusal read_column_seconds(std::string_view text, ColumnSeconds &out) {
   if (eq == std::string_view::npos || trim(text.substr(0, eq)).empty())
     return "\"" + printable(text) + "\" is not COLUMN=SECONDS";
   out.column = std::string(trim(text.substr(0, eq)));
+  out.text = printable(text);
   return read_finite(text.substr(eq + 1), out.seconds);
 }
 
@@ -51,6 +53,28 @@ std::size_t named_column(Context &ctx, const char *option, std::string_view name
                    subject(ctx.settings.face, option) + ": no column " + printable(name) +
                        "; the columns are " + column_list(ctx.schema)});
   return c;
+}
+
+std::size_t measured_column(Context &ctx, const char *option, const char *step,
+                            const ColumnSeconds &given, bool pressure_allowed) {
+  const std::size_t c = named_column(ctx, option, given.column);
+  if (c == no_column) return c;
+  const Role role = ctx.schema[c].role;
+  const bool pressure = !pressure_allowed && ctx.schema[c].input && c < ctx.header.columns.size() &&
+                        named_role(ctx.header, c) == Role::pressure;
+  const char *what = role == Role::flag         ? "the scans' flag"
+                     : role == Role::scan_count ? "the scan count"
+                     : role == Role::time       ? "a time of the scans"
+                     : pressure                 ? "a pressure"
+                                                : nullptr;
+  if (what == nullptr) return c;
+  const std::string why =
+      pressure ? ", which " + std::string(step) + " advances the other columns relative to"
+               : ", not a measurement: " + std::string(step) + " changes measured columns only";
+  ctx.fail(Error{0, "",
+                 subject(ctx.settings.face, option) + " " + given.text + ": " +
+                     printable(given.column) + " is " + what + why});
+  return no_column;
 }
 
 std::string fixed_text(double v, int decimals) {

@@ -27,6 +27,7 @@ struct FlagSettings {
 struct ColumnSeconds {
   std::string column;  // a .cnv short name
   double seconds;
+  std::string text;  // as given, for a message
 };
 Refusal read_column_seconds(std::string_view text, ColumnSeconds &out);
 
@@ -38,6 +39,15 @@ bool sample_interval(Context &ctx, const char *option, double &seconds);
 // The written column of this .cnv short name; no_column, with ctx failed
 // naming the columns there are, when there is none.
 std::size_t named_column(Context &ctx, const char *option, std::string_view name);
+
+// The written column that an option of a step over measured values names
+// ("--align c0S/m=0.5"): no_column, with ctx failed saying why, where
+// there is none of that name, where it is the flag, the scan count or a
+// time (they mark the scans; nothing measured them), and, for a step that
+// moves columns relative to the pressure (Align CTD), where it is a
+// pressure.
+std::size_t measured_column(Context &ctx, const char *option, const char *step,
+                            const ColumnSeconds &given, bool pressure_allowed);
 
 // The columns' names for a message: "t090C, c0S/m, prSM, flag".
 std::string column_list(const Schema &schema);

@@ -266,10 +266,13 @@ std::string listed(const std::vector<std::string> &items, const char *last) {
 
 }  // namespace
 
-std::string feature_note(const std::vector<std::string> &missing, bool cruise) {
+std::string feature_note(const std::vector<std::string> &missing, bool cruise, Face face) {
   const bool position =
       std::any_of(missing.begin(), missing.end(), [](const std::string &m) { return m != "time"; });
-  const std::string hint = position ? " (give --latitude and --longitude)" : "";
+  // Python's cast takes its position from the Dataset's attributes.
+  const char *give = face == Face::python ? " (set the Dataset's latitude and longitude attributes)"
+                                          : " (give --latitude and --longitude)";
+  const std::string hint = position ? give : "";
   const std::string lacking = listed(missing, " or ");
   if (cruise)
     return "its profile has no " + lacking +

@@ -132,8 +132,10 @@ bool strictly_monotonic(const double *values, std::size_t n, std::size_t stride 
 std::vector<Attribute> profile_attributes(std::string_view name, bool feature);
 
 // Why the file is not marked as CF profiles, for standard error: `missing`
-// as CfPlan has it; `cruise`: said of a cast of a cruise file.
-std::string feature_note(const std::vector<std::string> &missing, bool cruise);
+// as CfPlan has it; `cruise`: said of a cast of a cruise file; `face`: who
+// is told how to give the position.
+std::string feature_note(const std::vector<std::string> &missing, bool cruise,
+                         Face face = Face::command);
 
 // A name not taken by any of `used` in any case (CF tells names apart
 // ignoring case): `name`, else the first of name_2, name_3, ... that is

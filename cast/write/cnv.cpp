@@ -24,13 +24,15 @@ namespace {
 
 // Room for any value's text: a fixed one of 309 digits and 20 decimals, or
 // an exponent's of kExponentDigits.
-constexpr std::size_t kText = 400;
+constexpr std::size_t kText = cnv_text_room;
 constexpr int kExponentDigits = 300;
 // The fields of the fast path: at most kSlot characters, written whole.
 constexpr std::size_t kSlot = 16;
 constexpr char kSpaces[kSlot + 1] = "                ";
 // What format_fitted_back may write before its end.
 constexpr std::size_t kBefore = 24;
+constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
 // "-9.990e-29": the bad value as every column writes it.
 std::string bad_text(const Context &ctx) {
@@ -226,6 +228,8 @@ class CnvWriter final : public Sink {
     summary_.count();
     finish_row();
   }
+
+  bool numbers() const override { return false; }
 
   void end(const Context &ctx) override {
     if (ctx.aborted && ctx.late_header) return;
@@ -492,14 +496,30 @@ std::vector<std::string> cnv_header(const Context &ctx, const CnvSummary &summar
   return lines;
 }
 
-double cnv_printed(const ColumnInfo &c, double v) {
-  if (std::isnan(v)) return v;
+std::size_t cnv_text(char *out, const ColumnInfo &c, double v) { return put(out, c, v, false, ""); }
+
+CnvPrinted::CnvPrinted(const ColumnInfo &c) : column_(&c) {
+  // A fixed form, of fewer whole digits than leave room in the field for a
+  // sign, the point and the decimals (below 10^n - 1 a value rounds to at
+  // most n of them), reads back as round_to_decimals gives it.
+  if ((c.print == Print::fixed && c.decimals >= 0 && c.decimals <= 15) ||
+      c.print == Print::integer) {
+    decimals_ = c.print == Print::integer ? 0 : c.decimals;
+    const int n = std::min(c.width - 1 - decimals_ - (decimals_ > 0 ? 1 : 0), 15);
+    if (n >= 1) below_ = kPow10[n] - 1.0;
+  }
+}
+
+double CnvPrinted::other(double v) const {
+  if (std::isnan(v) || v == 0.0) return v;  // 0 in any form (the flag)
   char buf[kText];
-  const std::size_t n = put(buf, c, v, false, "");
+  const std::size_t n = put(buf, *column_, v, false, "");
   double out = v;
   std::from_chars(buf, buf + n, out);
   return out;
 }
+
+double cnv_printed(const ColumnInfo &c, double v) { return CnvPrinted(c)(v); }
 
 // An input column's as the file wrote it (under its new name, if renamed);
 // an added column's the stage's (a vendor's name line), else from the

@@ -11,11 +11,13 @@
 #ifndef SEAWATER_CAST_WRITE_CNV_HPP
 #define SEAWATER_CAST_WRITE_CNV_HPP
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "numbers.hpp"
 #include "writer.hpp"
 
 namespace seawater::cast {
@@ -56,6 +58,27 @@ std::vector<std::string> cnv_header(const Context &ctx, const CnvSummary &summar
 // prints it (its decimals, its exponent, or four digits and an exponent
 // where its field is too narrow); NaN stays NaN.
 double cnv_printed(const ColumnInfo &c, double v);
+
+// The same for every value of one column, its form looked at once.
+class CnvPrinted {
+ public:
+  explicit CnvPrinted(const ColumnInfo &c);
+  double operator()(double v) const {
+    return std::fabs(v) < below_ ? round_to_decimals(v, decimals_) : other(v);
+  }
+
+ private:
+  double other(double v) const;  // NaN, an exponent, a value too long for its fixed field
+
+  const ColumnInfo *column_;
+  double below_ = 0.0;  // a value below it in magnitude is printed with `decimals_`
+  int decimals_ = 0;
+};
+
+// v as a .cnv of the column prints it, without the spaces before it, into
+// out[0, cnv_text_room): its length. Not for NaN (the bad value's text).
+constexpr std::size_t cnv_text_room = 400;
+std::size_t cnv_text(char *out, const ColumnInfo &c, double v);
 
 // The name line's text after "= " that a column is written with ("c0S/m:
 // Conductivity [S/m]", "sal00: Salinity, Practical [PSU]").

@@ -1,10 +1,12 @@
 #include "csv.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <string>
 
 #include "buffer.hpp"
+#include "cnv.hpp"
 
 namespace seawater::cast {
 
@@ -50,6 +52,11 @@ class CsvWriter final : public Sink {
           out_.append("nan");
         else
           out_.append(scan.field(c));
+      } else if (info.input && !info.changed && converted_ && !std::isnan(scan.v[c])) {
+        // A raw file's column as its .cnv prints it, and a CSV of the .cnv
+        // copies it.
+        char *out = out_.reserve(cnv_text_room);
+        out_.commit(cnv_text(out, info, scan.v[c]));
       } else if (info.role == Role::count) {
         out_.append(std::to_string(static_cast<long>(scan.v[c])));
       } else {
@@ -60,6 +67,10 @@ class CsvWriter final : public Sink {
     ++rows_;
     if (out_.error() != 0) errno_ = out_.error();
   }
+
+  // An input column no stage changed is its text as read, or as a raw
+  // file's .cnv prints it.
+  bool numbers() const override { return false; }
 
   void end(const Context &ctx) override {
     if (!header_done_ && !(ctx.aborted && ctx.late_header)) header(ctx);
@@ -77,6 +88,7 @@ class CsvWriter final : public Sink {
     // A CSV header stands as it was written while the input's columns come
     // first, in order, under their own names.
     const Header &h = ctx.header;
+    converted_ = h.traits.converted;
     const std::size_t n = h.columns.size();
     raw_prefix_ = h.traits.comma_separated && written_.size() >= n ? n : 0;
     for (std::size_t i = 0; i < raw_prefix_; ++i)
@@ -100,6 +112,7 @@ class CsvWriter final : public Sink {
   bool header_done_ = false;
   std::vector<std::size_t> written_;
   std::size_t raw_prefix_ = 0;
+  bool converted_ = false;  // the input columns are a raw file's, printed as its .cnv
 };
 
 Refusal precision(Settings &s, std::string_view text, int /*choice*/) {

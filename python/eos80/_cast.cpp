@@ -262,10 +262,6 @@ bool clock_of(cast::Settings &settings) {
 // from (the bin's place, for bins): the sink of Python's arrays.
 class ArraySink final : public cast::Sink {
  public:
-  // `printed`: each value as the .cnv writer prints it (a raw file's,
-  // which its .cnv would give).
-  explicit ArraySink(bool printed = false) : printed_(printed) {}
-
   void begin(const cast::Context & /*ctx*/) override {
     values_.clear();
     index_.clear();
@@ -274,10 +270,7 @@ class ArraySink final : public cast::Sink {
   void row(const cast::Scan &scan, const cast::Context &ctx) override {
     if (written_.empty()) columns(ctx);
     summary.add(scan);
-    std::transform(written_.begin(), written_.end(), std::back_inserter(values_),
-                   [&](std::size_t c) {
-                     return printed_ ? cast::cnv_printed(ctx.schema[c], scan.v[c]) : scan.v[c];
-                   });
+    for (const std::size_t c : written_) values_.push_back(scan.v[c]);
     index_.push_back(static_cast<double>(scan.index));
     ++rows_;
   }
@@ -296,8 +289,6 @@ class ArraySink final : public cast::Sink {
     std::copy_if(order.begin(), order.end(), std::back_inserter(written_),
                  [&](std::size_t c) { return !ctx.schema[c].internal && !ctx.schema[c].omitted; });
   }
-
-  bool printed_;
 };
 
 // read(path, options) -> dict: the columns (name, unit, description), the
@@ -325,6 +316,7 @@ PyObject *read(PyObject * /*module*/, PyObject *args) {
   std::optional<cast::Error> error;
   std::unique_ptr<cast::Source> source;
   std::optional<ArraySink> sink;
+  cast::RunResult result;
   cast::Reduction reduction(settings);
   Py_BEGIN_ALLOW_THREADS;
   source = cast::open_source(in.get(), settings, error);
@@ -333,8 +325,9 @@ PyObject *read(PyObject * /*module*/, PyObject *args) {
     std::vector<std::size_t> all(source->header().columns.size());
     for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
     source->require(all);
-    sink.emplace(source->header().traits.converted);
-    error = reduction.run(*source, *sink, path).error;
+    sink.emplace();
+    result = reduction.run(*source, *sink, path);
+    error = result.error;
   }
   Py_END_ALLOW_THREADS;
   if (error) {
@@ -345,10 +338,10 @@ PyObject *read(PyObject * /*module*/, PyObject *args) {
   const std::vector<double> &values = sink->values_;
   const cast::Header &h = source->header();
   const cast::CastInfo info = cast::cast_info(h, path, *settings.clock);
-  // What the reader said of the header, then of the scans (those lost).
-  std::vector<std::string> notes = h.notes;
-  const std::vector<std::string> late = source->end_notes();
-  notes.insert(notes.end(), late.begin(), late.end());
+  // What the reader said of the header, then of the scans (those lost),
+  // and what a run of no step says of the cast (that it has none), as the
+  // command says them.
+  const std::vector<std::string> &notes = result.notes;
   PyObject *out = PyDict_New();
   if (out == nullptr) return nullptr;
   PyObject *columns = PyList_New(0);
@@ -382,10 +375,13 @@ PyObject *read(PyObject * /*module*/, PyObject *args) {
 }
 
 // The columns and values of a Dataset as a source: NaN is a missing value.
+// A row's line is the one it has in the .cnv of the header's lines (those
+// before *END*): the line a note names is the file's, as the command says
+// it of that file.
 class ArraySource final : public cast::Source {
  public:
   ArraySource(cast::Header header, const double *values, std::size_t rows)
-      : values_(values), rows_(rows) {
+      : values_(values), rows_(rows), before_(header.lines.empty() ? 0 : header.lines.size() + 1) {
     header_ = std::move(header);
   }
   bool next(cast::Scan &scan) override {
@@ -397,7 +393,7 @@ class ArraySource final : public cast::Source {
       scan.v[i] = v[i];
       scan.cell[i] = std::isnan(v[i]) ? cast::Cell::missing : cast::Cell::number;
     }
-    scan.line = static_cast<long>(++row_);
+    scan.line = static_cast<long>(before_ + ++row_);
     return true;
   }
   bool rewind() override {
@@ -408,6 +404,7 @@ class ArraySource final : public cast::Source {
  private:
   const double *values_;
   std::size_t rows_;
+  std::size_t before_;  // the lines above the first row: the header's and *END*
   std::size_t row_ = 0;
 };
 
@@ -677,10 +674,15 @@ PyObject *reduce(PyObject * /*module*/, PyObject *args) {
                         : cast::utc_stamp(reduction.context()->clock) + " " + settings.command_line,
                     one_way);
   // What the NetCDF file leaves out, where one is asked for (profile,
-  // as_netcdf).
+  // as_netcdf), where the command's writer says it: before the stages'
+  // notes.
   if (!settings.command_line.empty()) {
-    result.notes.insert(result.notes.end(), plan.notes.begin(), plan.notes.end());
-    if (!plan.missing.empty()) result.notes.push_back(cast::feature_note(plan.missing, false));
+    std::vector<std::string> said = plan.notes;
+    if (!plan.missing.empty())
+      said.push_back(cast::feature_note(plan.missing, false, settings.face));
+    const auto at = result.notes.begin() + static_cast<std::ptrdiff_t>(
+                                               std::min(result.written_notes, result.notes.size()));
+    result.notes.insert(at, said.begin(), said.end());
   }
   // How a .cnv writes each column, and the header it would have.
   PyObject *cnv = PyList_New(static_cast<Py_ssize_t>(writer.written_.size()));

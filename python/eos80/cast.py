@@ -44,7 +44,9 @@ def read_cnv(path):
     one character a byte, Latin-1, as the vendor writes).
     """
     path = os.fspath(path)
-    return _file_dataset(path, _cast.read(path, {"format": "cnv"}))
+    r = _cast.read(path, {"format": "cnv"})
+    _warn(r["notes"])
+    return _file_dataset(path, r)
 
 
 def read_hex(path, xmlcon=None):
@@ -66,7 +68,10 @@ def read_hex(path, xmlcon=None):
     options = {"format": "hex", "xmlcon": None if xmlcon is None else os.fspath(xmlcon)}
     r = _cast.read(path, options)
     _warn(r["notes"])
-    return _file_dataset(path, r)
+    ds = _file_dataset(path, r)
+    if xmlcon is not None:
+        ds.encoding["calibration"] = os.path.abspath(options["xmlcon"])
+    return ds
 
 
 def _file_dataset(path, r):
@@ -111,7 +116,15 @@ def _file_dataset(path, r):
     if r["bad_flag"] is not None:
         attrs["bad_flag"] = r["bad_flag"]
     attrs["cnv_header"] = r["header"]
-    return xr.Dataset(variables, attrs=attrs)
+    ds = xr.Dataset(variables, attrs=attrs)
+    # The file read, as xarray's own readers keep it (and read_hex the
+    # calibration): write_cnv will not write over them.
+    ds.encoding["source"] = os.path.abspath(path)
+    return ds
+
+
+# The encodings that name the files a Dataset was read from.
+_READ = ("source", "calibration")
 
 
 def _cnv_attrs(k, definition, form):
@@ -239,7 +252,10 @@ def profile(ds, *, latitude=None, reference_pressure=None, bin=None, cast=None, 
     longitude, time and profile_name where the Dataset's attributes give
     them, CF global attributes, and the encodings (fill values, types) with
     which to_netcdf() writes the command's file; its history ends with this
-    call. Variables that are not columns of the cast are not in it.
+    call. Variables that are not columns of the cast are not in it. What
+    the command says on standard error of the same run (the scans left out
+    of the bins, the columns left out for want of a latitude, what the
+    NetCDF file leaves out) is a UserWarning of the same text and line.
     """
     options = {"latitude": latitude, "reference_pressure": reference_pressure, "bin": bin,
                "cast": cast, "min_samples": min_samples, "sensor": sensor,
@@ -263,6 +279,8 @@ def profile(ds, *, latitude=None, reference_pressure=None, bin=None, cast=None, 
     columns = [(name, unit, str(ds[v].attrs.get("long_name", "")))
                for (name, unit), v in zip(columns, candidates)]
     header = _cast_header(ds)
+    # The file's header lines: the lines its notes name are the file's.
+    header["lines"] = ds.attrs.get("cnv_header")
     given = ", ".join(f"{k}={v!r}" for k, v in options.items() if v not in (None, False))
     try:
         r = _cast.reduce(columns, values, fmt, header, options, "profile",
@@ -273,6 +291,7 @@ def profile(ds, *, latitude=None, reference_pressure=None, bin=None, cast=None, 
                              "conductivity_unit=)") from None
         raise
     _warn(r["renames"])
+    _warn(r["notes"])
     return _dataset(r["values"], r["netcdf"])
 
 
@@ -346,7 +365,9 @@ def _binned(ds, r, candidates, attrs_of, dim=None):
                                attrs_of(units, long_name, standard_name, comment, temperature))
     attrs = dict(ds.attrs)
     attrs["interval"] = r["interval"]
-    return xr.Dataset(variables, coords=coords, attrs=attrs)
+    out = xr.Dataset(variables, coords=coords, attrs=attrs)
+    out.encoding.update({k: ds.encoding[k] for k in _READ if k in ds.encoding})
+    return out
 
 
 def _cast_header(ds):
@@ -478,7 +499,17 @@ def _step(ds, options, what):
         return _process(ds, options, what)
     dim, candidates, r = _run(ds, options, what)
     out = _binned(ds, r, candidates, _attrs_of, dim)
+    # Each bin's column as the command's .cnv names, prints and places it
+    # (nbin before the flag, the flag as the vendor's Bin Average prints it);
+    # the centre is the Dataset's label of a bin, not a column of the file.
+    place = 0
+    for k, (name, role, *_) in enumerate(r["columns"]):
+        if role == "bin_centre":
+            continue
+        out[name].attrs.update(_cnv_attrs(place, *r["cnv"][k]))
+        place += 1
     out.attrs["processing"] = list(ds.attrs.get("processing", [])) + [what] + r["header_lines"]
+    out.attrs["cnv_header"] = r["cnv_header"]
     return out
 
 
@@ -548,5 +579,5 @@ _documented(bin_average, "`size` is --bin's width; the keywords are the options 
                          "names. The bins come along the\nDataset's own dimension, the centre "
                          "the coordinate bin_pressure (bin_depth; none for time and\nscan bins), "
                          "nbin just before the flag, the interval attribute the bins' (\"decibars: "
-                         "2\").")
+                         "2\"); write_cnv\nwrites the .cnv the command writes of them.")
 _documented(split, "`cast` is \"down\" or \"up\"; the others are the options of the same names.")

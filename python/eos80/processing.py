@@ -82,8 +82,31 @@ def write_cnv(ds, path):
     the order of their `cnv_column` attributes (the others after), each
     named and printed as its `cnv_name` and `cnv_format` attributes say
     (without them, in the shortest form that reads back exactly), NaN as
-    the bad value. The file appears only when the whole write succeeds."""
+    the bad value; a coordinate that is not the dimension and has no
+    `cnv_name` (bin_average's centre, bin_pressure) labels the rows and is
+    not written. The file appears only when the whole write succeeds. The
+    file the Dataset was read from (its encoding's `source`, as read_cnv
+    and read_hex keep it and the steps carry it) and read_hex's calibration
+    (`calibration`) are not written over: ValueError, as the command
+    refuses an --output that is its input or its --xmlcon."""
     _, names, values = _cast_columns(ds, "write_cnv")
+    kept = [k for k, v in enumerate(names)
+            if not (v in ds.coords and v not in ds.dims and "cnv_name" not in ds[v].attrs)]
+    names, values = [names[k] for k in kept], values[:, kept]
+    path = os.fspath(path)
+    for key, what in (("source", "the input, "), ("calibration", "the calibration, xmlcon=")):
+        read = ds.encoding.get(key)
+        if read is not None and _same_file(read, path):
+            raise ValueError(f"write_cnv: {path} would replace {what}{read}")
     columns = [_cnv_column(ds, v, short=True) for v in names]
     header = {"bad_flag": ds.attrs.get("bad_flag"), "lines": ds.attrs.get("cnv_header")}
-    _cast.write_cnv(columns, values, header, os.fspath(path))
+    _cast.write_cnv(columns, values, header, path)
+
+
+def _same_file(a, b):
+    """Whether two paths name one file, by device and inode, links followed."""
+    try:
+        sa, sb = os.stat(a), os.stat(b)
+    except OSError:
+        return False
+    return (sa.st_dev, sa.st_ino) == (sb.st_dev, sb.st_ino)

@@ -2,6 +2,7 @@
 the same C++ code, to the last bit of `seawater process`, and the vendor's
 own files reproduced."""
 import io
+import re
 import subprocess
 import warnings
 
@@ -154,3 +155,118 @@ def test_split_seeks_the_deepest_among_unflagged_scans(tmp_path):
     with pytest.warns(UserWarning, match="2 scans flagged"):
         binned = eos80.bin_average(ds, 1, cast="both")
     assert list(binned["nbin"].values) == [1, 1, 1]
+
+
+def command_cnv(tool, path, args, out, env):
+    """`seawater process` of the file by its bare name where it is (the name
+    read_cnv keeps for # binavg_in), its .cnv at `out`; its standard error."""
+    r = subprocess.run([tool, "process", path.name, *args, "--output", str(out)], check=True,
+                       cwd=path.parent, env=env, capture_output=True, text=True)
+    return r.stderr
+
+
+@pytest.mark.parametrize("args,keywords,vendor", CASES)
+def test_write_cnv_of_bins_is_the_commands_file(tool, cropped, tmp_path, monkeypatch, args,
+                                                keywords, vendor):
+    # The bins' .cnv: the header's interval and binavg lines, nbin before the
+    # flag and each column printed as the command prints it, no centre.
+    monkeypatch.setenv("SOURCE_DATE_EPOCH", "86400")
+    monkeypatch.setenv("TZ", "UTC")
+    import os
+
+    command_cnv(tool, cropped, args, tmp_path / "command.cnv", os.environ)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        out = eos80.bin_average(eos80.read_cnv(cropped), **keywords)
+    eos80.write_cnv(out, tmp_path / "python.cnv")
+    assert (tmp_path / "python.cnv").read_bytes() == (tmp_path / "command.cnv").read_bytes()
+    # Loop Edit after the bins goes as it goes over the command's own file:
+    # refused after pressure bins, which have no time between them.
+    edits = [subprocess.run([tool, "process", str(tmp_path / f), "--loop-edit", "0.1"],
+                            capture_output=True, text=True) for f in ("python.cnv",
+                                                                      "command.cnv")]
+    assert edits[0].returncode == edits[1].returncode
+    assert edits[0].stderr.replace("python.cnv", "command.cnv") == edits[1].stderr
+    if "bin_type" not in keywords:
+        assert edits[0].returncode == 2
+        assert "not seconds between scans" in edits[0].stderr
+
+
+def test_a_binned_dataset_through_a_step_is_written_as_its_bins(cropped, tmp_path):
+    # The centre labels the rows; it is no column of the file, whichever
+    # way the Dataset came.
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        out = eos80.process(eos80.read_cnv(cropped), bin=2, cast="both")
+    eos80.write_cnv(out, tmp_path / "bins.cnv")
+    back = eos80.read_cnv(tmp_path / "bins.cnv")
+    assert list(back.variables) == ["timeS", "c0mS/cm", "prdM", "tv290C", "nbin", "flag"]
+    assert back.attrs["interval"] == "decibars: 2"
+    assert same_bits(back["nbin"].values, out["nbin"].values)
+
+
+def warnings_of(call):
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        call()
+    return [str(w.message) for w in caught if issubclass(w.category, UserWarning)]
+
+
+def test_the_commands_notes_are_warnings_with_its_lines(tool, cropped, tmp_path):
+    import os
+
+    # The deepest scan, where the upcast starts, is the file's line 702.
+    line = cropped.read_text(encoding="latin-1").splitlines()[701].split()
+    assert line[2] == "22.513"
+    notes = [
+        # Bin Average's note, from process and from profile (whose Dataset
+        # is the NetCDF file's); profile's of the latitude, spelt as Python
+        # spells the option, and of the feature type.
+        ("process", ["--bin", "2"], "cnv", lambda ds: eos80.bin_average(ds, 2)),
+        ("process", ["--bin", "1", "--cast", "up"], "cnv",
+         lambda ds: eos80.bin_average(ds, 1, cast="up")),
+        ("profile", ["--bin", "2"], "nc", lambda ds: eos80.profile(ds, bin=2.0)),
+        ("profile", [], "nc", lambda ds: eos80.profile(ds)),
+    ]
+    for command, args, suffix, call in notes:
+        r = subprocess.run([tool, command, cropped.name, *args, "--output",
+                            str(tmp_path / f"out.{suffix}")], cwd=cropped.parent,
+                           capture_output=True, text=True, env=os.environ)
+        assert r.returncode == 0, r.stderr
+        # The command's notes, the options spelt as keywords, but for how
+        # the position is given.
+        said = [line.split(": ", 2)[2].split(" (give --latitude")[0]
+                .replace("--latitude", "latitude=") for line in r.stderr.splitlines()]
+        warned = warnings_of(lambda: call(eos80.read_cnv(cropped)))
+        assert said, args
+        assert [w.split(" (set the Dataset's")[0] for w in warned] == said, args
+    assert any("22.513 dbar at line 702" in w for w in
+               warnings_of(lambda: eos80.bin_average(eos80.read_cnv(cropped), 2)))
+
+
+def test_write_cnv_will_not_write_over_the_file_read(cropped, tmp_path):
+    import os
+    import shutil
+
+    path = tmp_path / "cast.cnv"
+    shutil.copyfile(cropped, path)
+    os.link(path, tmp_path / "linked.cnv")
+    os.symlink(path, tmp_path / "symbolic.cnv")
+    ds = eos80.read_cnv(path)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        results = [eos80.loop_edit(ds, 0.25), eos80.bin_average(ds, 2), eos80.split(ds, "down")]
+    for out in results:
+        for target in (path, tmp_path / "linked.cnv", tmp_path / "symbolic.cnv",
+                       f"{tmp_path}/./cast.cnv"):
+            with pytest.raises(ValueError, match=f"^write_cnv: {re.escape(str(target))} would "
+                                                 f"replace the input, {re.escape(str(path))}$"):
+                eos80.write_cnv(out, target)
+    assert path.read_bytes() == cropped.read_bytes()
+    # Elsewhere it writes; a file only of the same name is no input.
+    eos80.write_cnv(results[0], tmp_path / "edited.cnv")
+    other = tmp_path / "other"
+    other.mkdir()
+    shutil.copyfile(cropped, other / "cast.cnv")
+    eos80.write_cnv(results[0], other / "cast.cnv")
+    assert (other / "cast.cnv").read_bytes() == (tmp_path / "edited.cnv").read_bytes()

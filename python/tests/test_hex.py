@@ -146,3 +146,31 @@ def test_read_hex_of_the_911plus_needs_its_xmlcon():
     with pytest.raises(ValueError, match=r"g01mcan06c\.hex: line 1: the SBE 911plus's \.hex "
                                          r"header has no coefficients: give its \.xmlcon"):
         eos80.read_hex(HEX911)
+
+
+def test_write_cnv_will_not_write_over_the_upload_or_its_calibration(tmp_path):
+    # Copies: a refusal that failed would write over them, never over the
+    # vendor's files.
+    import re
+    import shutil
+
+    vendor(HEX, CNV)
+    upload, calibration = tmp_path / "cast.hex", tmp_path / "calibration.cnv"
+    shutil.copyfile(HEX, upload)
+    shutil.copyfile(CNV, calibration)
+    ds = eos80.read_hex(upload, xmlcon=calibration)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        binned = eos80.bin_average(ds, 1)
+    for out in (ds, eos80.loop_edit(ds, 0.25), binned):
+        with pytest.raises(ValueError, match=f"^write_cnv: {re.escape(str(upload))} would "
+                                             f"replace the input, {re.escape(str(upload))}$"):
+            eos80.write_cnv(out, upload)
+        with pytest.raises(ValueError, match=f"^write_cnv: {re.escape(str(calibration))} would "
+                                             "replace the calibration, "
+                                             f"xmlcon={re.escape(str(calibration))}$"):
+            eos80.write_cnv(out, calibration)
+    assert upload.read_bytes() == HEX.read_bytes()
+    assert calibration.read_bytes() == CNV.read_bytes()
+    eos80.write_cnv(ds, tmp_path / "cast.cnv")
+    assert eos80.read_cnv(tmp_path / "cast.cnv").sizes == ds.sizes

@@ -170,10 +170,15 @@ def test_the_files_columns_keep_their_names_and_the_renames_are_said(tmp_path):
     assert binned["bin_pressure"].dims == ("bin_pressure_2",)
     # (0 dbar is above the first bin, 0.5 < P <= 1.5.)
     assert list(binned["bin_pressure"].values) == [1.5, 3.0, 4.5, 6.0]
-    # Without bins nothing is renamed, and nothing said.
-    with warnings.catch_warnings():
-        warnings.simplefilter("error")
-        eos80.profile(ds)
+    # Without bins nothing is renamed, and no rename said (what the
+    # Dataset lacks, a latitude, a position, is said as the command says it).
+    with warnings.catch_warnings(record=True) as said:
+        warnings.simplefilter("always")
+        unbinned = eos80.profile(ds)
+    assert "bin_pressure" in unbinned.data_vars
+    assert not [w for w in said if "the input has a column" in str(w.message)]
+    assert [str(w.message).split(":")[0] for w in said] == ["no latitude column and no latitude=",
+                                                            "no latitude, longitude or time"]
 
 
 def test_the_command_renames_the_same_way(tool, tmp_path):

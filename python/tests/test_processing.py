@@ -3,6 +3,7 @@ cell_thermal_mass and loop_edit are `seawater process` to the last bit, and
 write_cnv writes what the command writes."""
 import os
 import subprocess
+import warnings
 from pathlib import Path
 
 import numpy as np
@@ -372,3 +373,25 @@ def test_the_steps_dates_are_local_time_in_the_zone_set_at_the_call(cast, monkey
             if line.startswith("# celltm_date = "):
                 dates.append(line[len("# celltm_date = "):].split(", seawater")[0])
     assert dates == ["Jan 01 1970 19:00:00", "Jan 02 1970 00:00:00", "Jan 02 1970 12:45:00"]
+
+
+def test_a_cast_of_no_scans_is_said_as_the_command_says_it(tool, tmp_path):
+    # A header and nothing after it: read, and written again, with the
+    # command's note of it.
+    path = tmp_path / "headonly.cnv"
+    path.write_bytes(CNV[:CNV.index("*END*") + 6].encode())
+    r = subprocess.run([tool, "process", str(path), "--output", str(tmp_path / "out.cnv")],
+                       capture_output=True, text=True, env=ENV)
+    assert r.returncode == 0
+    note = ("the cast has no scans: nothing after its header, so the output has no row")
+    assert r.stderr == f"seawater: {path}: {note}\n"
+    with pytest.warns(UserWarning) as said:
+        ds = eos80.read_cnv(path)
+    assert [str(w.message) for w in said] == [note]
+    assert ds.sizes["prDM"] == 0
+    # A cast that has scans reads with no word.
+    full = tmp_path / "full.cnv"
+    full.write_bytes(CNV.encode())
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        assert eos80.read_cnv(full).sizes["prDM"] == 12
