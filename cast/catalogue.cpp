@@ -142,7 +142,7 @@ std::string manual_synopsis() {
   for (const Named &c : kCommands) {
     if (!out.empty()) out += ".br\n";
     // Roman and italic in turn: [options] [files...]
-    std::string line = "\"[\" options \"]";
+    std::string line = R"("[" options "])";
     for (const Positional &p : command_help(c.command).positionals) {
       const std::string many = p.many ? "..." : "";
       line += p.required ? " \" " + roff(p.name) + " \"" + many
@@ -191,7 +191,13 @@ std::string reference_markdown() {
     }
     std::string summary = markdown(help.summary);
     summary[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(summary[0])));
-    out += std::string("## `seawater ") + c.name + "`\n\n" + summary + ".\n\n    " + usage + "\n\n";
+    out += "## `seawater ";
+    out += c.name;
+    out += "`\n\n";
+    out += summary;
+    out += ".\n\n    ";
+    out += usage;
+    out += "\n\n";
     if (!help.positionals.empty()) {
       out += "Arguments:\n\n";
       for (const Positional &p : help.positionals)
