@@ -110,14 +110,14 @@ FileRun reduce_file(const std::string &input, const std::string &output, const S
 
   const std::string out_name = output.empty() ? "<stdout>" : output;
   if (into != nullptr) {
+    // A cruise without a file of its own yet (Python's) loses none.
+    const std::string lost = output.empty() ? "" : "; " + output + " not written";
     const RunResult result = reduce_stream(in, *into, settings, name);
     if (result.write_errno != 0)
-      return failed(out_name + ": cannot write: " + error_text(result.write_errno) + "; " + output +
-                        " not written",
+      return failed(out_name + ": cannot write: " + error_text(result.write_errno) + lost,
                     failure_status, result.rows);
     if (result.error)
-      return failed(format_error(name, *result.error) + "; " + output + " not written",
-                    usage_status, result.rows);
+      return failed(format_error(name, *result.error) + lost, usage_status, result.rows);
     return succeeded(name, result);
   }
   std::optional<OutputFile> file;

@@ -31,7 +31,8 @@ struct FileRun {
 
 // `input` ("-" for standard input) into `output` (empty for standard
 // output), or into `into`, the writer of this cast in a cruise file named
-// `output`, which the cruise writes at the end. `into_dir`: `output` is the
+// `output`, which the cruise writes at the end (empty: a cruise whose file
+// is written later, by others: Python's). `into_dir`: `output` is the
 // cast's file in --output-dir, for the refusal's words.
 FileRun reduce_file(const std::string &input, const std::string &output, const Settings &settings,
                     Sink *into = nullptr, bool into_dir = false);
