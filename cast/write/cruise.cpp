@@ -124,8 +124,7 @@ void CruiseLayout::finish() {
   // Every cast's bins one row a centre, each way: the union of the
   // centres is the coordinate variable.
   binned_ = held_ && std::all_of(profiles_.begin(), profiles_.end(), [](const CruiseProfile &p) {
-              return p.centre != no_column && p.centres.size() == p.count &&
-                     strictly_monotonic(p.centres.data(), p.count);
+              return p.centre != no_column && strictly_monotonic(p.centres.data(), p.count);
             });
   centres_.clear();
   if (!binned_) return;

@@ -329,7 +329,8 @@ def cruise(paths, *, xmlcon=None, client=None, **options):
             warnings.warn(note, UserWarning, stacklevel=2)
         if meta["error"] is not None:
             failed = sum(1 for m in metas if isinstance(m, Exception) or m["error"] is not None)
-            others = f" ({failed - 1} other casts failed too)" if failed > 1 else ""
+            others = {1: "", 2: " (another cast failed too)"}.get(
+                failed, f" ({failed - 1} other casts failed too)")
             raise ValueError(meta["error"] + others)
     layout = _cast.cruise_layout(paths, metas, given, clock, call)
     return _cruise_dataset(layout, metas, values, client)

@@ -5,7 +5,6 @@ cast on a dask.distributed cluster (or a process pool), into the bytes
 import os
 import shutil
 import subprocess
-import time
 import warnings
 
 import numpy as np
@@ -122,25 +121,26 @@ def test_process_files_writes_the_commands_bytes(request, tool, tmp_path, on, ar
     assert [n for r in results for n in r.notes] == notes
 
 
-def test_process_files_on_the_current_client(cluster, tool, tmp_path):
+def test_process_files_on_the_current_client(cluster, tool, tmp_path, monkeypatch):
     import distributed
 
     casts = [EXAMPLES / "scans.cnv", EXAMPLES / "cast.csv"]
     stderr, status = run_tool(tool, "process", [*casts, "--derive", "--bin", "2", "--output-dir",
                                                 tmp_path / "theirs"])
     assert status == 0, stderr
-    with distributed.Client(cluster) as c, distributed.get_task_stream(client=c):
-        start = time.time()
+    # Each cast a task of the current client's.
+    sent = []
+    submit = distributed.Client.submit
+
+    def counted(self, function, *args, **kwargs):
+        sent.append((self, args))
+        return submit(self, function, *args, **kwargs)
+
+    monkeypatch.setattr(distributed.Client, "submit", counted)
+    with distributed.Client(cluster) as c:
         results, _ = caught(eos80.process_files, casts, output_dir=tmp_path / "ours", bin=2,
                             derive=True)
-        # Each cast was a task of this client's (the scheduler hears of the
-        # last one's end a moment after its result came).
-        for _ in range(100):
-            ran = [t for t in c.get_task_stream(start=start) if t["key"].startswith("_reduce")]
-            if len(ran) >= len(casts):
-                break
-            time.sleep(0.05)
-        assert len(ran) == len(casts)
+    assert sorted(args[0] for client, args in sent if client is c) == sorted(map(str, casts))
     for r in results:
         name = os.path.basename(r.output)
         assert open(r.output, "rb").read() == (tmp_path / "theirs" / name).read_bytes()
@@ -277,7 +277,57 @@ def test_cruise_is_the_commands_cruise_file(request, tool, tmp_path, on, args, k
     same_file(tmp_path / "ours.nc", theirs)
 
 
-def test_cruise_names_the_cast_that_fails(tmp_path, client):
+@pytest.mark.parametrize("on", ["client", "pool"])
+def test_cruise_names_the_cast_that_fails(request, tmp_path, on):
+    client = request.getfixturevalue("client") if on == "client" else None
     bad = damaged(tmp_path, EXAMPLES / "scans.cnv", 40)
-    with pytest.raises(ValueError, match=r"damaged_scans\.cnv: line 59"):
-        eos80.cruise([EXAMPLES / "scans.cnv", bad], client=client, bin=1)
+    (tmp_path / "other").mkdir()
+    worse = damaged(tmp_path / "other", EXAMPLES / "scans.cnv", 50)
+    casts = [EXAMPLES / "scans.cnv", bad, EXAMPLES / "scans.cnv", worse]
+    with pytest.raises(ValueError) as e:
+        eos80.cruise(casts, client=client, bin=1)
+    # The first, as the command names it (no file of its own to be lost),
+    # and how many others.
+    assert str(e.value) == (f"{bad}: line 59: 3 values, the header has 5 columns (# nquan = 5) "
+                            "(another cast failed too)")
+
+
+# A worker's thread reduces a cast that it reads from a pipe, which the
+# main thread fills: were the GIL held while the C++ reads, the main thread
+# could never write, and the two would wait for each other for ever.
+GIL = """
+import os, sys, tempfile, threading
+from eos80 import _cast
+
+d = tempfile.mkdtemp()
+pipe = os.path.join(d, "cast.cnv")
+os.mkfifo(pipe)
+out = {}
+def work():
+    if sys.argv[1] == "reduce_file":
+        o = os.path.join(d, "out")
+        out["run"] = _cast.reduce_file(pipe, os.path.join(o, "cast.cnv"), {"output_dir": o},
+                                       "process", 0, "")
+    else:
+        out["run"] = _cast.cruise_part(pipe, {}, 0)
+t = threading.Thread(target=work)
+t.start()
+with open(pipe, "wb") as f:
+    f.write(open(sys.argv[2], "rb").read())
+t.join()
+print(out["run"]["error"], out["run"]["rows"])
+"""
+
+
+@pytest.mark.parametrize("function", ["reduce_file", "cruise_part"])
+def test_the_cpp_work_releases_the_gil(function):
+    import sys
+
+    try:
+        r = subprocess.run([sys.executable, "-c", GIL, function, str(EXAMPLES / "scans.cnv")],
+                           capture_output=True, text=True, timeout=30)
+    except subprocess.TimeoutExpired:
+        pytest.fail(f"{function} holds the GIL while it reads the cast")
+    assert r.returncode == 0, r.stderr
+    # Every scan of the cast (the header's 3680 lines after *END*).
+    assert r.stdout.split() == ["None", "3680"]
