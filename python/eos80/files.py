@@ -149,7 +149,8 @@ def process_files(paths, *, output_dir=None, output_format="cnv", xmlcon=None, c
     OUTPUT_DIR/NAME.EXT by its writer (EXT .cnv, .csv or .nc, for
     `output_format` "cnv", "csv" or "netcdf"), under a temporary name renamed
     into place when the whole cast is written: the same bytes as the
-    command's. OUTPUT_DIR is made where it does not exist. The keywords are
+    command's (a NetCDF file's history ends in the call instead of the
+    command line). OUTPUT_DIR is made where it does not exist. The keywords are
     `seawater process`'s options, as eos80.process takes them (`loop_edit=
     0.25`, `bin=1`); `derive=True` adds the derived columns, which is
     `seawater profile`'s reduction (profile is process --derive);
@@ -274,8 +275,9 @@ def _binned(values, k, places, bins, missing, dtype):
 def cruise(paths, *, xmlcon=None, client=None, **options):
     """The casts as one xarray Dataset of a cruise, as `seawater profile
     PATHS --output cruise.nc` writes it: to_netcdf() of it writes the
-    command's file (the same variables, attributes and values), its history
-    ending in this call instead of the command line.
+    command's file (the same variables, attributes and values; xarray puts
+    the unlimited obs dimension first), its history ending in this call
+    instead of the command line.
 
     The keywords are `seawater profile`'s options, as eos80.profile takes
     them; each cast is reduced on a worker as process_files sends it
@@ -290,13 +292,15 @@ def cruise(paths, *, xmlcon=None, client=None, **options):
 
     The values are not gathered: on a cluster each cast's stay on the
     worker that reduced it, and the Dataset's variables are dask arrays of
-    them, one chunk a cast, computed by the client (to_netcdf writes them a
-    chunk at a time); without a client they are read from files of the
-    temporary directory as they are needed (dask arrays where dask is
-    installed, else read whole). A cast that fails, or that cannot share
-    the cruise's variables (a unit, a temperature scale, another vertical
-    coordinate), raises ValueError with the command's message; the notes
-    of the casts are UserWarnings, in their order.
+    them, one chunk a cast (write it with dask.config.set(scheduler=
+    "threads") on Debian 12, whose xarray cannot write with the distributed
+    scheduler's locks: each cast's columns are fetched as they are
+    written); without a client they are read from files of the temporary
+    directory as they are needed (dask arrays where dask is installed, else
+    read whole). A cast that fails, or that cannot share the cruise's
+    variables (a unit, a temperature scale, another vertical coordinate),
+    raises ValueError with the command's message and how many others
+    failed; the notes of the casts are UserWarnings, in their order.
     """
     paths = _paths("cruise", paths)
     if not paths:
