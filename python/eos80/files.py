@@ -10,6 +10,7 @@ workers until they are written."""
 import dataclasses
 import os
 import tempfile
+import uuid
 import warnings
 
 import numpy as np
@@ -116,14 +117,27 @@ def _run(client, function, tasks, **kwargs):
     """function(*task, **kwargs) for each task, one task each on the client's
     workers, or on a process pool without one, handed out in the order given;
     futures of the results, or the exceptions that stopped them."""
+    if not tasks:
+        return []
     if client is not None:
-        # One priority each, falling: the scheduler starts them in this order.
-        return [client.submit(function, *task, pure=False, priority=len(tasks) - k, **kwargs)
-                for k, task in enumerate(tasks)]
+        # One call for them all (a submit a task is a round trip each); the
+        # keys in the order given, which the scheduler breaks its ties by.
+        run = uuid.uuid4().hex
+        keys = [f"{function.__name__}-{run}-{k:09d}" for k in range(len(tasks))]
+        return client.map(function, *zip(*tasks), key=keys, pure=False, **kwargs)
     from concurrent.futures import ProcessPoolExecutor
 
     with ProcessPoolExecutor(max_workers=_pool_size(len(tasks))) as pool:
         futures = [pool.submit(function, *task, **kwargs) for task in tasks]
+        return [_outcome(f) for f in futures]
+
+
+def _results(client, futures):
+    """The futures' results, in their order, gathered at once; the exception
+    of each that raised (or whose worker was lost) in its place."""
+    try:
+        return client.gather(futures)
+    except Exception:  # one raised: each asked on its own
         return [_outcome(f) for f in futures]
 
 
@@ -193,13 +207,13 @@ def process_files(paths, *, output_dir=None, output_format="cnv", xmlcon=None, c
     order = [i for i in _largest_first(paths) if targets[i][1] is None]
     outcomes = _run(client, _reduce, [(paths[i], targets[i][0]) for i in order], options=given,
                     command="process", clock=clock, call=call)
+    if client is not None:
+        outcomes = _results(client, outcomes)
     done = dict(zip(order, outcomes))
     results = []
     for i, path in enumerate(paths):
         output, refused = targets[i]
         r = done.get(i)
-        if r is not None and client is not None:
-            r = _outcome(r)
         if refused is not None:
             results.append(CastResult(path, None, 0, (), refused))
         elif isinstance(r, Exception):
@@ -313,7 +327,7 @@ def cruise(paths, *, xmlcon=None, client=None, **options):
     tasks = [(p,) for p in paths]
     if client is not None:
         futures = _run(client, _cruise_part, tasks, options=given, clock=clock)
-        metas = [_outcome(m) for m in client.map(_meta, futures, pure=False)]
+        metas = _results(client, client.map(_meta, futures, pure=False))
         # Futures of the values alone, on the workers that hold them.
         values = client.map(_values, futures, pure=False)
     else:

@@ -130,17 +130,18 @@ def test_process_files_on_the_current_client(cluster, tool, tmp_path, monkeypatc
     assert status == 0, stderr
     # Each cast a task of the current client's.
     sent = []
-    submit = distributed.Client.submit
+    send = distributed.Client.map
 
-    def counted(self, function, *args, **kwargs):
-        sent.append((self, args))
-        return submit(self, function, *args, **kwargs)
+    def counted(self, function, *iterables, **kwargs):
+        sent.append((self, iterables))
+        return send(self, function, *iterables, **kwargs)
 
-    monkeypatch.setattr(distributed.Client, "submit", counted)
+    monkeypatch.setattr(distributed.Client, "map", counted)
     with distributed.Client(cluster) as c:
         results, _ = caught(eos80.process_files, casts, output_dir=tmp_path / "ours", bin=2,
                             derive=True)
-    assert sorted(args[0] for client, args in sent if client is c) == sorted(map(str, casts))
+    assert [sorted(inputs) for client, (inputs, _) in sent if client is c] == \
+        [sorted(map(str, casts))]
     for r in results:
         name = os.path.basename(r.output)
         assert open(r.output, "rb").read() == (tmp_path / "theirs" / name).read_bytes()
