@@ -285,7 +285,8 @@ def test_cruise_names_the_cast_that_fails(request, tmp_path, on):
     (tmp_path / "other").mkdir()
     worse = damaged(tmp_path / "other", EXAMPLES / "scans.cnv", 50)
     casts = [EXAMPLES / "scans.cnv", bad, EXAMPLES / "scans.cnv", worse]
-    with pytest.raises(ValueError) as e:
+    with pytest.raises(ValueError) as e, warnings.catch_warnings():
+        warnings.simplefilter("ignore")  # the good casts' notes
         eos80.cruise(casts, client=client, bin=1)
     # The first, as the command names it (no file of its own to be lost),
     # and how many others.
