@@ -57,6 +57,27 @@ TEST_F(Tool, CruiseOutputsHaveThePlainCreateModeOnEveryThread) {
   }
 }
 
+TEST_F(Tool, OutputDirThatCannotBeMadeSaysWhy) {
+  // mkdir's own reason where the directory cannot be made (an output
+  // error); a file in its place is the user's mistake.
+  file("a.csv", kCast);
+  const struct {
+    const char *dir;
+    int status;
+    const char *err;
+  } cases[] = {
+      {"missing/out", 1, "seawater: missing/out: cannot create: No such file or directory\n"},
+      {"a.csv/out", 1, "seawater: a.csv/out: cannot create: Not a directory\n"},
+      {"a.csv", 2, "seawater: a.csv: not a directory\n"},
+  };
+  for (const auto &c : cases) {
+    const Outcome r = run(std::string("profile a.csv --latitude 0 --output-dir ") + c.dir);
+    EXPECT_EQ(r.status, c.status) << c.dir;
+    EXPECT_EQ(r.err, c.err) << c.dir;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "missing"));
+}
+
 TEST_F(Tool, OutputOntoItsOwnInputIsRefused) {
   // By device and inode: the same name, a symbolic link to the input, and a
   // hard link to it all name the file being read.

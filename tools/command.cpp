@@ -28,9 +28,9 @@
 #include "catalogue.hpp"
 #include "clock.hpp"
 #include "commands.hpp"
+#include "files.hpp"
 #include "numbers.hpp"
 #include "options.hpp"
-#include "read/hex.hpp"
 #include "reduce.hpp"
 #include "seawater.h"
 #include "text.hpp"
@@ -46,181 +46,15 @@ using cast::error_text;
 using cast::parse_number;
 using cast::printable;
 
-constexpr int kUsage = 2;    // usage and input errors
-constexpr int kFailure = 1;  // output errors
+constexpr int kUsage = cast::usage_status;
+constexpr int kFailure = cast::failure_status;
 
 void message(const std::string &text) { std::fprintf(stderr, "seawater: %s\n", text.c_str()); }
 
-// One cast: its messages (each a line for standard error) and exit status.
-struct CastRun {
-  std::vector<std::string> messages;
-  int status = 0;
-};
-
-// The same file, by device and inode, links followed.
-// Whether two paths name one file, "-" naming whatever standard input is
-// (a shell's `< cast.cnv`).
-bool same_file(const std::string &a, const std::string &b) {
-  struct stat sa {
-  }, sb{};
-  const bool a_ok = a == "-" ? ::fstat(STDIN_FILENO, &sa) == 0 : ::stat(a.c_str(), &sa) == 0;
-  return a_ok && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-// Why `output` may not be written: it is the cast this run reads (`name`
-// as messages say it) or the calibration it reads; `into_dir`: the output
-// is the cast's file in --output-dir.
-std::optional<std::string> replaces_what_is_read(const std::string &input, const std::string &name,
-                                                 const std::string &output,
-                                                 const cast::Settings &settings, bool into_dir) {
-  if (output.empty()) return std::nullopt;
-  if (same_file(input, output)) return cast::output_refusal(name, output, into_dir);
-  const std::string &xmlcon = settings.get<cast::HexSettings>().xmlcon;
-  if (!xmlcon.empty() && same_file(xmlcon, output))
-    return cast::output_refusal(name, output, into_dir, xmlcon);
-  return std::nullopt;
-}
-
-// A copy of standard input that can be read again, or the message of why
-// there is none.
-std::FILE *spool(std::FILE *in, std::string &why) {
-  std::FILE *t = std::tmpfile();
-  if (t == nullptr) {
-    why = "cannot make a temporary copy of standard input: " + error_text(errno);
-    return nullptr;
-  }
-  std::vector<char> buf(std::size_t{1} << 16);
-  for (std::size_t n; (n = std::fread(buf.data(), 1, buf.size(), in)) > 0;)
-    if (std::fwrite(buf.data(), 1, n, t) != n) {
-      why = "cannot make a temporary copy of standard input: " + error_text(errno);
-      std::fclose(t);
-      return nullptr;
-    }
-  if (std::ferror(in)) {
-    why = "<stdin>: read error: " + error_text(errno);
-    std::fclose(t);
-    return nullptr;
-  }
-  if (std::fflush(t) != 0 || std::fseek(t, 0, SEEK_SET) != 0) {
-    why = "cannot make a temporary copy of standard input: " + error_text(errno);
-    std::fclose(t);
-    return nullptr;
-  }
-  return t;
-}
-
-// One cast into `output`, or into `into`, the writer of this cast in a
-// cruise file named `output` (which the cruise writes at the end).
-CastRun reduce_cast(const std::string &input, const std::string &output,
-                    const cast::Settings &settings, cast::Sink *into = nullptr) {
-  CastRun run;
-  auto say = [&](const std::string &text) { run.messages.push_back(text); };
-  const bool from_stdin = input == "-";
-  const std::string name = from_stdin ? "<stdin>" : input;
-  if (const auto refused = replaces_what_is_read(input, name, output, settings, false)) {
-    say(*refused);
-    run.status = kUsage;
-    return run;
-  }
-  using File = std::unique_ptr<std::FILE, int (*)(std::FILE *)>;
-  File opened(from_stdin ? nullptr : std::fopen(input.c_str(), "rb"), &std::fclose);
-  std::FILE *in = from_stdin ? stdin : opened.get();
-  if (in == nullptr) {
-    say(name + ": cannot open: " + error_text(errno));
-    run.status = kUsage;
-    return run;
-  }
-  struct stat st {};
-  if (!from_stdin && ::fstat(::fileno(in), &st) == 0 && S_ISDIR(st.st_mode)) {
-    say(name + ": cannot read: is a directory");
-    run.status = kUsage;
-    return run;
-  }
-  // Standard input read more than once goes through a copy.
-  File copy(nullptr, &std::fclose);
-  if (from_stdin && cast::Reduction(settings).passes() > 1 &&
-      (std::ftell(in) < 0 || std::fseek(in, 0, SEEK_CUR) != 0)) {
-    std::string why;
-    copy.reset(spool(in, why));
-    if (!copy) {
-      say(why);
-      run.status = why.rfind("<stdin>", 0) == 0 ? kUsage : kFailure;
-      return run;
-    }
-    in = copy.get();
-  }
-
-  std::optional<cast::OutputFile> file;
-  cast::Target target{stdout, ""};
-  const std::string out_name = output.empty() ? "<stdout>" : output;
-  if (into != nullptr) {
-    const cast::RunResult result = cast::reduce_stream(in, *into, settings, name);
-    if (result.write_errno != 0) {
-      say(out_name + ": cannot write: " + error_text(result.write_errno) + "; " + output +
-          " not written");
-      run.status = kFailure;
-    } else if (result.error) {
-      say(cast::format_error(name, *result.error) + "; " + output + " not written");
-      run.status = kUsage;
-    } else {
-      for (const std::string &note : result.notes) say(std::string(name).append(": ").append(note));
-    }
-    return run;
-  }
-  if (!output.empty()) {
-    file.emplace(output);
-    target.file = file->open();
-    target.path = file->path();
-    if (target.file == nullptr) {
-      const int e = errno;
-      say(e == EISDIR ? cast::output_is_directory(output, settings)
-                      : output + ": cannot create: " + error_text(e));
-      run.status = e == EISDIR ? kUsage : kFailure;
-      return run;
-    }
-  }
-
-  const cast::RunResult result = cast::reduce_stream(in, target, settings, name);
-  const bool lost = file && file->atomic();
-  const std::string lost_text =
-      lost ? "; " + output + " not written" : std::string("; the output is incomplete");
-  if (result.write_errno != 0) {
-    say(out_name + ": cannot write: " + error_text(result.write_errno) + lost_text);
-    run.status = kFailure;
-    return run;
-  }
-  if (result.error) {
-    // Standard output or a device holds what was written before the error,
-    // which may look whole (a .cnv's header counts its rows): say it is not.
-    std::string text = cast::format_error(name, *result.error);
-    if (lost)
-      text += "; " + output + " not written";
-    else if (result.rows > 0 && result.wrote)
-      text += "; the output is incomplete: " + std::to_string(result.rows) +
-              (result.rows == 1 ? " row" : " rows") + " written before it";
-    else if (result.wrote)
-      text += "; the output is incomplete: its header written, no row";
-    say(text);
-    run.status = kUsage;
-    return run;
-  }
-  if (file) {
-    if (const int e = file->commit()) {
-      say(out_name + ": cannot write: " + error_text(e) + lost_text);
-      run.status = kFailure;
-      return run;
-    }
-  }
-  for (const std::string &note : result.notes) say(std::string(name).append(": ").append(note));
-  return run;
-}
-
-// DIR/NAME.EXT for an input DIR/.../NAME.IN, EXT the output format's.
-std::string output_in(const std::string &dir, const std::string &input, const char *extension) {
-  std::string base = input.substr(input.rfind('/') + 1);
-  const std::size_t dot = base.rfind('.');
-  if (dot != std::string::npos && dot > 0) base.resize(dot);
-  return (dir.back() == '/' ? dir : dir + "/") + base + extension;
+// A cast's messages, its notes then its error, as they are printed.
+void print_run(const cast::FileRun &run) {
+  for (const std::string &m : run.notes) message(m);
+  if (!run.error.empty()) message(run.error);
 }
 
 // Many casts, each to its own file, `jobs` at a time, the largest first.
@@ -228,39 +62,31 @@ std::string output_in(const std::string &dir, const std::string &input, const ch
 // it and those before it are done.
 int reduce_cruise(const std::vector<std::string> &inputs, const cast::Settings &settings) {
   const std::string &dir = settings.get<cast::OutputSettings>().output_dir;
-  struct stat st {};
-  if (::stat(dir.c_str(), &st) != 0 && ::mkdir(dir.c_str(), 0777) != 0) {
-    message(dir + ": cannot create: " + error_text(errno));
-    return kFailure;
-  }
-  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    message(dir + ": not a directory");
-    return kUsage;
+  if (const auto refused = cast::make_output_dir(dir)) {
+    print_run(*refused);
+    return refused->status;
   }
   const char *extension = cast::output_format(settings).extension;
   const std::size_t n = inputs.size();
   std::vector<std::string> outputs(n);
-  std::vector<std::optional<CastRun>> done(n);
+  std::vector<std::optional<cast::FileRun>> done(n);
   for (std::size_t i = 0; i < n; ++i) {
-    outputs[i] = output_in(dir, inputs[i], extension);
-    for (std::size_t j = 0; j < i && !done[i]; ++j)
-      if (outputs[j] == outputs[i])
-        done[i] = CastRun{{inputs[i] + ": " + inputs[j] + " is written to " + outputs[i] +
-                           " already; rename one of them"},
-                          kUsage};
-    if (!done[i])
-      if (auto refused = replaces_what_is_read(inputs[i], inputs[i], outputs[i], settings, true))
-        done[i] = CastRun{{std::move(*refused)}, kUsage};
+    outputs[i] = cast::output_in(dir, inputs[i], extension);
+    if (auto refused = cast::written_already(inputs, outputs, i)) {
+      done[i].emplace();
+      done[i]->error = std::move(*refused);
+      done[i]->status = kUsage;
+    }
   }
 
   std::mutex lock;
   std::size_t printed = 0;
   int status = 0;
-  auto report = [&](std::size_t i, CastRun run) {
+  auto report = [&](std::size_t i, cast::FileRun run) {
     const std::lock_guard<std::mutex> guard(lock);
     done[i] = std::move(run);
     for (; printed < n && done[printed]; ++printed) {
-      for (const std::string &m : done[printed]->messages) message(m);
+      print_run(*done[printed]);
       status = std::max(status, done[printed]->status);
     }
   };
@@ -287,7 +113,7 @@ int reduce_cruise(const std::vector<std::string> &inputs, const cast::Settings &
         report(i, *done[i]);
         continue;
       }
-      report(i, reduce_cast(inputs[i], outputs[i], settings));
+      report(i, cast::reduce_file(inputs[i], outputs[i], settings, nullptr, true));
     }
   };
   const unsigned jobs = settings.get<cast::OutputSettings>().jobs > 0
@@ -306,7 +132,7 @@ int reduce_cruise(const std::vector<std::string> &inputs, const cast::Settings &
 int reduce_into_one(const std::vector<std::string> &inputs, const cast::Settings &settings) {
   const std::string &output = settings.get<cast::OutputSettings>().output;
   const auto replaced = std::find_if(inputs.begin(), inputs.end(), [&](const std::string &input) {
-    return input != "-" && same_file(input, output);
+    return input != "-" && cast::same_file(input, output);
   });
   if (replaced != inputs.end()) {
     message(cast::output_refusal(*replaced, output, false));
@@ -323,8 +149,8 @@ int reduce_into_one(const std::vector<std::string> &inputs, const cast::Settings
   const std::unique_ptr<cast::CruiseWriter> cruise =
       cast::output_format(settings).cruise(target, settings, inputs);
   for (std::size_t i = 0; i < inputs.size(); ++i) {
-    const CastRun run = reduce_cast(inputs[i], output, settings, &cruise->cast(i));
-    for (const std::string &m : run.messages) message(m);
+    const cast::FileRun run = cast::reduce_file(inputs[i], output, settings, &cruise->cast(i));
+    print_run(run);
     if (run.status != 0) return run.status;
   }
   int e = cruise->finish();
@@ -346,8 +172,8 @@ int run_profile(const std::vector<std::string> &files, const cast::Settings &set
   const auto &out = settings.get<cast::OutputSettings>();
   if (!out.output_dir.empty()) return reduce_cruise(inputs, settings);
   if (inputs.size() > 1) return reduce_into_one(inputs, settings);
-  const CastRun run = reduce_cast(inputs[0], out.output, settings);
-  for (const std::string &m : run.messages) message(m);
+  const cast::FileRun run = cast::reduce_file(inputs[0], out.output, settings);
+  print_run(run);
   return run.status;
 }
 

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <set>
 
+#include "clock.hpp"
 #include "read/roles.hpp"
 #include "steps/bins.hpp"
 #include "steps/derived.hpp"
@@ -215,6 +216,17 @@ std::string command_line(const std::vector<std::string> &args) {
     }
   }
   return out;
+}
+
+std::string history_line(const Settings &settings, std::time_t now) {
+  return settings.command_line.empty() ? std::string()
+                                       : utc_stamp(now) + " " + settings.command_line;
+}
+
+std::string text_fields_note(const std::string &column, long count) {
+  return "column " + column + ": " + std::to_string(count) +
+         (count == 1 ? " field is" : " fields are") +
+         " not a number: missing (_FillValue) in the NetCDF file";
 }
 
 std::vector<std::size_t> written_columns(const Schema &schema) {

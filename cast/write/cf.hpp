@@ -142,6 +142,13 @@ std::string feature_note(const std::vector<std::string> &missing, bool cruise,
 // free. `used` holds the names taken, in lower case; the result is added.
 std::string free_name(const std::string &name, std::set<std::string> &used);
 
+// The history's last line: when (`now`, in UTC), and the command that
+// wrote the file (the settings' command_line); empty without one.
+std::string history_line(const Settings &settings, std::time_t now);
+
+// Of a column whose fields were text in `count` rows: missing in the file.
+std::string text_fields_note(const std::string &column, long count);
+
 // The columns written, in order: neither internal nor left out.
 std::vector<std::size_t> written_columns(const Schema &schema);
 

@@ -194,12 +194,6 @@ const char *kNotAFile =
     "NetCDF is written to a regular file (the library seeks in it), not to standard output, a "
     "device or a FIFO";
 
-// The history's last line: when, and the command that wrote the file.
-std::string history_line(const Settings &settings, std::time_t now) {
-  return settings.command_line.empty() ? std::string()
-                                       : utc_stamp(now) + " " + settings.command_line;
-}
-
 // The written columns of a cast, a block of rows at a time (or all of
 // them, held): column by column, NaN as the fill value where the variable
 // has one; the fields that were text (not numbers, so missing in the file)
@@ -245,10 +239,7 @@ class Rows {
   // "column c: 3 fields are not numbers: missing in the NetCDF file".
   void notes(const Schema &schema, std::vector<std::string> &out) const {
     for (std::size_t k = 0; k < columns_.size(); ++k)
-      if (text_[k] > 0)
-        out.push_back("column " + schema[columns_[k]].name + ": " + std::to_string(text_[k]) +
-                      (text_[k] == 1 ? " field is" : " fields are") +
-                      " not a number: missing (_FillValue) in the NetCDF file");
+      if (text_[k] > 0) out.push_back(text_fields_note(schema[columns_[k]].name, text_[k]));
   }
 
  private:
@@ -377,28 +368,17 @@ class NetcdfWriter final : public Sink {
   std::size_t done_ = 0;            // rows in the file
 };
 
-// A cruise in one file. Each cast is planned as a file of its own would be
-// (cf_plan); its column variables join the cruise's by name, the first
-// cast's attributes standing, a unit or temperature scale that differs
-// refused. Casts of bins that run one way (the downcast's or the
-// upcast's, of pressure or depth) are kept (bins are few) and written at
-// the end on the union of their bin centres; other casts (of scans, of
-// time or scan bins, of both legs' bins) are written as they come, each
-// after the one before along obs, a variable that a later cast brings
-// defined then (the casts before it read as missing). The file is one of
-// CF profiles (featureType) when every cast has its latitude, longitude
-// and time.
+// A cruise in one file, laid out by CruiseLayout (cruise.hpp). Held casts
+// are kept and written at the end; the others as they come, each after the
+// one before along obs, a variable that a later cast brings defined then
+// (the casts before it read as missing).
 class NetcdfCruise final : public CruiseWriter {
  public:
   NetcdfCruise(const Target &target, const Settings &settings, std::vector<std::string> casts)
       : path_(target.path),
         settings_(settings),
-        casts_(std::move(casts)),
-        held_(settings.get<BinSettings>().width > 0.0 &&
-              (settings.get<BinSettings>().type == BinType::pressure ||
-               settings.get<BinSettings>().type == BinType::depth)),
-        profiles_(casts_.size()),
-        used_{"profile_name", "obs", "rowsize"} {}
+        layout_(settings, std::move(casts)),
+        rows_(layout_.casts().size()) {}
 
   Sink &cast(std::size_t i) override {
     current_ = std::make_unique<CastWriter>(*this, i);
@@ -408,17 +388,10 @@ class NetcdfCruise final : public CruiseWriter {
   int finish() override {
     current_.reset();
     if (!regular_file(path_)) return EINVAL;
-    feature_ = std::all_of(profiles_.begin(), profiles_.end(),
-                           [](const Profile &p) { return p.complete; });
-    // Every cast's bins one row a centre, each way: the union of the
-    // centres is the coordinate variable.
-    binned_ = held_ && std::all_of(profiles_.begin(), profiles_.end(), [](const Profile &p) {
-                return p.centre != no_column &&
-                       strictly_monotonic(p.rows.data() + p.centre, p.count, p.vars.size());
-              });
-    if (binned_)
+    layout_.finish();
+    if (layout_.binned())
       write_bins();
-    else if (held_)
+    else if (layout_.held())
       write_held();
     else
       finish_scans();
@@ -426,70 +399,37 @@ class NetcdfCruise final : public CruiseWriter {
   }
 
  private:
-  // What the file says of each profile.
-  struct Profile {
-    std::string name;
-    std::optional<double> latitude, longitude, time;
-    bool complete = false;  // latitude, longitude and time: a CF profile
-    std::vector<std::string> history;
-    std::string instrument;
-    std::vector<std::size_t> vars;   // the cruise variable of each written column
-    std::vector<double> rows;        // held: its rows, one value per written column
-    std::size_t centre = no_column;  // held: the place of the bin centre among them
-    std::size_t count = 0;           // rows
-  };
-  struct Variable {
-    CfVariable v;
-    int id = -1;
-  };
-
-  class CastWriter final : public Sink {
+  class CastWriter final : public CruiseMember {
    public:
-    CastWriter(NetcdfCruise &cruise, std::size_t i) : cruise_(cruise), i_(i) {}
+    CastWriter(NetcdfCruise &cruise, std::size_t i)
+        : CruiseMember(cruise.settings_, cruise.layout_.casts()[i]), cruise_(cruise), i_(i) {}
     void begin(const Context & /*ctx*/) override {
       if (!regular_file(cruise_.path_)) {
         refusal_ = Error{0, "", kNotAFile};
         errno_ = EINVAL;
       }
     }
-    void row(const Scan &scan, const Context &ctx) override {
-      if (errno_ != 0) return;
-      if (!planned_) plan(ctx);
-      if (errno_ != 0) return;
-      ++rows_;
-      Profile &p = cruise_.profiles_[i_];
+
+   private:
+    std::optional<std::string> join(const Context &ctx, const CastInfo &info,
+                                    const CfPlan &plan) override {
+      if (i_ == 0) cruise_.layout_.set_clock(ctx.clock);
+      if (auto why = cruise_.layout_.join(i_, info, plan)) return why;
+      rows_buffer_.plan(plan);
+      return std::nullopt;
+    }
+    void take(const Scan &scan) override {
+      CruiseProfile &p = cruise_.layout_.profile(i_);
       ++p.count;
-      if (cruise_.held_) {
-        for (const std::size_t c : columns_) p.rows.push_back(scan.v[c]);
+      if (cruise_.layout_.held()) {
+        for (const std::size_t c : columns()) cruise_.rows_[i_].push_back(scan.v[c]);
+        if (p.centre != no_column) p.centres.push_back(scan.v[columns()[p.centre]]);
       } else if (!rows_buffer_.add(scan)) {
         flush();
       }
     }
-    void end(const Context &ctx) override {
-      if (ctx.aborted || errno_ != 0) return;
-      if (!planned_) plan(ctx);
-      if (errno_ != 0) return;
-      if (!cruise_.held_) flush();
-      rows_buffer_.notes(ctx.schema, notes_);
-    }
-
-   private:
-    void plan(const Context &ctx) {
-      planned_ = true;
-      if (i_ == 0) cruise_.clock_ = ctx.clock;
-      const CastInfo info = cast_info(ctx.header, cruise_.casts_[i_], ctx.clock);
-      const CfPlan plan = cf_plan(ctx.schema, written_columns(ctx.schema), ctx.header, info,
-                                  cruise_.settings_, "", cruise_.held_);
-      if (auto why = cruise_.join(i_, info, plan)) {
-        refusal_ = Error{0, "", *why};
-        errno_ = EINVAL;
-        return;
-      }
-      notes_.insert(notes_.end(), plan.notes.begin(), plan.notes.end());
-      if (!plan.missing.empty()) notes_.push_back(feature_note(plan.missing, true));
-      rows_buffer_.plan(plan);
-      for (const CfVariable &v : plan.variables)
-        if (v.column != no_column) columns_.push_back(v.column);
+    void done() override {
+      if (!cruise_.layout_.held()) flush();
     }
     void flush() {
       if (rows_buffer_.used() > 0 || !cruise_.file_.is_open())
@@ -500,216 +440,103 @@ class NetcdfCruise final : public CruiseWriter {
 
     NetcdfCruise &cruise_;
     std::size_t i_;
-    bool planned_ = false;
     Rows rows_buffer_;
-    std::vector<std::size_t> columns_;
   };
 
-  static std::string attribute(const CfVariable &v, const char *name) {
-    const auto a = std::find_if(v.attributes.begin(), v.attributes.end(),
-                                [&](const Attribute &u) { return u.name == name; });
-    return a == v.attributes.end() ? std::string() : a->text;
+  // The dimensions of the file, by name.
+  void create() {
+    file_.create(path_);
+    dims_.clear();
+    for (const CruiseDimension &d : layout_.dimensions())
+      dims_[d.name] = file_.dimension(d.name, d.unlimited ? NC_UNLIMITED : d.length);
   }
 
-  // Joins cast i's variables to the cruise's; why they cannot join.
-  std::optional<std::string> join(std::size_t i, const CastInfo &info, const CfPlan &plan) {
-    Profile &p = profiles_[i];
-    p.name = info.name;
-    p.history = info.history;
-    p.instrument = info.instrument;
-    p.complete = plan.missing.empty();
-    if (along_.empty()) along_ = plan.vertical;
-    if (plan.vertical != along_)
-      return "its profile runs along " + plan.vertical + ", the cruise's along " + along_ +
-             (held_ ? ""
-                    : ": one file of casts of scans needs one pressure variable; bin them "
-                      "(--bin) or write a file each (--output-dir)");
-    for (const CfVariable &v : plan.variables) {
-      if (v.column == no_column) {
-        if (v.name == "latitude") p.latitude = v.value;
-        if (v.name == "longitude") p.longitude = v.value;
-        if (v.name == "time") p.time = v.value;
-        continue;
-      }
-      if (held_ && v.name == plan.vertical) p.centre = p.vars.size();
-      auto [it, added] = by_name_.try_emplace(v.name, vars_.size());
-      if (added) {
-        // Another cast's variable of this name in another case (prDM and
-        // prdM) is another variable: CF tells names apart ignoring case.
-        Variable var{v, -1};
-        var.v.name = free_name(v.name, used_);
-        if (var.v.name != v.name && attribute(v, "original_name").empty())
-          var.v.attributes.push_back({"original_name", v.name, 0.0, false});
-        vars_.push_back(std::move(var));
-      } else {
-        const CfVariable &first = vars_[it->second].v;
-        if (attribute(first, "units") != attribute(v, "units") || first.type != v.type)
-          return "its " + v.name + " is in \"" + attribute(v, "units") + "\", the cruise's in \"" +
-                 attribute(first, "units") + "\": they cannot share a variable";
-        if (attribute(first, "temperature_scale") != attribute(v, "temperature_scale"))
-          return "its " + v.name + " is on the " + attribute(v, "temperature_scale") +
-                 " scale, the cruise's on " + attribute(first, "temperature_scale") +
-                 ": they cannot share a variable; write a file each (--output-dir)";
-      }
-      p.vars.push_back(it->second);
-    }
-    return std::nullopt;
-  }
-
-  // The profile variables: names, positions and times, and how many rows
-  // each profile has (ragged); which exist is known once every cast is in.
-  struct ProfileIds {
-    int name = -1, latitude = -1, longitude = -1, time = -1, count = -1;
-  };
-
-  std::string profile_coordinates() const {
-    // Sorted, as xarray writes them.
-    std::set<std::string> names{"profile_name"};
-    for (const char *n : {"latitude", "longitude", "time"})
-      if (has_profile_value(n)) names.insert(n);
-    if (!binned_ && !along_.empty()) names.insert(along_name());
-    std::string out;
-    for (const std::string &n : names) out += (out.empty() ? "" : " ") + n;
+  std::vector<int> dims_of(const CruiseVariable &v) {
+    std::vector<int> out;
+    for (const std::string &d : v.dims) out.push_back(dims_[d]);
     return out;
   }
 
-  // The variable along_ names, as the file names it.
-  std::string along_name() const {
-    const auto it = by_name_.find(along_);
-    return it == by_name_.end() ? along_ : vars_[it->second].v.name;
+  // The profile variables and rowSize: their ids, in the layout's order.
+  void define_profiles(const std::vector<CruiseVariable> &variables) {
+    for (const CruiseVariable &v : variables)
+      if (v.kind == CruiseVariable::Kind::profile || v.kind == CruiseVariable::Kind::row_size)
+        profile_ids_.push_back(file_.variable(v.v, dims_of(v), {}, v.coordinates));
   }
 
-  bool has_profile_value(const std::string &name) const {
-    // A cast's column of that name, in any case, is the position.
-    if (used_.count(name) > 0) return false;
-    return std::any_of(profiles_.begin(), profiles_.end(), [&](const Profile &p) {
-      return name == "latitude"    ? p.latitude.has_value()
-             : name == "longitude" ? p.longitude.has_value()
-                                   : p.time.has_value();
-    });
-  }
-
-  std::size_t name_length() const {
-    std::size_t n = 1;
-    for (const std::string &c : casts_) n = std::max(n, cast_info(Header{}, c, 0).name.size());
-    return n;
-  }
-
-  void create(int &profile, int &strlen) {
-    file_.create(path_);
-    profile = file_.dimension("profile", profiles_.size());
-    strlen = file_.dimension("name_strlen", name_length());
-  }
-
-  ProfileIds define_profiles(int profile, int strlen) {
-    ProfileIds ids;
-    CfVariable name;
-    name.name = "profile_name";
-    name.type = CfVariable::Type::text;
-    name.attributes = profile_attributes(name.name, feature_);
-    ids.name = file_.variable(name, {profile, strlen}, {}, "");
-    auto number = [&](const char *n) {
-      if (!has_profile_value(n)) return -1;
-      CfVariable v;
-      v.name = n;
-      v.fill = true;
-      v.attributes = profile_attributes(n, feature_);
-      return file_.variable(v, {profile}, {}, "");
-    };
-    ids.latitude = number("latitude");
-    ids.longitude = number("longitude");
-    ids.time = number("time");
-    return ids;
-  }
-
-  void put_profiles(const ProfileIds &ids) {
-    const std::size_t n = profiles_.size();
-    const std::size_t len = name_length();
-    std::vector<char> names(n * len, '\0');
-    std::vector<double> lat(n, cf_fill), lon(n, cf_fill), time(n, cf_fill);
-    for (std::size_t i = 0; i < n; ++i) {
-      const Profile &p = profiles_[i];
-      std::copy(p.name.begin(), p.name.end(), names.begin() + static_cast<long>(i * len));
-      if (p.latitude) lat[i] = *p.latitude;
-      if (p.longitude) lon[i] = *p.longitude;
-      if (p.time) time[i] = *p.time;
+  void put_profiles(const std::vector<CruiseVariable> &variables) {
+    const std::vector<CruiseProfile> &profiles = layout_.profiles();
+    const std::size_t n = profiles.size();
+    const std::size_t len = layout_.name_length();
+    std::size_t k = 0;
+    for (const CruiseVariable &v : variables) {
+      if (v.kind == CruiseVariable::Kind::row_size) {
+        std::vector<double> counts(n);
+        std::transform(profiles.begin(), profiles.end(), counts.begin(),
+                       [](const CruiseProfile &p) { return static_cast<double>(p.count); });
+        file_.put(profile_ids_[k++], counts.data());
+      } else if (v.kind == CruiseVariable::Kind::profile && v.v.name == "profile_name") {
+        std::vector<char> names(n * len, '\0');
+        for (std::size_t i = 0; i < n; ++i)
+          std::copy(profiles[i].name.begin(), profiles[i].name.end(),
+                    names.begin() + static_cast<long>(i * len));
+        file_.put_text(profile_ids_[k++], {0, 0}, {n, len}, names.data());
+      } else if (v.kind == CruiseVariable::Kind::profile) {
+        file_.put(profile_ids_[k++], layout_.profile_values(v.v.name).data());
+      }
     }
-    file_.put_text(ids.name, {0, 0}, {n, len}, names.data());
-    if (ids.latitude >= 0) file_.put(ids.latitude, lat.data());
-    if (ids.longitude >= 0) file_.put(ids.longitude, lon.data());
-    if (ids.time >= 0) file_.put(ids.time, time.data());
   }
 
   void globals() {
-    std::vector<Attribute> out{{"Conventions", "CF-1.8", 0.0, false}};
-    if (feature_) out.push_back({"featureType", "profile", 0.0, false});
-    std::vector<std::string> instruments;
-    std::string history;
-    for (const Profile &p : profiles_) {
-      if (!p.instrument.empty() &&
-          std::find(instruments.begin(), instruments.end(), p.instrument) == instruments.end())
-        instruments.push_back(p.instrument);
-      for (const std::string &line : p.history) history += p.name + ": " + line + "\n";
-    }
-    std::string instrument;
-    for (const std::string &s : instruments) instrument += (instrument.empty() ? "" : ", ") + s;
-    if (!instrument.empty()) out.push_back({"instrument", instrument, 0.0, false});
-    if (const double width = settings_.get<BinSettings>().width; width > 0.0)
-      out.push_back({"bin_width", "", width, true});
-    history += history_line(settings_, clock_);
-    if (!history.empty() && history.back() == '\n') history.pop_back();
-    if (!history.empty()) out.push_back({"history", history, 0.0, false});
-    for (const Attribute &a : out) file_.attribute(NC_GLOBAL, a);
+    for (const Attribute &a : layout_.globals()) file_.attribute(NC_GLOBAL, a);
   }
 
   // Casts along obs: the file is made with the first block; each block goes
   // after the rows before it.
   void write_scans(std::size_t i, const Rows &rows) {
     if (!file_.is_open()) {
-      int strlen = -1;
-      create(profile_dim_, strlen);
-      strlen_dim_ = strlen;
-      obs_dim_ = file_.dimension("obs", NC_UNLIMITED);
+      // The dimensions as they stand: obs is unlimited, the others known.
+      create();
     } else {
       file_.redef();
     }
-    const Profile &p = profiles_[i];
+    const CruiseProfile &p = layout_.profile(i);
     // The coordinates attribute is set at the end, once the profile
     // variables are known.
-    for (const std::size_t u : p.vars) {
-      Variable &var = vars_[u];
-      if (var.id < 0) var.id = file_.variable(var.v, {obs_dim_}, {rows.chunk()}, std::string());
-    }
+    ids_.resize(layout_.variables().size(), -1);
+    for (const std::size_t u : p.vars)
+      if (ids_[u] < 0)
+        ids_[u] = file_.variable(layout_.variables()[u], {dims_["obs"]}, {rows.chunk()}, "");
     file_.enddef();
     for (std::size_t k = 0; k < rows.size() && rows.used() > 0; ++k)
-      file_.put(vars_[p.vars[k]].id, obs_, rows.used(), rows.column(k));
+      file_.put(ids_[p.vars[k]], obs_, rows.used(), rows.column(k));
     obs_ += rows.used();
   }
 
   // Held casts whose bins do not all run one way (both legs): along obs,
   // each cast's rows after the one before.
   void write_held() {
-    const std::size_t total =
-        std::accumulate(profiles_.begin(), profiles_.end(), std::size_t{0},
-                        [](std::size_t n, const Profile &p) { return n + p.count; });
-    int strlen = -1;
-    create(profile_dim_, strlen);
-    strlen_dim_ = strlen;
-    obs_dim_ = file_.dimension("obs", NC_UNLIMITED);
+    const std::vector<CruiseProfile> &profiles = layout_.profiles();
+    const std::size_t total = layout_.dimensions().back().length;
+    create();
     const std::size_t chunk = std::max<std::size_t>(1, std::min(total, kBlock));
-    for (Variable &var : vars_) var.id = file_.variable(var.v, {obs_dim_}, {chunk}, "");
+    ids_.clear();
+    for (const CfVariable &v : layout_.variables())
+      ids_.push_back(file_.variable(v, {dims_["obs"]}, {chunk}, ""));
     file_.enddef();
     std::vector<double> column;
-    for (const Profile &p : profiles_) {
+    for (std::size_t i = 0; i < profiles.size(); ++i) {
+      const CruiseProfile &p = profiles[i];
+      const std::vector<double> &rows = rows_[i];
       const std::size_t w = p.vars.size();
       column.resize(p.count);
       for (std::size_t k = 0; k < w && p.count > 0; ++k) {
-        const Variable &var = vars_[p.vars[k]];
+        const CfVariable &var = layout_.variables()[p.vars[k]];
         for (std::size_t r = 0; r < p.count; ++r) {
-          const double v = p.rows[r * w + k];
-          column[r] = var.v.fill && std::isnan(v) ? cf_fill : v;
+          const double v = rows[r * w + k];
+          column[r] = var.fill && std::isnan(v) ? cf_fill : v;
         }
-        file_.put(var.id, obs_, p.count, column.data());
+        file_.put(ids_[p.vars[k]], obs_, p.count, column.data());
       }
       obs_ += p.count;
     }
@@ -720,106 +547,67 @@ class NetcdfCruise final : public CruiseWriter {
     if (!file_.is_open()) {
       // No cast had a row, or a cast at all.
       Rows none;
-      if (profiles_.empty()) return;
+      if (layout_.profiles().empty()) return;
       write_scans(0, none);
     }
     file_.redef();
-    const ProfileIds ids = define_profiles(profile_dim_, strlen_dim_);
-    // CF's contiguous ragged array where every cast is a CF profile; else
-    // the same layout said in words, each row's coordinate its pressure.
-    CfVariable count;
-    count.name = "rowSize";
-    count.type = CfVariable::Type::integer;
-    count.attributes = {{"long_name", "number of rows of each profile", 0.0, false}};
-    if (feature_)
-      count.attributes.push_back({"sample_dimension", "obs", 0.0, false});
-    else
-      count.attributes.push_back(
-          {"comment", "the rows of each profile in turn along obs, in the order of profile", 0.0,
-           false});
-    const int count_id = file_.variable(count, {profile_dim_}, {}, "");
-    const std::string coordinates = feature_ ? profile_coordinates() : along_name();
-    for (const Variable &v : vars_)
-      if (!v.v.coordinate && !coordinates.empty()) file_.text(v.id, "coordinates", coordinates);
+    const std::vector<CruiseVariable> variables = layout_.file();
+    define_profiles(variables);
+    for (const CruiseVariable &v : variables)
+      if (v.kind == CruiseVariable::Kind::column && !v.coordinates.empty() && ids_[v.index] >= 0)
+        file_.text(ids_[v.index], "coordinates", v.coordinates);
     globals();
     file_.enddef();
-    put_profiles(ids);
-    std::vector<double> counts(profiles_.size());
-    std::transform(profiles_.begin(), profiles_.end(), counts.begin(),
-                   [](const Profile &p) { return static_cast<double>(p.count); });
-    file_.put(count_id, counts.data());
+    put_profiles(variables);
   }
 
   // Binned casts: every variable over (profile, bin_pressure), missing
   // where a cast has no bin (its count 0).
   void write_bins() {
-    std::set<double> union_centres;
-    for (const Profile &p : profiles_) {
-      const std::size_t w = p.vars.size();
-      for (std::size_t r = 0; p.centre != no_column && r < p.count; ++r)
-        union_centres.insert(p.rows[r * w + p.centre]);
-    }
-    const std::vector<double> centres(union_centres.begin(), union_centres.end());
-    int profile = -1, strlen = -1;
-    create(profile, strlen);
-    const std::string dimension = along_.empty() ? "bin_pressure" : along_name();
-    const int bin = file_.dimension(dimension, centres.size());
-    const ProfileIds ids = define_profiles(profile, strlen);
-    const std::string coordinates = profile_coordinates();
-    for (Variable &v : vars_) {
-      if (v.v.name == dimension)
-        v.id = file_.variable(v.v, {bin}, {}, "");
-      else
-        v.id = file_.variable(v.v, {profile, bin}, {}, coordinates);
-    }
+    const std::vector<double> &centres = layout_.centres();
+    create();
+    const std::vector<CruiseVariable> variables = layout_.file();
+    define_profiles(variables);
+    ids_.assign(layout_.variables().size(), -1);
+    for (const CruiseVariable &v : variables)
+      if (v.kind == CruiseVariable::Kind::column || v.kind == CruiseVariable::Kind::centres)
+        ids_[v.index] = file_.variable(v.v, dims_of(v), {}, v.coordinates);
     globals();
     file_.enddef();
-    put_profiles(ids);
-    const std::size_t n = profiles_.size(), m = centres.size();
-    for (std::size_t u = 0; u < vars_.size(); ++u) {
-      const Variable &var = vars_[u];
-      if (var.v.name == dimension) {
-        file_.put(var.id, centres.data());
+    put_profiles(variables);
+    const std::vector<CruiseProfile> &profiles = layout_.profiles();
+    const std::size_t n = profiles.size(), m = centres.size();
+    for (const CruiseVariable &var : variables) {
+      if (var.kind == CruiseVariable::Kind::centres) {
+        file_.put(ids_[var.index], centres.data());
         continue;
       }
-      const bool integer = var.v.type == CfVariable::Type::integer;
-      std::vector<double> values(n * m, integer ? 0.0 : cf_fill);
+      if (var.kind != CruiseVariable::Kind::column) continue;
+      const double none = layout_.missing(var.v);
+      std::vector<double> values(n * m, var.v.fill ? cf_fill : none);
       for (std::size_t i = 0; i < n; ++i) {
-        const Profile &p = profiles_[i];
-        const auto k = std::find(p.vars.begin(), p.vars.end(), u);
-        if (k == p.vars.end() || p.centre == no_column) continue;
+        const CruiseProfile &p = profiles[i];
+        const auto k = std::find(p.vars.begin(), p.vars.end(), var.index);
+        if (k == p.vars.end()) continue;
         const std::size_t w = p.vars.size(), col = static_cast<std::size_t>(k - p.vars.begin());
         for (std::size_t r = 0; r < p.count; ++r) {
-          const double centre = p.rows[r * w + p.centre];
-          const std::size_t j = static_cast<std::size_t>(
-              std::lower_bound(centres.begin(), centres.end(), centre) - centres.begin());
-          const double v = p.rows[r * w + col];
-          values[i * m + j] = var.v.fill && std::isnan(v) ? cf_fill : v;
+          const double v = rows_[i][r * w + col];
+          values[i * m + layout_.bin_of(p.centres[r])] = var.v.fill && std::isnan(v) ? cf_fill : v;
         }
       }
-      if (n * m > 0) file_.put(var.id, values.data());
+      if (n * m > 0) file_.put(ids_[var.index], values.data());
     }
   }
 
   std::string path_;
   const Settings &settings_;
-  std::vector<std::string> casts_;
-  bool held_;              // casts of pressure or depth bins: their rows kept to the end
-  bool binned_ = false;    // held, each cast's bins one way: along the union of the centres
-  bool feature_ = false;   // every profile has its latitude, longitude and time
-  std::time_t clock_ = 0;  // the run's, from its first cast
-  std::vector<Profile> profiles_;
-  std::vector<Variable> vars_;
-  std::map<std::string, std::size_t> by_name_;  // a cast's name of a variable: the cruise's
-  // The cruise's names in lower case: the profile variables', obs, and
-  // every variable's as it joins.
-  std::set<std::string> used_;
-  // The first cast's name of the bin centre (binned: the dimension), else
-  // of the vertical coordinate.
-  std::string along_;
+  CruiseLayout layout_;
+  std::vector<std::vector<double>> rows_;  // held: each cast's rows, one value per written column
   std::unique_ptr<CastWriter> current_;
   NcFile file_;
-  int profile_dim_ = -1, strlen_dim_ = -1, obs_dim_ = -1;
+  std::map<std::string, int> dims_;
+  std::vector<int> ids_;          // of each data variable; -1 until defined
+  std::vector<int> profile_ids_;  // of the profile variables and rowSize, in the file's order
   std::size_t obs_ = 0;
 };
 

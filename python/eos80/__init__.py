@@ -24,6 +24,7 @@ from ._functions import _function, buoyancyFrequency, geopotentialAnomaly  # noq
 from .cast import as_netcdf, bin_average, process, profile, read_cnv, read_hex, split  # noqa: F401
 from .processing import align, cell_thermal_mass, loop_edit, low_pass, write_cnv  # noqa: F401
 from .editing import wild_edit, window_filter  # noqa: F401
+from .files import CastResult, CastsFailed, cruise, process_files  # noqa: F401
 # The pictures: matplotlib is imported when one is drawn.
 from . import plot  # noqa: F401,E402
 
@@ -37,3 +38,4 @@ globals().update({name: _function(name) for name in _UFUNCS})
 __all__ = _UFUNCS + ["geopotentialAnomaly", "buoyancyFrequency", "read_cnv", "profile"]
 __all__ += ["wild_edit", "window_filter", "read_hex", "bin_average", "split", "as_netcdf"]
 __all__ += ["low_pass", "align", "cell_thermal_mass", "loop_edit", "write_cnv", "process"]
+__all__ += ["process_files", "cruise", "CastResult", "CastsFailed"]

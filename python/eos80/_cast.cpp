@@ -22,6 +22,7 @@
 #include "catalog.hpp"
 #include "catalogue.hpp"
 #include "clock.hpp"
+#include "files.hpp"
 #include "numbers.hpp"
 #include "options.hpp"
 #include "read/source.hpp"
@@ -32,6 +33,7 @@
 #include "text.hpp"
 #include "write/cf.hpp"
 #include "write/cnv.hpp"
+#include "write/cruise.hpp"
 #include "write/output.hpp"
 #include "write/writer.hpp"
 
@@ -778,6 +780,463 @@ PyObject *write_cnv(PyObject * /*module*/, PyObject *args) {
   return none();
 }
 
+// The command a face runs: "profile" (derives) or "process".
+cast::Command command_named(const char *command) {
+  return std::string_view(command) == "process" ? cast::kProcess : cast::kProfile;
+}
+
+// clock() -> int: the run's instant in seconds since 1970, SOURCE_DATE_EPOCH
+// where it is set; ValueError where it is not seconds.
+PyObject *clock(PyObject * /*module*/, PyObject * /*args*/) {
+  std::time_t now = 0;
+  if (auto bad = cast::read_clock(now)) {
+    PyErr_SetString(PyExc_ValueError, bad->c_str());
+    return nullptr;
+  }
+  return PyLong_FromLongLong(static_cast<long long>(now));
+}
+
+// A list of str as strings; false with the error set.
+bool string_list(PyObject *list, std::vector<std::string> &out, bool paths = false) {
+  PyObject *seq = PySequence_Fast(list, "a sequence of str");
+  if (seq == nullptr) return false;
+  for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(seq); ++i) {
+    PyObject *item = PySequence_Fast_GET_ITEM(seq, i);
+    PyObject *bytes = nullptr;
+    if (paths ? PyUnicode_FSConverter(item, &bytes) == 0
+              : (bytes = PyUnicode_AsUTF8String(item)) == nullptr) {
+      Py_DECREF(seq);
+      return false;
+    }
+    out.emplace_back(PyBytes_AS_STRING(bytes), static_cast<std::size_t>(PyBytes_GET_SIZE(bytes)));
+    Py_DECREF(bytes);
+  }
+  Py_DECREF(seq);
+  return true;
+}
+
+// A 1-D array of the values.
+PyObject *vector(const std::vector<double> &values) {
+  npy_intp n = static_cast<npy_intp>(values.size());
+  PyObject *a = PyArray_SimpleNew(1, &n, NPY_DOUBLE);
+  if (a != nullptr && n > 0)
+    std::memcpy(PyArray_DATA(reinterpret_cast<PyArrayObject *>(a)), values.data(),
+                values.size() * sizeof(double));
+  return a;
+}
+
+// A list of int.
+template <class Indices>
+PyObject *index_list(const Indices &indices) {
+  PyObject *out = PyList_New(static_cast<Py_ssize_t>(indices.size()));
+  for (std::size_t i = 0; out != nullptr && i < indices.size(); ++i) {
+    PyObject *k = PyLong_FromSize_t(static_cast<std::size_t>(indices[i]));
+    if (k == nullptr) {
+      Py_DECREF(out);
+      return nullptr;
+    }
+    PyList_SET_ITEM(out, static_cast<Py_ssize_t>(i), k);
+  }
+  return out;
+}
+
+PyObject *fs_text(const std::string &s) {
+  return PyUnicode_DecodeFSDefaultAndSize(s.data(), static_cast<Py_ssize_t>(s.size()));
+}
+
+// check(options, command): the options as a run of the command ("process"
+// or "profile") checks them; ValueError naming the keyword.
+PyObject *check(PyObject * /*module*/, PyObject *args) {
+  PyObject *options = Py_None;
+  const char *command = "process";
+  if (!PyArg_ParseTuple(args, "Os:check", &options, &command)) return nullptr;
+  cast::Settings settings;
+  settings.command = command_named(command);
+  if (!settings_of(options, settings)) return nullptr;
+  return none();
+}
+
+// outputs(inputs, options, command) -> [(output, refusal or None)]: where
+// each cast goes in the options' output_dir, as --output-dir names it, and
+// why it may not go there (an input before it goes there already). The
+// options are checked as a run checks them (ValueError).
+PyObject *outputs(PyObject * /*module*/, PyObject *args) {
+  PyObject *inputs_obj = nullptr, *options = Py_None;
+  const char *command = "process";
+  if (!PyArg_ParseTuple(args, "OOs:outputs", &inputs_obj, &options, &command)) return nullptr;
+  cast::Settings settings;
+  settings.command = command_named(command);
+  std::vector<std::string> inputs;
+  if (!string_list(inputs_obj, inputs, true) || !settings_of(options, settings)) return nullptr;
+  const std::string &dir = settings.get<cast::OutputSettings>().output_dir;
+  const char *extension = cast::output_format(settings).extension;
+  std::vector<std::string> outs(inputs.size());
+  for (std::size_t i = 0; i < inputs.size(); ++i) outs[i] = cast::output_in(dir, inputs[i], extension);
+  PyObject *out = PyList_New(0);
+  for (std::size_t i = 0; out != nullptr && i < inputs.size(); ++i) {
+    const auto refused = cast::written_already(inputs, outs, i);
+    if (!append(out, Py_BuildValue("(NN)", fs_text(outs[i]), refused ? text(*refused) : none()))) {
+      Py_DECREF(out);
+      return nullptr;
+    }
+  }
+  return out;
+}
+
+// What a run of a cast file said: its notes, its error (None for none),
+// its exit status and the rows it wrote.
+PyObject *file_run(const cast::FileRun &run) {
+  return Py_BuildValue("{sNsNsisl}", "notes", strings(run.notes), "error",
+                       run.error.empty() ? none() : text(run.error), "status", run.status, "rows",
+                       run.rows);
+}
+
+// Settings of a face's run of files: the options, the command, the run's
+// clock and the call that the NetCDF history ends with.
+bool file_settings(PyObject *options, const char *command, long long clock, const char *call,
+                   cast::Settings &settings) {
+  settings.command = command_named(command);
+  if (!settings_of(options, settings)) return false;
+  settings.clock = static_cast<std::time_t>(clock);
+  settings.command_line = call;
+  return true;
+}
+
+// reduce_file(input, output, options, command, clock, call) -> dict: the
+// cast file into its file in the options' output_dir (made when it is not
+// there), as `seawater process|profile --output-dir` writes it (file_run).
+// The GIL is released while the cast is reduced.
+PyObject *reduce_file(PyObject * /*module*/, PyObject *args) {
+  PyObject *input_obj = nullptr, *output_obj = nullptr, *options = Py_None;
+  const char *command = "process", *call = "";
+  long long clock = 0;
+  if (!PyArg_ParseTuple(args, "O&O&OsLs:reduce_file", PyUnicode_FSConverter, &input_obj,
+                        PyUnicode_FSConverter, &output_obj, &options, &command, &clock, &call))
+    return nullptr;
+  const std::string input = PyBytes_AS_STRING(input_obj), output = PyBytes_AS_STRING(output_obj);
+  Py_DECREF(input_obj);
+  Py_DECREF(output_obj);
+  cast::Settings settings;
+  if (!file_settings(options, command, clock, call, settings)) return nullptr;
+  cast::FileRun run;
+  Py_BEGIN_ALLOW_THREADS;
+  const auto refused = cast::make_output_dir(settings.get<cast::OutputSettings>().output_dir);
+  run = refused ? *refused : cast::reduce_file(input, output, settings, nullptr, true);
+  Py_END_ALLOW_THREADS;
+  return file_run(run);
+}
+
+// A cast's run as a cast of a cruise whose file is made elsewhere: its
+// plan, what the file says of it, and its written columns' values, every
+// row.
+class CruisePart final : public cast::CruiseMember {
+ public:
+  using CruiseMember::CruiseMember;
+  void begin(const cast::Context & /*ctx*/) override {}
+
+  // The written columns.
+  std::size_t width() const { return columns().size(); }
+
+  cast::CastInfo info;
+  cast::CfPlan plan;
+  std::vector<double> values;  // row after row, a value of each written column
+
+ private:
+  std::optional<std::string> join(const cast::Context & /*ctx*/, const cast::CastInfo &i,
+                                  const cast::CfPlan &p) override {
+    info = i;
+    plan = p;
+    return std::nullopt;
+  }
+  void take(const cast::Scan &scan) override {
+    for (const std::size_t c : columns()) values.push_back(scan.v[c]);
+  }
+};
+
+PyObject *attribute_list(const std::vector<cast::Attribute> &list) {
+  PyObject *out = PyList_New(0);
+  for (const cast::Attribute &a : list)
+    if (out == nullptr || !append(out, Py_BuildValue("(NNdN)", text(a.name), text(a.text), a.number,
+                                                     PyBool_FromLong(a.is_number)))) {
+      Py_XDECREF(out);
+      return nullptr;
+    }
+  return out;
+}
+
+bool attributes_from(PyObject *list, std::vector<cast::Attribute> &out) {
+  PyObject *seq = PySequence_Fast(list, "attributes must be a list");
+  if (seq == nullptr) return false;
+  bool ok = true;
+  for (Py_ssize_t i = 0; ok && i < PySequence_Fast_GET_SIZE(seq); ++i) {
+    const char *name = nullptr, *value = nullptr;
+    int is_number = 0;
+    cast::Attribute a;
+    ok = PyArg_ParseTuple(PySequence_Fast_GET_ITEM(seq, i), "ssdp", &name, &value, &a.number,
+                          &is_number) != 0;
+    if (!ok) break;
+    a.name = name;
+    a.text = value;
+    a.is_number = is_number != 0;
+    out.push_back(std::move(a));
+  }
+  Py_DECREF(seq);
+  return ok;
+}
+
+constexpr cast::CfVariable::Type kTypes[] = {cast::CfVariable::Type::number,
+                                             cast::CfVariable::Type::integer,
+                                             cast::CfVariable::Type::text};
+
+// A cast's plan as a cruise reads it (join), and back: the vertical, what
+// it lacks for a CF profile, and each variable (name, written column or
+// not, type, coordinate, fill, attributes, value, text).
+PyObject *plan_object(const cast::CfPlan &plan) {
+  PyObject *vars = PyList_New(0);
+  for (const cast::CfVariable &v : plan.variables) {
+    const int type = static_cast<int>(
+        std::find(std::begin(kTypes), std::end(kTypes), v.type) - std::begin(kTypes));
+    if (vars == nullptr ||
+        !append(vars, Py_BuildValue("(NNiNNNdN)", text(v.name),
+                                    PyBool_FromLong(v.column != cast::no_column), type,
+                                    PyBool_FromLong(v.coordinate), PyBool_FromLong(v.fill),
+                                    attribute_list(v.attributes), v.value, text(v.text)))) {
+      Py_XDECREF(vars);
+      return nullptr;
+    }
+  }
+  return Py_BuildValue("{sNsNsN}", "vertical", text(plan.vertical), "missing",
+                       strings(plan.missing), "variables", vars);
+}
+
+bool plan_from(PyObject *dict, cast::CfPlan &plan) {
+  PyObject *missing = PyDict_GetItemString(dict, "missing");
+  PyObject *vars = PyDict_GetItemString(dict, "variables");
+  if (!text_item(dict, "vertical", plan.vertical) || missing == nullptr || vars == nullptr ||
+      !string_list(missing, plan.missing)) {
+    if (!PyErr_Occurred()) PyErr_SetString(PyExc_ValueError, "not a cast's plan");
+    return false;
+  }
+  PyObject *seq = PySequence_Fast(vars, "variables must be a list");
+  if (seq == nullptr) return false;
+  bool ok = true;
+  std::size_t written = 0;
+  for (Py_ssize_t i = 0; ok && i < PySequence_Fast_GET_SIZE(seq); ++i) {
+    const char *name = nullptr, *value_text = nullptr;
+    int column = 0, type = 0, coordinate = 0, fill = 0;
+    PyObject *attrs = nullptr;
+    cast::CfVariable v;
+    ok = PyArg_ParseTuple(PySequence_Fast_GET_ITEM(seq, i), "spippOds", &name, &column, &type,
+                          &coordinate, &fill, &attrs, &v.value, &value_text) != 0 &&
+         attributes_from(attrs, v.attributes);
+    if (!ok) break;
+    if (type < 0 || type > 2) {
+      PyErr_SetString(PyExc_ValueError, "not a variable's type");
+      ok = false;
+      break;
+    }
+    v.name = name;
+    v.column = column != 0 ? written++ : cast::no_column;
+    v.type = kTypes[type];
+    v.coordinate = coordinate != 0;
+    v.fill = fill != 0;
+    v.text = value_text;
+    plan.variables.push_back(std::move(v));
+  }
+  Py_DECREF(seq);
+  return ok;
+}
+
+// cruise_part(input, options, clock) -> dict: the cast file reduced as a
+// cast of `seawater profile ... --output cruise.nc` (file_run), with what
+// the cruise needs of it: "info" (its name, history, instrument), "plan"
+// (plan_object), "values" (each written column's rows, an array of
+// columns), and "centres" (for casts of pressure or depth bins, each row's
+// bin centre; else None). The GIL is released while it is reduced.
+PyObject *cruise_part(PyObject * /*module*/, PyObject *args) {
+  PyObject *input_obj = nullptr, *options = Py_None;
+  long long clock = 0;
+  if (!PyArg_ParseTuple(args, "O&OL:cruise_part", PyUnicode_FSConverter, &input_obj, &options,
+                        &clock))
+    return nullptr;
+  const std::string input = PyBytes_AS_STRING(input_obj);
+  Py_DECREF(input_obj);
+  cast::Settings settings;
+  if (!file_settings(options, "profile", clock, "", settings)) return nullptr;
+  CruisePart part(settings, input);
+  cast::FileRun run;
+  Py_BEGIN_ALLOW_THREADS;
+  run = cast::reduce_file(input, "", settings, &part);
+  Py_END_ALLOW_THREADS;
+  PyObject *out = file_run(run);
+  if (out == nullptr || !run.error.empty()) return out;
+  const std::size_t w = part.width(), n = w == 0 ? 0 : part.values.size() / w;
+  // Column after column: each variable's rows in one piece.
+  std::vector<double> columns(part.values.size());
+  for (std::size_t r = 0; r < n; ++r)
+    for (std::size_t k = 0; k < w; ++k) columns[k * n + r] = part.values[r * w + k];
+  PyObject *centres = none();
+  if (cast::cruise_holds(settings)) {
+    std::size_t k = 0;
+    for (const cast::CfVariable &v : part.plan.variables) {
+      if (v.column == cast::no_column) continue;
+      if (v.name == part.plan.vertical) {
+        Py_DECREF(centres);
+        centres = vector(std::vector<double>(columns.begin() + static_cast<long>(k * n),
+                                             columns.begin() + static_cast<long>((k + 1) * n)));
+        break;
+      }
+      ++k;
+    }
+  }
+  const bool ok =
+      put(out, "info",
+          Py_BuildValue("{sNsNsN}", "name", text(part.info.name), "history",
+                        strings(part.info.history), "instrument", text(part.info.instrument))) &&
+      put(out, "plan", plan_object(part.plan)) &&
+      put(out, "values", matrix(columns, static_cast<npy_intp>(w), static_cast<npy_intp>(n))) &&
+      put(out, "centres", centres);
+  if (!ok) {
+    Py_DECREF(out);
+    return nullptr;
+  }
+  return out;
+}
+
+const char *kind_name(cast::CruiseVariable::Kind kind) {
+  switch (kind) {
+    case cast::CruiseVariable::Kind::centres:
+      return "centres";
+    case cast::CruiseVariable::Kind::profile:
+      return "profile";
+    case cast::CruiseVariable::Kind::row_size:
+      return "row_size";
+    case cast::CruiseVariable::Kind::column:
+      break;
+  }
+  return "column";
+}
+
+// cruise_layout(casts, parts, options, clock, call) -> dict: the file of
+// the cruise of those casts (their names as given), from what
+// cruise_part gave of each ("info", "plan", "values"' rows, "centres"), as
+// `seawater profile ... --output cruise.nc` lays it out, its history ending
+// in the call: its "dimensions" [(name, length, unlimited)], its
+// "variables" in the file's order [(kind, index, name, dims, type, fill,
+// attributes, coordinates, missing)], "globals", each cast's "members"
+// (the cruise's variable of each of its written columns), "bins" (binned:
+// each cast's rows' places on the centres; else None), "centres", the
+// profiles' "names" and their "latitude", "longitude" and "time" (NaN
+// where a cast has none). A cast that cannot join the others is a
+// ValueError naming it.
+PyObject *cruise_layout(PyObject * /*module*/, PyObject *args) {
+  PyObject *casts_obj = nullptr, *parts = nullptr, *options = Py_None;
+  long long clock = 0;
+  const char *call = "";
+  if (!PyArg_ParseTuple(args, "OOOLs:cruise_layout", &casts_obj, &parts, &options, &clock, &call))
+    return nullptr;
+  cast::Settings settings;
+  std::vector<std::string> casts;
+  if (!string_list(casts_obj, casts, true) ||
+      !file_settings(options, "profile", clock, call, settings))
+    return nullptr;
+  cast::CruiseLayout layout(settings, casts);
+  layout.set_clock(static_cast<std::time_t>(clock));
+  PyObject *seq = PySequence_Fast(parts, "parts must be a list");
+  if (seq == nullptr) return nullptr;
+  std::unique_ptr<PyObject, void (*)(PyObject *)> hold(seq, [](PyObject *o) { Py_DECREF(o); });
+  if (static_cast<std::size_t>(PySequence_Fast_GET_SIZE(seq)) != casts.size()) {
+    PyErr_SetString(PyExc_ValueError, "one part for each cast");
+    return nullptr;
+  }
+  for (std::size_t i = 0; i < casts.size(); ++i) {
+    PyObject *part = PySequence_Fast_GET_ITEM(seq, static_cast<Py_ssize_t>(i));
+    PyObject *info_obj = PyDict_Check(part) ? PyDict_GetItemString(part, "info") : nullptr;
+    PyObject *plan_obj = PyDict_Check(part) ? PyDict_GetItemString(part, "plan") : nullptr;
+    PyObject *count_obj = PyDict_Check(part) ? PyDict_GetItemString(part, "rows") : nullptr;
+    if (info_obj == nullptr || plan_obj == nullptr || count_obj == nullptr) {
+      PyErr_SetString(PyExc_ValueError, "not a cast's part");
+      return nullptr;
+    }
+    cast::CastInfo info;
+    cast::CfPlan plan;
+    PyObject *history = PyDict_GetItemString(info_obj, "history");
+    if (!text_item(info_obj, "name", info.name) ||
+        !text_item(info_obj, "instrument", info.instrument) ||
+        (history != nullptr && !string_list(history, info.history)) || !plan_from(plan_obj, plan))
+      return nullptr;
+    if (auto why = layout.join(i, info, plan)) {
+      PyErr_SetString(PyExc_ValueError,
+                      cast::format_error(casts[i] == "-" ? "<stdin>" : casts[i],
+                                         cast::Error{0, "", *why})
+                          .c_str());
+      return nullptr;
+    }
+    cast::CruiseProfile &p = layout.profile(i);
+    p.count = PyLong_AsSize_t(count_obj);
+    if (PyErr_Occurred()) return nullptr;
+    PyObject *centres = PyDict_GetItemString(part, "centres");
+    if (centres != nullptr && centres != Py_None) {
+      auto *a = reinterpret_cast<PyArrayObject *>(
+          PyArray_FROMANY(centres, NPY_DOUBLE, 1, 2, NPY_ARRAY_IN_ARRAY));
+      if (a == nullptr) return nullptr;
+      const auto *v = static_cast<const double *>(PyArray_DATA(a));
+      p.centres.assign(v, v + PyArray_SIZE(a));
+      Py_DECREF(a);
+    }
+    if (layout.held() && p.centres.size() != p.count) {
+      PyErr_SetString(PyExc_ValueError, "a part of bins needs each row's centre");
+      return nullptr;
+    }
+  }
+  layout.finish();
+
+  PyObject *dims = PyList_New(0);
+  for (const cast::CruiseDimension &d : layout.dimensions())
+    if (dims == nullptr || !append(dims, Py_BuildValue("(NnN)", text(d.name),
+                                                       static_cast<Py_ssize_t>(d.length),
+                                                       PyBool_FromLong(d.unlimited)))) {
+      Py_XDECREF(dims);
+      return nullptr;
+    }
+  PyObject *vars = PyList_New(0);
+  for (const cast::CruiseVariable &v : layout.file())
+    if (vars == nullptr ||
+        !append(vars, Py_BuildValue("(snNNsNNNd)", kind_name(v.kind),
+                                    static_cast<Py_ssize_t>(v.index), text(v.v.name),
+                                    strings(v.dims), type_name(v.v.type), PyBool_FromLong(v.v.fill),
+                                    attributes(v.v.attributes), text(v.coordinates),
+                                    layout.missing(v.v)))) {
+      Py_XDECREF(vars);
+      Py_XDECREF(dims);
+      return nullptr;
+    }
+  PyObject *members = PyList_New(0), *bins = layout.binned() ? PyList_New(0) : none();
+  std::vector<std::string> names;
+  for (const cast::CruiseProfile &p : layout.profiles()) {
+    names.push_back(p.name);
+    if (members == nullptr || !append(members, index_list(p.vars))) {
+      Py_XDECREF(members);
+      return nullptr;
+    }
+    if (!layout.binned()) continue;
+    std::vector<std::size_t> places(p.centres.size());
+    std::transform(p.centres.begin(), p.centres.end(), places.begin(),
+                   [&](double c) { return layout.bin_of(c); });
+    if (!append(bins, index_list(places))) return nullptr;
+  }
+  auto profile = [&](const char *name) {
+    std::vector<double> v = layout.profile_values(name);
+    std::replace(v.begin(), v.end(), cast::cf_fill, std::numeric_limits<double>::quiet_NaN());
+    return vector(v);
+  };
+  return Py_BuildValue("{sNsNsNsNsNsNsNsNsNsN}", "dimensions", dims, "variables", vars, "globals",
+                       attributes(layout.globals()), "members", members, "bins", bins, "centres",
+                       vector(layout.centres()), "names",
+                       strings(names), "latitude", profile("latitude"), "longitude",
+                       profile("longitude"), "time", profile("time"));
+}
+
 // derived_columns() -> [(name, unit, long_name, standard_name, definition)]:
 // the table of derived columns, every one.
 PyObject *derived_columns(PyObject * /*module*/, PyObject * /*args*/) {
@@ -829,8 +1288,8 @@ PyObject *inputs(PyObject * /*module*/, PyObject *args) {
                        "temperature_scale", scale);
 }
 
-// options() -> [(keyword, kind, help, [choices])]: the table of options the
-// Python functions take.
+// options() -> [(keyword, kind, help, [choices], value form, process's,
+// profile's)]: the table of options the Python functions take.
 PyObject *option_table(PyObject * /*module*/, PyObject * /*args*/) {
   PyObject *out = PyList_New(0);
   if (out == nullptr) return nullptr;
@@ -839,9 +1298,10 @@ PyObject *option_table(PyObject * /*module*/, PyObject * /*args*/) {
     std::vector<std::string> choices;
     for (const cast::Choice &c : o.choices)
       if (c.shown) choices.emplace_back(c.name);
-    PyObject *row = Py_BuildValue("(NiNNNO)", text(cast::keyword(o)), static_cast<int>(o.kind),
+    PyObject *row = Py_BuildValue("(NiNNNOO)", text(cast::keyword(o)), static_cast<int>(o.kind),
                                   text(o.help), strings(choices), text(o.value_name),
-                                  (o.commands & cast::kProcess) != 0 ? Py_True : Py_False);
+                                  (o.commands & cast::kProcess) != 0 ? Py_True : Py_False,
+                                  (o.commands & cast::kProfile) != 0 ? Py_True : Py_False);
     if (!append(out, row)) {
       Py_DECREF(out);
       return nullptr;
@@ -1004,6 +1464,19 @@ PyMethodDef kMethods[] = {
     {"reduce", reduce, METH_VARARGS,
      "reduce(columns, values, format, header, options, command, call) -> dict: the reduction, "
      "and the NetCDF names and attributes of its columns."},
+    {"clock", clock, METH_NOARGS,
+     "clock() -> int: the run's instant (SOURCE_DATE_EPOCH where it is set)."},
+    {"check", check, METH_VARARGS,
+     "check(options, command): the options checked as a run of the command checks them."},
+    {"outputs", outputs, METH_VARARGS,
+     "outputs(inputs, options, command) -> [(output, refusal)]: each cast's file in output_dir."},
+    {"reduce_file", reduce_file, METH_VARARGS,
+     "reduce_file(input, output, options, command, clock, call) -> dict: a cast file into its "
+     "file, as seawater process|profile --output-dir writes it."},
+    {"cruise_part", cruise_part, METH_VARARGS,
+     "cruise_part(input, options, clock) -> dict: a cast file reduced as a cast of a cruise."},
+    {"cruise_layout", cruise_layout, METH_VARARGS,
+     "cruise_layout(casts, parts, options, clock, call) -> dict: the cruise file of the parts."},
     {"write_cnv", write_cnv, METH_VARARGS,
      "write_cnv(columns, values, header, path): a .cnv file, as seawater process writes it."},
     {nullptr, nullptr, 0, nullptr}};
