@@ -45,7 +45,9 @@ def signature(name):
         m = re.fullmatch(rf"{name}\((.*)\)", inspect.cleandoc(f.__doc__).split("\n\n")[1])
         assert m, f"{name}: no signature line in its docstring"
         return m.group(1)
-    return str(inspect.signature(f))[1:-1]
+    # A class by its constructor, without the "-> None" of its __init__.
+    sig = inspect.signature(f).replace(return_annotation=inspect.Signature.empty)
+    return str(sig)[1:-1]
 
 
 def words(text):

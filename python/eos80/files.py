@@ -165,8 +165,8 @@ def process_files(paths, *, output_dir=None, output_format="cnv", xmlcon=None, c
     into place when the whole cast is written: the same bytes as the
     command's (a NetCDF file's history ends in the call instead of the
     command line). OUTPUT_DIR is made where it does not exist. The keywords are
-    `seawater process`'s options, as eos80.process takes them (`loop_edit=
-    0.25`, `bin=1`); `derive=True` adds the derived columns, which is
+    `seawater process`'s options, as eos80.process takes them
+    (`loop_edit=0.25`, `bin=1`); `derive=True` adds the derived columns, which is
     `seawater profile`'s reduction (profile is process --derive);
     `xmlcon` is the calibration of every .hex among them. The run's clock
     (SOURCE_DATE_EPOCH where it is set) is the client's, one instant for
@@ -306,8 +306,8 @@ def cruise(paths, *, xmlcon=None, client=None, **options):
 
     The values are not gathered: on a cluster each cast's stay on the
     worker that reduced it, and the Dataset's variables are dask arrays of
-    them, one chunk a cast (write it with dask.config.set(scheduler=
-    "threads") on Debian 12, whose xarray cannot write with the distributed
+    them, one chunk a cast (write it with
+    `dask.config.set(scheduler="threads")` on Debian 12, whose xarray cannot write with the distributed
     scheduler's locks: each cast's columns are fetched as they are
     written); without a client they are read from files of the temporary
     directory as they are needed (dask arrays where dask is installed, else
