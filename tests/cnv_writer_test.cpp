@@ -239,11 +239,11 @@ TEST_F(Tool, CsvNumbersFitTheirFieldWithASpaceBefore) {
             " 1234567.89       10.5    35.0625\n");
 }
 
-// A column wider than the vendor's 11 characters, the first one too (a
-// file another program wrote, 12 to a field): its rows keep their width,
-// and its span, which the file states wrongly and the copy works out
-// again, is right-aligned in one character less, as the vendor's span of
-// its 12-character flag is.
+// A column wider than the vendor's 11 characters, the first one or one
+// after it (a file another program wrote, 12 to a field): its rows keep
+// their width, and its span, which the file states wrongly and the copy
+// works out again, is right-aligned in one character less, as the
+// vendor's span of its 12-character flag is.
 TEST_F(Tool, AWiderFirstColumnKeepsItsWidth) {
   const std::string header =
       "* Sea-Bird SBE 9 Data File:\n"
@@ -266,6 +266,22 @@ TEST_F(Tool, AWiderFirstColumnKeepsItsWidth) {
   const Outcome r = run("process wide.cnv");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, header + "# span 0 =       1.000,       2.000\n" + rest);
+
+  // The same of the second column: its field is the 12 characters from
+  // the end of the first one.
+  const std::string spans = "# span 0 =      1.000,      2.000\n";
+  const std::string after =
+      "# span 2 =   4.900000,   5.000000\n"
+      "# interval = seconds: 0.25\n"
+      "# bad_flag = -9.990e-29\n"
+      "# file_type = ascii\n"
+      "*END*\n"
+      "      1.000     20.0000   5.000000\n"
+      "      2.000     19.0000   4.900000\n";
+  file("second.cnv", header + spans + "# span 1 =    10.0000,    30.0000\n" + after);
+  const Outcome second = run("process second.cnv");
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(second.out, header + spans + "# span 1 =     19.0000,     20.0000\n" + after);
 }
 
 // The rows reach a pipe to the last byte, the header first: 20389 rows of
