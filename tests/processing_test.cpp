@@ -460,6 +460,15 @@ TEST_F(Tool, LoopEditByHand) {
            // m/s, the mean speed D = 4 m/s); scan 2 is deeper than scan 0,
            // the last good one; scan 3, the deepest, is a one-scan upcast.
            {"--loop-edit 0%,0.25,0.1", "0.25", {"1.000", "2.000", "1.900", "3.000"}, "GBGB"},
+           // A window of 3 scans: scans 1 and 2 (from n - 2 = 1, before n)
+           // take the mean speed from scan 0, D = 1 / (1 * 0.25) = 4 and
+           // 1.1 / (2 * 0.25) = 2.2 m/s; their velocity 0.4 (the step of
+           // 0.1 dbar) is below half of it. Scan 3: D = 2.1 / 0.75 = 2.8,
+           // v = 4 passes.
+           {"--loop-edit 50%,0.75,0.1",
+            "0.25",
+            {"1.000", "2.000", "2.100", "3.100", "4.100"},
+            "GBBGB"},
            // The first scan deeper than the soak's depths is the deepest:
            // the downcast is the one scan before it, the rest upcast.
            {"--loop-edit 0.1 --surface-soak 1,3",
@@ -473,7 +482,16 @@ TEST_F(Tool, LoopEditByHand) {
            {"--loop-edit 0.1 --surface-soak 1,3",
             "0.25",
             {"1.500", "2.000", "2.500", "3.500", "4.000"},
-            "GGGGB"}}) {
+            "GGGGB"},
+           // Six scans in the soak, then down to 4 dbar: the first deeper
+           // than 1 dbar is scan 6, the shallowest of 6 and 7 (before
+           // scan 8 passes 3 dbar) too; the downcast runs from scan 5 to
+           // the deepest, scan 9, and the rest is upcast.
+           {"--loop-edit 0.1 --surface-soak 1,3",
+            "0.25",
+            {"0.200", "0.400", "0.500", "0.600", "0.800", "0.900", "1.500", "2.500", "3.500",
+             "4.000", "3.000", "2.000"},
+            "BBBBBGGGGGGG"}}) {
     SCOPED_TRACE(c.options);
     Texts data;
     for (const std::string &p : c.pressures) data.push_back("      " + p + "  0.000e+00");
