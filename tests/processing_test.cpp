@@ -633,6 +633,26 @@ TEST_F(Tool, TheChainIntoBins) {
   EXPECT_EQ(rows(out).size(), 17u);
 }
 
+// Split right after a window that reaches two scans ahead: at the end of
+// the cast the window hands on its last two scans at once, the deepest
+// (downcast, kept) then the one after it (upcast, left out). The
+// downcast is every scan to the deepest, as Split on the filtered file.
+TEST_F(Tool, SplitKeepsTheDeepestHandedOnWithTheScanAfterIt) {
+  Texts data;
+  for (const char *p : {"1.000", "2.000", "3.000", "4.000", "5.000", "4.500"})
+    data.push_back("      " + std::string(p) + "    10.0000");
+  file("in.cnv", cnv({kP, kT}, data));
+  const Outcome r = run("process in.cnv --window-filter t090C=boxcar,5 --cast down");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(column_of(r.out, 0), (Texts{"1.000", "2.000", "3.000", "4.000", "5.000"}));
+  EXPECT_EQ(column_of(r.out, 1), Texts(5, "10.0000"));
+  const Outcome steps = shell(
+      "@tool@ process in.cnv --window-filter t090C=boxcar,5 -o w.cnv && "
+      "@tool@ process w.cnv --cast down");
+  ASSERT_EQ(steps.status, 0) << steps.err;
+  EXPECT_EQ(rows(r.out), rows(steps.out));
+}
+
 // profile takes the same steps and runs them before it derives: its
 // pressure is the filtered one, its salinity from the corrected
 // conductivity.
