@@ -991,6 +991,11 @@ TEST(HexErrors, EachNamesFileLineAndWhatWasExpected) {
          return x + "\n</SBE_InstrumentConfiguration>\n";
        }(),
        "cal.xmlcon: line 2: not well-formed XML: too many elements"},
+      {"a .cnv cut before its *END*", header_19plus() + scan,
+       "* Sea-Bird SBE19plus Data File:\n# nquan = 1\n# name 0 = prdM: Pressure [db]\n"
+       "# <Sensors count=\"1\" >\n#   <sensor Channel=\"1\" >\n#   </sensor>\n# </Sensors>\n"
+       "# file_type = ascii\n",
+       "cal.xmlcon: line 8: a .cnv header with no *END* line"},
       {"a .cnv with no sensor list", header_19plus() + scan,
        "* Sea-Bird SBE19plus Data File:\n# nquan = 1\n# name 0 = prdM: Pressure [db]\n"
        "# file_type = ascii\n*END*\n",
