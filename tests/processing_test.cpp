@@ -823,6 +823,20 @@ TEST_F(Tool, DerivedColumnsHaveTheVendorsNamesInCnv) {
   EXPECT_NE(head.find(",salinity,density,"), std::string::npos) << head;
 }
 
+// An IPTS-68 temperature in: the potential temperature is the vendor's
+// potemp068C, its name line on the same scale.
+TEST_F(Tool, DerivedPotentialTemperatureOfAnIpts68Input) {
+  file("in.cnv",
+       cnv({kP, "t068C: Temperature [IPTS-68, deg C]", kC}, {"      1.000    10.0000   4.000000"}));
+  const Outcome r = run("process --derive in.cnv --latitude 0");
+  ASSERT_EQ(r.status, 0) << r.err;
+  Texts names;
+  for (const std::string &l : header(r.out))
+    if (starts(l, "# name ") && l.find("potemp") != std::string::npos)
+      names.push_back(l.substr(l.find(" = ") + 3));
+  EXPECT_EQ(names, (Texts{"potemp068C: Potential Temperature [ITS-68, deg C]"}));
+}
+
 // A name the file has already stays the file's: the 19plus file's own
 // sal00 is kept, and the derived salinity is written under ours; the
 // secondary sensor pair's are sal11, potemp190C, ...
