@@ -310,4 +310,34 @@ TEST_F(Tool, CnvRowsThroughAPipeToTheLastByte) {
   }
 }
 
+// A file of its own (--output) takes the rows first and the header before
+// them at the end; a header that ends longer than it began (nvalues 1
+// written anew as 61681, four digits more) moves the rows up, in chunks of
+// 1 MiB from the end: 61681 rows of one 16-character field are 2^20 + 1
+// bytes, the last chunk one byte.
+TEST_F(Tool, CnvRowsMovedUpForALongerHeaderToTheLastByte) {
+  const int n = 61681;
+  std::string rows;
+  char row[64];
+  for (int i = 1; i <= n; ++i) {
+    std::snprintf(row, sizeof row, "%16.3f\n", static_cast<double>(i));
+    rows += row;
+  }
+  ASSERT_EQ(rows.size(), (1u << 20) + 1u);
+  file("wide.cnv",
+       "* Sea-Bird SBE 9 Data File:\n# nquan = 1\n# nvalues = 1\n# units = specified\n"
+       "# name 0 = prDM: Pressure, Digiquartz [db]\n# bad_flag = -9.990e-29\n"
+       "# file_type = ascii\n*END*\n" +
+           rows);
+  const Outcome r = run("process wide.cnv --output out.cnv");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string out = slurp(dir_ / "out.cnv");
+  const std::size_t end = out.find("*END*\n");
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_NE(out.substr(0, end).find("# nvalues = 61681\n"), std::string::npos)
+      << out.substr(0, end);
+  EXPECT_TRUE(out.substr(end + 6) == rows)
+      << out.size() - end - 6 << " bytes of rows, not " << rows.size();
+}
+
 }  // namespace
