@@ -464,7 +464,7 @@ TEST_F(Tool, LoopEditByHand) {
            // take the mean speed from scan 0, D = 1 / (1 * 0.25) = 4 and
            // 1.1 / (2 * 0.25) = 2.2 m/s; their velocity 0.4 (the step of
            // 0.1 dbar) is below half of it. Scan 3: D = 2.1 / 0.75 = 2.8,
-           // v = 4 passes.
+           // v = 4 passes; scan 4, the deepest, is a one-scan upcast.
            {"--loop-edit 50%,0.75,0.1",
             "0.25",
             {"1.000", "2.000", "2.100", "3.100", "4.100"},
