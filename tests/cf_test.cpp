@@ -157,16 +157,19 @@ TEST(CfTime, IsoSecondsSinceTheEpoch) {
   EXPECT_EQ(cast::iso_seconds("2008-08-28T12:33:46"),
             std::optional<double>((13879.0 + 240.0) * 86400.0 + 12 * 3600 + 33 * 60 + 46));
   EXPECT_EQ(cast::iso_seconds("1970-01-01T00:00:00"), std::optional<double>(0.0));
-  // 2000 is a leap year (400), 1900 was not (100).
+  // 2000 is a leap year (400), 1900 was not (100); so is 2400, not 2100
+  // or 2500 (the day count as Python's proleptic Gregorian datetime).
   EXPECT_EQ(cast::iso_seconds("2000-02-29T00:00:00"), std::optional<double>(951782400.0));
+  EXPECT_EQ(cast::iso_seconds("2400-02-29T00:00:00"), std::optional<double>(13574563200.0));
   EXPECT_EQ(cast::iso_seconds("1969-12-31T23:59:59"), std::optional<double>(-1.0));
   // March and February 2019 (not leap), about the turn of the year's count.
   EXPECT_EQ(cast::iso_seconds("2019-03-01T00:00:00"), std::optional<double>(1551398400.0));
   EXPECT_EQ(cast::iso_seconds("2019-02-28T23:59:59"), std::optional<double>(1551398399.0));
   for (const char *bad :
-       {"1900-02-29T00:00:00", "2009-02-29T00:00:00", "2008-13-01T00:00:00", "2008-04-31T00:00:00",
-        "2008-01-32T00:00:00", "2008-08-28T24:00:00", "2008-08-28 12:33:46", "Aug 28 2008 12:33:46",
-        "2008-08-28T12:33:4", "2008-08-2xT12:33:46", "2008-08-28T12:33:4x", ""})
+       {"1900-02-29T00:00:00", "2100-02-29T00:00:00", "2500-02-29T00:00:00", "2009-02-29T00:00:00",
+        "2008-13-01T00:00:00", "2008-04-31T00:00:00", "2008-01-32T00:00:00", "2008-08-28T24:00:00",
+        "2008-08-28 12:33:46", "Aug 28 2008 12:33:46", "2008-08-28T12:33:4", "2008-08-2xT12:33:46",
+        "2008-08-28T12:33:4x", ""})
     EXPECT_FALSE(cast::iso_seconds(bad).has_value()) << bad;
 }
 
@@ -188,6 +191,9 @@ TEST(CfCoordinate, StrictlyMonotonic) {
   const double rows[] = {1, 9, 2, 0, 3, 9};
   EXPECT_TRUE(cast::strictly_monotonic(rows, 3, 2));
   EXPECT_FALSE(cast::strictly_monotonic(rows + 1, 3, 2));
+  // 1, 3, 2: each step from the row before, not from the first.
+  const double turning[] = {1, 0, 3, 0, 2, 0};
+  EXPECT_FALSE(cast::strictly_monotonic(turning, 3, 2));
 }
 
 // A start time is the cast's, in UTC, only from the clocks the vendor

@@ -239,11 +239,11 @@ TEST_F(Tool, CsvNumbersFitTheirFieldWithASpaceBefore) {
             " 1234567.89       10.5    35.0625\n");
 }
 
-// A column wider than the vendor's 11 characters, the first one too (a
-// file another program wrote, 12 to a field): its rows keep their width,
-// and its span, which the file states wrongly and the copy works out
-// again, is right-aligned in one character less, as the vendor's span of
-// its 12-character flag is.
+// A column wider than the vendor's 11 characters, the first one or one
+// after it (a file another program wrote, 12 to a field): its rows keep
+// their width, and its span, which the file states wrongly and the copy
+// works out again, is right-aligned in one character less, as the
+// vendor's span of its 12-character flag is.
 TEST_F(Tool, AWiderFirstColumnKeepsItsWidth) {
   const std::string header =
       "* Sea-Bird SBE 9 Data File:\n"
@@ -266,6 +266,22 @@ TEST_F(Tool, AWiderFirstColumnKeepsItsWidth) {
   const Outcome r = run("process wide.cnv");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, header + "# span 0 =       1.000,       2.000\n" + rest);
+
+  // The same of the second column: its field is the 12 characters from
+  // the end of the first one.
+  const std::string spans = "# span 0 =      1.000,      2.000\n";
+  const std::string after =
+      "# span 2 =   4.900000,   5.000000\n"
+      "# interval = seconds: 0.25\n"
+      "# bad_flag = -9.990e-29\n"
+      "# file_type = ascii\n"
+      "*END*\n"
+      "      1.000     20.0000   5.000000\n"
+      "      2.000     19.0000   4.900000\n";
+  file("second.cnv", header + spans + "# span 1 =    10.0000,    30.0000\n" + after);
+  const Outcome second = run("process second.cnv");
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(second.out, header + spans + "# span 1 =     19.0000,     20.0000\n" + after);
 }
 
 // The rows reach a pipe to the last byte, the header first: 20389 rows of
@@ -292,6 +308,36 @@ TEST_F(Tool, CnvRowsThroughAPipeToTheLastByte) {
     EXPECT_TRUE(out.substr(end + 6) == rows)
         << out.size() - end - 6 << " bytes of rows, not " << rows.size();
   }
+}
+
+// A file of its own (--output) takes the rows first and the header before
+// them at the end; a header that ends longer than it began (nvalues 1
+// written anew as 61681, four digits more) moves the rows up, in chunks of
+// 1 MiB from the end: 61681 rows of one 16-character field are 2^20 + 1
+// bytes, the last chunk one byte.
+TEST_F(Tool, CnvRowsMovedUpForALongerHeaderToTheLastByte) {
+  const int n = 61681;
+  std::string rows;
+  char row[64];
+  for (int i = 1; i <= n; ++i) {
+    std::snprintf(row, sizeof row, "%16.3f\n", static_cast<double>(i));
+    rows += row;
+  }
+  ASSERT_EQ(rows.size(), (1u << 20) + 1u);
+  file("wide.cnv",
+       "* Sea-Bird SBE 9 Data File:\n# nquan = 1\n# nvalues = 1\n# units = specified\n"
+       "# name 0 = prDM: Pressure, Digiquartz [db]\n# bad_flag = -9.990e-29\n"
+       "# file_type = ascii\n*END*\n" +
+           rows);
+  const Outcome r = run("process wide.cnv --output out.cnv");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string out = slurp(dir_ / "out.cnv");
+  const std::size_t end = out.find("*END*\n");
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_NE(out.substr(0, end).find("# nvalues = 61681\n"), std::string::npos)
+      << out.substr(0, end);
+  EXPECT_TRUE(out.substr(end + 6) == rows)
+      << out.size() - end - 6 << " bytes of rows, not " << rows.size();
 }
 
 }  // namespace

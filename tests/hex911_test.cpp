@@ -151,7 +151,8 @@ TEST(Hex911Vendor, EveryValueOfTheVendorsColumnsAsPrinted) {
 }
 
 // The header the reader gives a writer: the vendor's own sensor list,
-// comments and all, line for line; its interval and start time.
+// comments and all, line for line; each column's name line as the
+// vendor's; its interval and start time.
 TEST(Hex911Vendor, SensorListIntervalAndStartTimeAsTheVendors) {
   const fs::path hex = vendor("g01mcan06c.hex"), xml = vendor("g01.xmlcon");
   const fs::path cnv = vendor("g01mcan06c.cnv.gz");
@@ -177,6 +178,26 @@ TEST(Hex911Vendor, SensorListIntervalAndStartTimeAsTheVendors) {
                            "# name 4 = prDM: Pressure, Digiquartz [db]",
                            "# name 13 = par: PAR/Irradiance, Biospherical/Licor"})
     EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+  // Every column the vendor's file has too is named as the vendor names it.
+  const auto definitions = [](const std::vector<std::string> &lines) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const std::string &l : lines) {
+      if (l.rfind("# name ", 0) != 0) continue;
+      const std::string d = l.substr(l.find(" = ") + 3);
+      out.emplace_back(d.substr(0, d.find(':')), d);
+    }
+    return out;
+  };
+  const auto vendors = definitions(theirs.header);
+  std::size_t named = 0;
+  for (const auto &[name, definition] : definitions(lines)) {
+    const auto v = std::find_if(vendors.begin(), vendors.end(),
+                                [&](const auto &x) { return x.first == name; });
+    if (v == vendors.end()) continue;
+    EXPECT_EQ(definition, v->second);
+    ++named;
+  }
+  EXPECT_EQ(named, 20u);
   EXPECT_EQ(r.header().start_time, "2012-07-11T14:25:43");
   EXPECT_EQ(r.header().interval, "seconds: 0.0416667");
   // The two oxygen sensors have no equation here; the surface PAR word none
@@ -1116,6 +1137,39 @@ TEST(Hex911, AnEmptySlotIsAFreeChannel) {
     ASSERT_NE(found, lines.end()) << "no line, or out of order: " << w;
     at = found;
   }
+}
+
+// A configuration indented with tabs (one edited by hand): each sensor's
+// element loses its first line's indentation, as with spaces, and keeps
+// the tabs of its inner lines beyond it.
+TEST(Hex911, ATabIndentedConfigurationListsItsSensorsAsIndented) {
+  const std::string spaced = xmlcon911();
+  std::string tabbed;  // each pair of leading spaces a tab
+  std::istringstream in(spaced);
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t n = line.find_first_not_of(' ');
+    tabbed += std::string(n / 2, '\t') + line.substr(n / 2 * 2) + "\n";
+  }
+  ASSERT_NE(tabbed.find("\n\t\t\t\t<"), std::string::npos);
+  Scratch dir;
+  const fs::path hex = dir.file("cast.hex", cast_of({Words{}}));
+  const Read a = read(hex, dir.file("spaced.xmlcon", spaced).string());
+  const Read b = read(hex, dir.file("tabbed.xmlcon", tabbed).string());
+  ASSERT_FALSE(a.error) << a.message;
+  ASSERT_FALSE(b.error) << b.message;
+  // The list with spaces, each element line's inner indentation as tabs.
+  std::vector<std::string> want;
+  for (const std::string &l : a.header().lines) {
+    if (l.rfind("#     ", 0) != 0) {
+      want.push_back(l);
+      continue;
+    }
+    const std::size_t n = l.find_first_not_of(' ', 6) - 6;
+    ASSERT_EQ(n % 2, 0u) << l;
+    want.push_back("#     " + std::string(n / 2, '\t') + l.substr(6 + n));
+  }
+  EXPECT_EQ(b.header().lines, want);
+  EXPECT_NE(std::find(want.begin(), want.end(), "#     \t<G>4.40000000e-003</G>"), want.end());
 }
 
 }  // namespace

@@ -519,6 +519,23 @@ TEST(HexSbe37, ConductivitySlopeAndOffsetAfterItsEquation) {
                    {11.88220291090574, 4.056837579412981, 129.5792341914738}});
 }
 
+// The temperature's slope and offset, after its equation: T = 1.001 T' -
+// 0.002 of the scans' T90 above, 11.88076661828665 and 11.89208511381665;
+// the pressure, of its own compensation counts, as it was.
+TEST(HexSbe37, TemperatureSlopeAndOffsetAfterItsEquation) {
+  Scratch dir;
+  const Read r = read(dir.file("mooring.hex", sbe37("*    <A3>1.000000e-09</A3>\n",
+                                                    "*    <A3>1.000000e-09</A3>\n"
+                                                    "*    <SLOPE>1.001000e+00</SLOPE>\n"
+                                                    "*    <OFFSET>-2.000000e-03</OFFSET>\n")));
+  ASSERT_FALSE(r.error) << r.message;
+  ASSERT_EQ(r.rows.size(), 2u);
+  EXPECT_TRUE(check::close(r.rows[0][0], 11.88076661828665, 1e-14)) << r.rows[0][0];
+  EXPECT_TRUE(check::close(r.rows[1][0], 11.89208511381665, 1e-14)) << r.rows[1][0];
+  EXPECT_TRUE(check::close(r.rows[0][2], 3.132280470232619, 1e-14));
+  EXPECT_TRUE(check::close(r.rows[1][2], 129.5792341914738, 1e-14));
+}
+
 // ---- Calibration sources ----
 
 // An .xmlcon of the 19plus V2 above: the same coefficients in the vendor's
@@ -974,6 +991,11 @@ TEST(HexErrors, EachNamesFileLineAndWhatWasExpected) {
          return x + "\n</SBE_InstrumentConfiguration>\n";
        }(),
        "cal.xmlcon: line 2: not well-formed XML: too many elements"},
+      {"a .cnv cut before its *END*", header_19plus() + scan,
+       "* Sea-Bird SBE19plus Data File:\n# nquan = 1\n# name 0 = prdM: Pressure [db]\n"
+       "# <Sensors count=\"1\" >\n#   <sensor Channel=\"1\" >\n#   </sensor>\n# </Sensors>\n"
+       "# file_type = ascii\n",
+       "cal.xmlcon: line 8: a .cnv header with no *END* line"},
       {"a .cnv with no sensor list", header_19plus() + scan,
        "* Sea-Bird SBE19plus Data File:\n# nquan = 1\n# name 0 = prdM: Pressure [db]\n"
        "# file_type = ascii\n*END*\n",

@@ -229,6 +229,26 @@ TEST(OxygenSensor, EachRefusalSaysWhatIsMissingAndWhere) {
     read_oxygen(k.text, 0, &message);
     EXPECT_EQ(message, k.message);
   }
+  // A .cnv list whose sensors have no Channel attribute: channels 1, 2,
+  // ... in the order written; Use2007Equation on line 14.
+  std::string cnv =
+      "* Sea-Bird SBE19plus Data File:\n# nquan = 1\n# nvalues = 0\n"
+      "# name 0 = prdM: Pressure, Strain Gauge [db]\n"
+      "# <Sensors count=\"2\" >\n"
+      "#   <sensor>\n#     <!-- Count, Pressure, Strain Gauge -->\n"
+      "#     <PressureSensor/>\n#   </sensor>\n"
+      "#   <sensor>\n#     <!-- A/D voltage 3, Oxygen, SBE 43 -->\n";
+  std::string o = kOxygen;
+  o.replace(o.find("<Use2007Equation>1"), 18, "<Use2007Equation>0");
+  for (std::size_t at = 0, e; (e = o.find('\n', at)) != std::string::npos; at = e + 1)
+    cnv += "#     " + o.substr(at, e - at) + "\n";
+  cnv += "#   </sensor>\n# </Sensors>\n*END*\n";
+  std::string message;
+  read_oxygen(cnv, 0, &message);
+  EXPECT_EQ(message,
+            "cal: line 14: the <OxygenSensor> of <sensor Channel=\"2\"> has Use2007Equation = 0: "
+            "only the 2007 equation (Sea-Bird's, coefficients equation=\"1\") is converted, not "
+            "Owens and Millard's");
 }
 
 }  // namespace

@@ -460,6 +460,15 @@ TEST_F(Tool, LoopEditByHand) {
            // m/s, the mean speed D = 4 m/s); scan 2 is deeper than scan 0,
            // the last good one; scan 3, the deepest, is a one-scan upcast.
            {"--loop-edit 0%,0.25,0.1", "0.25", {"1.000", "2.000", "1.900", "3.000"}, "GBGB"},
+           // A window of 3 scans: scans 1 and 2 (from n - 2 = 1, before n)
+           // take the mean speed from scan 0, D = 1 / (1 * 0.25) = 4 and
+           // 1.1 / (2 * 0.25) = 2.2 m/s; their velocity 0.4 (the step of
+           // 0.1 dbar) is below half of it. Scan 3: D = 2.1 / 0.75 = 2.8,
+           // v = 4 passes; scan 4, the deepest, is a one-scan upcast.
+           {"--loop-edit 50%,0.75,0.1",
+            "0.25",
+            {"1.000", "2.000", "2.100", "3.100", "4.100"},
+            "GBBGB"},
            // The first scan deeper than the soak's depths is the deepest:
            // the downcast is the one scan before it, the rest upcast.
            {"--loop-edit 0.1 --surface-soak 1,3",
@@ -473,7 +482,16 @@ TEST_F(Tool, LoopEditByHand) {
            {"--loop-edit 0.1 --surface-soak 1,3",
             "0.25",
             {"1.500", "2.000", "2.500", "3.500", "4.000"},
-            "GGGGB"}}) {
+            "GGGGB"},
+           // Six scans in the soak, then down to 4 dbar: the first deeper
+           // than 1 dbar is scan 6, the shallowest of 6 and 7 (before
+           // scan 8 passes 3 dbar) too; the downcast runs from scan 5 to
+           // the deepest, scan 9, and the rest is upcast.
+           {"--loop-edit 0.1 --surface-soak 1,3",
+            "0.25",
+            {"0.200", "0.400", "0.500", "0.600", "0.800", "0.900", "1.500", "2.500", "3.500",
+             "4.000", "3.000", "2.000"},
+            "BBBBBGGGGGGG"}}) {
     SCOPED_TRACE(c.options);
     Texts data;
     for (const std::string &p : c.pressures) data.push_back("      " + p + "  0.000e+00");
@@ -613,6 +631,26 @@ TEST_F(Tool, TheChainIntoBins) {
   ASSERT_EQ(steps.status, 0) << steps.err;
   EXPECT_EQ(rows(out), rows(steps.out));
   EXPECT_EQ(rows(out).size(), 17u);
+}
+
+// Split right after a window that reaches two scans ahead: at the end of
+// the cast the window hands on its last two scans at once, the deepest
+// (downcast, kept) then the one after it (upcast, left out). The
+// downcast is every scan to the deepest, as Split on the filtered file.
+TEST_F(Tool, SplitKeepsTheDeepestHandedOnWithTheScanAfterIt) {
+  Texts data;
+  for (const char *p : {"1.000", "2.000", "3.000", "4.000", "5.000", "4.500"})
+    data.push_back("      " + std::string(p) + "    10.0000");
+  file("in.cnv", cnv({kP, kT}, data));
+  const Outcome r = run("process in.cnv --window-filter t090C=boxcar,5 --cast down");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(column_of(r.out, 0), (Texts{"1.000", "2.000", "3.000", "4.000", "5.000"}));
+  EXPECT_EQ(column_of(r.out, 1), Texts(5, "10.0000"));
+  const Outcome steps = shell(
+      "@tool@ process in.cnv --window-filter t090C=boxcar,5 -o w.cnv && "
+      "@tool@ process w.cnv --cast down");
+  ASSERT_EQ(steps.status, 0) << steps.err;
+  EXPECT_EQ(rows(r.out), rows(steps.out));
 }
 
 // profile takes the same steps and runs them before it derives: its
@@ -783,6 +821,20 @@ TEST_F(Tool, DerivedColumnsHaveTheVendorsNamesInCnv) {
   ASSERT_EQ(csv.status, 0) << csv.err;
   const std::string head = slurp(dir_ / "out.csv").substr(0, 200);
   EXPECT_NE(head.find(",salinity,density,"), std::string::npos) << head;
+}
+
+// An IPTS-68 temperature in: the potential temperature is the vendor's
+// potemp068C, its name line on the same scale.
+TEST_F(Tool, DerivedPotentialTemperatureOfAnIpts68Input) {
+  file("in.cnv",
+       cnv({kP, "t068C: Temperature [IPTS-68, deg C]", kC}, {"      1.000    10.0000   4.000000"}));
+  const Outcome r = run("process --derive in.cnv --latitude 0");
+  ASSERT_EQ(r.status, 0) << r.err;
+  Texts names;
+  for (const std::string &l : header(r.out))
+    if (starts(l, "# name ") && l.find("potemp") != std::string::npos)
+      names.push_back(l.substr(l.find(" = ") + 3));
+  EXPECT_EQ(names, (Texts{"potemp068C: Potential Temperature [ITS-68, deg C]"}));
 }
 
 // A name the file has already stays the file's: the 19plus file's own

@@ -44,6 +44,7 @@ TEST_F(Tool, OptionsThatMeanNothingOrTooMuchAreUsageErrors) {
       {"profile cast.csv --bin 0", "--bin: 0 is not a positive bin size"},
       {"profile cast.csv --sensor 3", "--sensor: 3 is outside [1, 2]"},
       {"profile cast.csv --output-dir ''", "--output-dir: an empty directory name"},
+      {"profile cast.csv --xmlcon ''", "--xmlcon: an empty file name"},
       {"profile cast.csv --format tsv",
        "--format: \"tsv\" is not a format; the formats are hex, cnv "
        "or csv"},
