@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -81,6 +83,68 @@ TEST_F(Tool, Convert911WritesTheVendorsNumbers) {
   EXPECT_NE(std::find(ours.header.begin(), ours.header.end(),
                       "# nvalues = 11646                                 "),
             ours.header.end());
+}
+
+// The vendor's setup file run unchanged: its 29 columns in its order (the
+// converted ones it lists, and those Data Conversion derives: SBE 43
+// oxygen of each sensor pair, both solubilities, sva, tsa, the descent
+// rate, the plume anomaly, the bottle position, the oxygen voltage), every
+// field as the vendor prints it, the name and span lines as its. The one
+// exception is the descent rate where a scan's pressure equals the one
+// before it: the true slope is 0 and both files print the rounding noise
+// of the regression's sums, which differs in its digits (the vendor's
+// "0.000" or "1.0232e-12" where ours is another tiny value).
+TEST_F(Tool, ConvertWithTheVendorsSetupWritesItsDerivedColumns) {
+  const fs::path hex = vendor_file("g01mcan06c.hex");
+  const fs::path xml = vendor_file("g01.xmlcon");
+  const fs::path psa = vendor_file("DatCnv.psa");
+  const fs::path gz = vendor_file("g01mcan06c.cnv.gz");
+  for (const fs::path &p : {hex, xml, psa, gz}) REQUIRE_VENDOR_FILE(p);
+  const Outcome r = shell("gzip -dc " + quote(gz.string()) + " > theirs.cnv && @tool@ convert " +
+                          quote(hex.string()) + " --xmlcon " + quote(xml.string()) + " --psa " +
+                          quote(psa.string()) + " --output ours.cnv");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const test_files::CnvText ours = test_files::split_cnv(slurp(dir_ / "ours.cnv"));
+  const test_files::CnvText theirs = test_files::split_cnv(slurp(dir_ / "theirs.cnv"));
+  const auto lines = [](const std::vector<std::string> &h, const char *prefix) {
+    std::vector<std::string> out;
+    std::copy_if(h.begin(), h.end(), std::back_inserter(out),
+                 [&](const std::string &l) { return l.rfind(prefix, 0) == 0; });
+    return out;
+  };
+  for (const char *prefix : {"# nquan", "# nvalues", "# name ", "# span ", "# datcnv_skipover",
+                             "# datcnv_ox_"})
+    EXPECT_EQ(lines(ours.header, prefix), lines(theirs.header, prefix)) << prefix;
+  ASSERT_EQ(lines(ours.header, "# name ").size(), 30u);
+  const std::vector<std::string> date = lines(ours.header, "# datcnv_date");
+  ASSERT_EQ(date.size(), 1u);
+  EXPECT_NE(date[0].find("[datcnv_vars = 29]"), std::string::npos) << date[0];
+  ASSERT_EQ(theirs.rows.size(), 11646u);
+  ASSERT_EQ(ours.rows.size(), theirs.rows.size());
+  const std::size_t rate = 4, pressure = 14;
+  ASSERT_EQ(theirs.names[rate], "dz/dtM");
+  ASSERT_EQ(theirs.names[pressure], "prDM");
+  long cells = 0, noise = 0, differ = 0;
+  std::vector<std::string> previous;
+  for (std::size_t i = 0; i < theirs.rows.size(); ++i) {
+    const std::vector<std::string> a = test_files::fields(ours.rows[i]);
+    const std::vector<std::string> b = test_files::fields(theirs.rows[i]);
+    ASSERT_EQ(a.size(), b.size()) << "row " << i + 1;
+    for (std::size_t k = 0; k < b.size(); ++k, ++cells) {
+      if (a[k] == b[k]) continue;
+      const bool still = k == rate && !previous.empty() && previous[pressure] == b[pressure];
+      if (still && std::abs(std::stod(a[k])) < 1e-8 && std::abs(std::stod(b[k])) < 1e-8) {
+        ++noise;
+        continue;
+      }
+      ADD_FAILURE() << theirs.names[k] << " row " << i + 1 << ": \"" << a[k]
+                    << "\", the vendor's \"" << b[k] << "\"";
+      if (++differ == 10) return;
+    }
+    previous = b;
+  }
+  EXPECT_EQ(cells, 30 * 11646);
+  EXPECT_LT(noise, 228);
 }
 
 // A 911plus upload to a derived profile binned at 1 dbar, one command: the

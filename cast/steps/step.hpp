@@ -19,6 +19,7 @@ namespace seawater::cast {
 // stages at several places (the bins: the survey of the deepest scan, then
 // the bins).
 namespace place {
+constexpr int data_conversion = 50;  // the columns a .hex's conversion derives
 constexpr int filter = 100;
 constexpr int align = 200;
 constexpr int cell_thermal_mass = 300;

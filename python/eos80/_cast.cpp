@@ -176,6 +176,17 @@ bool option_texts(const cast::Option *option, PyObject *value, std::vector<std::
     if (PyObject_IsTrue(value) == 1) out.emplace_back();
     return true;
   }
+  // True, or the names as a list, a tuple or their text.
+  if (kind == cast::Kind::flag_or_list) {
+    if (is_bool(value)) {
+      if (PyObject_IsTrue(value) == 1) out.emplace_back();
+      return true;
+    }
+    std::string t;
+    if (!text_of(value, t, true)) return false;
+    out.push_back(std::move(t));
+    return true;
+  }
   if (kind == cast::Kind::parts) {
     std::string t;
     if (!text_of(value, t, true)) return false;
@@ -232,7 +243,10 @@ bool settings_of(PyObject *options, cast::Settings &settings) {
     std::vector<std::string> texts;
     if (!option_texts(option, value, texts)) return false;
     // A switch given as False is not given.
-    if (option != nullptr && option->kind == cast::Kind::flag && texts.empty()) continue;
+    if (option != nullptr &&
+        (option->kind == cast::Kind::flag || option->kind == cast::Kind::flag_or_list) &&
+        texts.empty())
+      continue;
     // Each value in turn; the first refused one is the message.
     if (auto bad = cast::set_option(settings, name, texts)) {
       option_error(*bad);
@@ -837,8 +851,11 @@ PyObject *option_table(PyObject * /*module*/, PyObject * /*args*/) {
     std::vector<std::string> choices;
     for (const cast::Choice &c : o.choices)
       if (c.shown) choices.emplace_back(c.name);
+    // A list for a switch's list is a keyword's value, not its text after '='.
+    const std::string form =
+        o.kind == cast::Kind::flag_or_list ? "True or [NAME, ...]" : o.value_name;
     PyObject *row = Py_BuildValue("(NiNNNO)", text(cast::keyword(o)), static_cast<int>(o.kind),
-                                  text(o.help), strings(choices), text(o.value_name),
+                                  text(o.help), strings(choices), text(form),
                                   (o.commands & cast::kProcess) != 0 ? Py_True : Py_False);
     if (!append(out, row)) {
       Py_DECREF(out);

@@ -1,0 +1,486 @@
+#include "vendor.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "cast_quantities.hpp"
+#include "numbers.hpp"
+#include "oxygen.hpp"
+#include "practical_salinity.hpp"
+#include "read/calibration.hpp"
+#include "read/sensors.hpp"
+#include "text.hpp"
+#include "vocabulary.hpp"
+#include "write/cnv.hpp"
+
+namespace seawater::cast {
+
+namespace {
+
+// What a column is of its scan.
+enum class Quantity {
+  oxygen_umol_kg,  // SBE 43, umol/kg (44660/rho_theta of its pair)
+  oxygen_ml_l,
+  oxygen_mg_l,
+  oxygen_umol_l,
+  oxygen_percent,  // of the Garcia and Gordon solubility
+  oxygen_voltage,  // the sensor's voltage under its own name
+  solubility_umol_kg,  // Garcia and Gordon
+  solubility_ml_l,
+  weiss_umol_kg,  // Weiss, of T68
+  weiss_ml_l,
+  steric,        // sva, 1e-8 m^3/kg
+  thermosteric,  // tsa, 1e-8 m^3/kg
+  descent_rate,  // m/s: the slope of pressure over time
+  plume,         // degC
+  bottle,        // the carousel's position of a bottle fired
+};
+
+struct VendorColumn {
+  const char *name;       // the short name
+  const char *full_name;  // its name line's text after the short name, as a .psa names it
+  long ordinal;           // which sensor of the kind a .psa says: 0 or 1
+  Quantity quantity;
+  const char *unit, *cf_unit, *long_name;
+  int decimals;
+  Print print;
+};
+
+constexpr Print derived = Print::derived;
+
+// The oxygen sensor's or the sensor pair's index of a column: 1 for the
+// second oxygen sensor, else 0 (the primary pair).
+// NOLINTNEXTLINE(cert-err58-cpp)
+const VendorColumn table[] = {
+    {"sbeox0Mm/Kg", "Oxygen, SBE 43 [umol/kg]", 0, Quantity::oxygen_umol_kg, "umol/kg",
+     "umol kg-1", "oxygen, SBE 43", 3, derived},
+    {"sbeox1Mm/Kg", "Oxygen, SBE 43, 2 [umol/kg]", 1, Quantity::oxygen_umol_kg, "umol/kg",
+     "umol kg-1", "oxygen, second SBE 43", 3, derived},
+    {"sbeox0ML/L", "Oxygen, SBE 43 [ml/l]", 0, Quantity::oxygen_ml_l, "ml/l", "ml l-1",
+     "oxygen, SBE 43", 4, derived},
+    {"sbeox1ML/L", "Oxygen, SBE 43, 2 [ml/l]", 1, Quantity::oxygen_ml_l, "ml/l", "ml l-1",
+     "oxygen, second SBE 43", 4, derived},
+    {"sbeox0Mg/L", "Oxygen, SBE 43 [mg/l]", 0, Quantity::oxygen_mg_l, "mg/l", "mg l-1",
+     "oxygen, SBE 43", 4, derived},
+    {"sbeox1Mg/L", "Oxygen, SBE 43, 2 [mg/l]", 1, Quantity::oxygen_mg_l, "mg/l", "mg l-1",
+     "oxygen, second SBE 43", 4, derived},
+    {"sbeox0Mm/L", "Oxygen, SBE 43 [umol/l]", 0, Quantity::oxygen_umol_l, "umol/l", "umol l-1",
+     "oxygen, SBE 43", 3, derived},
+    {"sbeox1Mm/L", "Oxygen, SBE 43, 2 [umol/l]", 1, Quantity::oxygen_umol_l, "umol/l",
+     "umol l-1", "oxygen, second SBE 43", 3, derived},
+    {"sbeox0PS", "Oxygen, SBE 43 [% saturation]", 0, Quantity::oxygen_percent, "% saturation",
+     "percent", "oxygen saturation, SBE 43", 3, derived},
+    {"sbeox1PS", "Oxygen, SBE 43, 2 [% saturation]", 1, Quantity::oxygen_percent,
+     "% saturation", "percent", "oxygen saturation, second SBE 43", 3, derived},
+    {"sbeox0V", "Oxygen raw, SBE 43 [V]", 0, Quantity::oxygen_voltage, "V", "V",
+     "oxygen voltage, SBE 43", 4, Print::fixed},
+    {"sbeox1V", "Oxygen raw, SBE 43, 2 [V]", 1, Quantity::oxygen_voltage, "V", "V",
+     "oxygen voltage, second SBE 43", 4, Print::fixed},
+    {"oxsolMm/Kg", "Oxygen Saturation, Garcia & Gordon [umol/kg]", 0,
+     Quantity::solubility_umol_kg, "umol/kg", "umol kg-1",
+     "oxygen solubility, Garcia and Gordon", 5, derived},
+    {"oxsolML/L", "Oxygen Saturation, Garcia & Gordon [ml/l]", 0, Quantity::solubility_ml_l,
+     "ml/l", "ml l-1", "oxygen solubility, Garcia and Gordon", 5, derived},
+    {"oxsatMm/Kg", "Oxygen Saturation, Weiss [umol/kg]", 0, Quantity::weiss_umol_kg, "umol/kg",
+     "umol kg-1", "oxygen solubility, Weiss", 5, derived},
+    {"oxsatML/L", "Oxygen Saturation, Weiss [ml/l]", 0, Quantity::weiss_ml_l, "ml/l", "ml l-1",
+     "oxygen solubility, Weiss", 5, derived},
+    {"sva", "Specific Volume Anomaly [10^-8 * m^3/kg]", 0, Quantity::steric,
+     "10^-8 * m^3/kg", "1e-8 m3 kg-1", "specific volume anomaly", 3, derived},
+    {"tsa", "Thermosteric Anomaly [10^-8 * m^3/kg]", 0, Quantity::thermosteric,
+     "10^-8 * m^3/kg", "1e-8 m3 kg-1", "thermosteric anomaly", 3, derived},
+    {"dz/dtM", "Descent Rate [m/s]", 0, Quantity::descent_rate, "m/s", "m s-1", "descent rate", 3,
+     derived},
+    {"pla", "Plume Anomaly", 0, Quantity::plume, "", "K", "plume anomaly", 4,
+     Print::derived_exponent},
+    {"bpos", "Bottle Position in Carousel", 0, Quantity::bottle, "", "1",
+     "bottle position in carousel", 0, derived},
+};
+
+const VendorColumn *find_column(std::string_view name) {
+  const auto c = std::find_if(std::begin(table), std::end(table),
+                              [&](const VendorColumn &v) { return name == v.name; });
+  return c == std::end(table) ? nullptr : c;
+}
+
+bool is_oxygen(Quantity q) {
+  return q == Quantity::oxygen_umol_kg || q == Quantity::oxygen_ml_l ||
+         q == Quantity::oxygen_mg_l || q == Quantity::oxygen_umol_l ||
+         q == Quantity::oxygen_percent || q == Quantity::oxygen_voltage;
+}
+
+// A column's text in a .cnv name line after "name: ", as a .psa's FullName
+// gives it.
+std::string full_name(const ColumnInfo &c) {
+  const std::string d = cnv_definition(c);
+  const std::size_t colon = d.find(": ");
+  return colon == std::string::npos ? d : d.substr(colon + 2);
+}
+
+// A sensor pair's columns among the converted ones, and its conductivity
+// unit as a factor to mS/cm.
+struct PairColumns {
+  std::size_t T = no_column, C = no_column;
+  double to_mS_cm = 1.0;
+};
+
+struct Chosen {
+  const VendorColumn *column;
+  std::size_t index;  // in the schema
+  std::size_t voltage = no_column;
+  int oxygen = -1;  // its SBE 43, 0 or 1
+};
+
+// The vendor's values of a scan for one sensor pair.
+struct PairValues {
+  double T90, T68, S, rho, oxsol;
+};
+
+class VendorStage final : public Stage {
+ public:
+  void configure(Context &ctx) override;
+  void begin(Context & /*ctx*/) override {
+    scan_ = 0;
+    pressures_.clear();
+  }
+  bool process(Scan &scan, const Window & /*ahead*/, Context & /*ctx*/) override;
+
+ private:
+  std::optional<Error> choose(Context &ctx);
+  std::optional<Error> place(const VendorColumn &v, Context &ctx, long line);
+  void find_inputs(Context &ctx);
+  void header(Context &ctx, std::size_t written) const;
+  PairValues pair(const double *v, int k) const;
+
+  std::vector<Chosen> chosen_;
+  PairColumns pairs_[2];
+  std::size_t P_ = no_column;
+  Sbe43 sbe43_[2] = {};
+  bool oxygen_known_[2] = {false, false};
+  std::size_t voltage_[2] = {no_column, no_column};
+  PlumeParameters plume_;
+  double dt_ = 0.0;
+  long window_ = 2;  // scans of the descent rate's slope
+  long scan_ = 0;
+  std::vector<double> pressures_;  // the last window_ scans', oldest first
+};
+
+void VendorStage::find_inputs(Context &ctx) {
+  const Schema &s = ctx.schema;
+  for (const char *name : {"prDM", "prdM", "prM", "prSM"})
+    if (P_ == no_column) P_ = s.find(name);
+  // The converted columns by the vendor's short names: t090C or tv290C, and
+  // c0S/m or c0mS/cm, for each pair.
+  for (int k = 0; k < 2; ++k) {
+    const std::string n = std::to_string(k);
+    pairs_[k].T = s.find("t" + n + "90C");
+    if (k == 0 && pairs_[k].T == no_column) pairs_[k].T = s.find("tv290C");
+    if (const std::size_t i = s.find("c" + n + "S/m"); i != no_column) {
+      pairs_[k].C = i;
+      pairs_[k].to_mS_cm = 10.0;
+    } else {
+      pairs_[k].C = s.find("c" + n + "mS/cm");
+    }
+  }
+}
+
+std::optional<Error> VendorStage::place(const VendorColumn &v, Context &ctx, long line) {
+  const int k = static_cast<int>(v.ordinal);
+  auto refuse = [&](const std::string &why) {
+    return Error{line, line > 0 ? "" : v.name, (line > 0 ? std::string(v.name) + ": " : "") + why,
+                 line > 0 ? ctx.settings.get<VendorSettings>().psa->file : ""};
+  };
+  if (P_ == no_column && v.quantity != Quantity::bottle && v.quantity != Quantity::oxygen_voltage)
+    return refuse("the conversion gives no pressure");
+  const bool needs_pair = v.quantity != Quantity::bottle && v.quantity != Quantity::oxygen_voltage &&
+                          v.quantity != Quantity::descent_rate;
+  if (needs_pair && (pairs_[k].T == no_column || pairs_[k].C == no_column))
+    return refuse(std::string("needs the ") + (k == 0 ? "primary" : "secondary") +
+                  " temperature and conductivity (t" + std::to_string(k) + "90C, c" +
+                  std::to_string(k) + "S/m), which the conversion does not give");
+  Chosen c{&v, no_column, no_column, -1};
+  if (is_oxygen(v.quantity)) {
+    if (!oxygen_known_[k]) {
+      const auto *cal = ctx.header.calibration.get();
+      OxygenSensor sensor;
+      if (auto bad = oxygen_sensor(*cal, static_cast<std::size_t>(k), sensor))
+        return refuse(bad->message);
+      const std::size_t i = ctx.schema.find("v" + std::to_string(sensor.voltage));
+      if (i == no_column)
+        return refuse("its SBE 43 is on A/D voltage " + std::to_string(sensor.voltage) +
+                      ", which the conversion does not give (v" +
+                      std::to_string(sensor.voltage) + ")");
+      sbe43_[k] = sensor.coefficients;
+      voltage_[k] = i;
+      oxygen_known_[k] = true;
+    }
+    c.oxygen = k;
+    c.voltage = voltage_[k];
+  }
+  ColumnInfo info;
+  info.name = v.name;
+  info.unit = v.unit;
+  info.cf_unit = v.cf_unit;
+  info.long_name = v.long_name;
+  info.definition = std::string(v.name) + ": " + v.full_name;
+  info.comment = "as the vendor's Data Conversion computes it from the unrounded converted values";
+  info.role = Role::derived;
+  info.changed = true;
+  info.print = v.print;
+  info.decimals = v.decimals;
+  if (ctx.schema.find(v.name) != no_column)
+    return refuse("the input has a column of that name already");
+  c.index = ctx.schema.add(std::move(info));
+  chosen_.push_back(c);
+  return std::nullopt;
+}
+
+std::optional<Error> VendorStage::choose(Context &ctx) {
+  const auto &settings = ctx.settings.get<VendorSettings>();
+  dt_ = ctx.header.interval_seconds;
+  if (!settings.psa) {
+    for (const std::string &name : settings.names)
+      if (auto bad = place(*find_column(name), ctx, 0)) return bad;
+    return std::nullopt;
+  }
+  // The .psa's columns in its order: a converted one by its name line, or
+  // one of ours by its name line and sensor.
+  const DataConversionSetup &psa = *settings.psa;
+  auto refuse = [&](const PsaColumn &c, const std::string &why) {
+    return Error{c.line, "", "\"" + c.full_name + "\": " + why, psa.file};
+  };
+  std::vector<std::size_t> written;
+  std::vector<bool> listed(ctx.schema.size(), false);
+  for (const PsaColumn &c : psa.columns) {
+    const auto v = std::find_if(std::begin(table), std::end(table), [&](const VendorColumn &t) {
+      return c.full_name == t.full_name && c.ordinal == t.ordinal;
+    });
+    if (v != std::end(table)) {
+      // The parameters measured: no window, no correction of the oxygen.
+      const bool window =
+          (c.window && *c.window != 0.0) ||
+          (v->quantity == Quantity::descent_rate && psa.descent_rate_window != 0.0) ||
+          (is_oxygen(v->quantity) && psa.oxygen_window != 0.0);
+      if (window) return refuse(c, "a window other than 0 s is not supported");
+      if (c.hysteresis.value_or(false) || c.tau.value_or(false) ||
+          (is_oxygen(v->quantity) && (psa.oxygen_hysteresis || psa.oxygen_tau)))
+        return refuse(c, "the oxygen's hysteresis and tau corrections are not supported");
+      if (v->quantity == Quantity::plume) plume_ = c.plume.value_or(psa.plume);
+      if (auto bad = place(*v, ctx, c.line)) return bad;
+      written.push_back(chosen_.back().index);
+      continue;
+    }
+    std::size_t found = no_column;
+    for (std::size_t i = 0; i < listed.size() && found == no_column; ++i)
+      if (!ctx.schema[i].internal && ctx.schema[i].role != Role::flag &&
+          full_name(ctx.schema[i]) == c.full_name)
+        found = i;
+    if (found == no_column) return refuse(c, "not a column this conversion computes");
+    listed[found] = true;
+    written.push_back(found);
+  }
+  // The converted columns it does not list are left out; those it lists
+  // are written in its order, the flag last.
+  for (std::size_t i = 0; i < listed.size(); ++i)
+    if (!listed[i] && ctx.schema[i].role != Role::flag) ctx.schema[i].omitted = true;
+  for (auto i = written.rbegin(); i != written.rend(); ++i) ctx.schema.write_first(*i);
+  return std::nullopt;
+}
+
+// Data Conversion's header: its count of columns, and its oxygen lines
+// where it writes oxygen.
+void VendorStage::header(Context &ctx, std::size_t written) const {
+  for (std::string &line : ctx.header_lines) {
+    if (line.rfind("# datcnv_date = ", 0) != 0) continue;
+    const std::size_t at = line.find("[datcnv_vars = ");
+    if (at != std::string::npos) line = line.substr(0, at) + "[datcnv_vars = " + std::to_string(written) + "]";
+  }
+  if (std::none_of(chosen_.begin(), chosen_.end(), [](const Chosen &c) { return c.oxygen >= 0; }))
+    return;
+  auto last = std::find_if(ctx.header_lines.rbegin(), ctx.header_lines.rend(),
+                           [](const std::string &l) { return l.rfind("# datcnv_", 0) == 0; });
+  const auto at = last == ctx.header_lines.rend() ? ctx.header_lines.end() : last.base();
+  ctx.header_lines.insert(at, {"# datcnv_ox_hysteresis_correction = no",
+                               "# datcnv_ox_tau_correction = no"});
+}
+
+void VendorStage::configure(Context &ctx) {
+  chosen_.clear();
+  if (!ctx.header.traits.raw || !ctx.header.calibration) {
+    ctx.fail(Error{0, "",
+                   "the vendor's derived columns (" +
+                       std::string(ctx.settings.get<VendorSettings>().psa ? "--psa"
+                                                                          : "--derive=NAME") +
+                       ") are computed as it converts a raw .hex; this input is converted "
+                       "already"});
+    return;
+  }
+  find_inputs(ctx);
+  if (auto bad = choose(ctx)) {
+    ctx.fail(*bad);
+    return;
+  }
+  const bool rate = std::any_of(chosen_.begin(), chosen_.end(), [](const Chosen &c) {
+    return c.column->quantity == Quantity::descent_rate;
+  });
+  if (rate && !(dt_ > 0.0)) {
+    ctx.fail(Error{0, "dz/dtM", "dz/dtM: the sample interval is not known"});
+    return;
+  }
+  window_ = rate ? window_scans(0.0, dt_) : 2;
+  std::size_t written = 0;
+  for (const std::size_t i : ctx.schema.order())
+    if (!ctx.schema[i].internal && !ctx.schema[i].omitted && ctx.schema[i].role != Role::flag)
+      ++written;
+  header(ctx, written);
+  // Data Conversion's own padding of its header lines, when nothing else
+  // runs.
+  if (ctx.settings.command == kConvert) ctx.padding = data_conversion_padding;
+}
+
+PairValues VendorStage::pair(const double *v, int k) const {
+  const PairColumns &p = pairs_[k];
+  PairValues out{};
+  out.T90 = sbe::sbe3_used(v[p.T]);
+  out.T68 = sbe::t68_per_t90 * out.T90;
+  out.S = salinity_floored(p.to_mS_cm * v[p.C], out.T68, v[P_]);
+  out.rho = potential_density_surface(out.S, out.T68, v[P_]);
+  out.oxsol = oxygen_solubility(out.S, out.T90);
+  return out;
+}
+
+bool VendorStage::process(Scan &scan, const Window & /*ahead*/, Context & /*ctx*/) {
+  double *v = scan.v.data();
+  std::optional<PairValues> pairs[2];
+  auto values = [&](int k) -> const PairValues & {
+    if (!pairs[k]) pairs[k] = pair(v, k);
+    return *pairs[k];
+  };
+  const double P = P_ == no_column ? std::numeric_limits<double>::quiet_NaN() : v[P_];
+  if (P_ != no_column) {
+    if (static_cast<long>(pressures_.size()) == window_) pressures_.erase(pressures_.begin());
+    pressures_.push_back(P);
+  }
+  for (const Chosen &c : chosen_) {
+    const int k = static_cast<int>(c.column->ordinal);
+    double out = 0.0;
+    switch (c.column->quantity) {
+      case Quantity::oxygen_voltage:
+        out = v[c.voltage];
+        break;
+      case Quantity::oxygen_umol_kg:
+      case Quantity::oxygen_ml_l:
+      case Quantity::oxygen_mg_l:
+      case Quantity::oxygen_umol_l:
+      case Quantity::oxygen_percent: {
+        const PairValues &p = values(k);
+        const double ml = sbe43_oxygen(sbe43_[k], v[c.voltage], 0.0, p.S, p.T90, P);
+        const Quantity q = c.column->quantity;
+        out = q == Quantity::oxygen_umol_kg ? oxygen_umol_per_kg(ml, p.rho)
+              : q == Quantity::oxygen_mg_l  ? oxygen_mg_per_l(ml)
+              : q == Quantity::oxygen_umol_l ? oxygen_umol_per_l(ml)
+              : q == Quantity::oxygen_percent ? oxygen_percent_saturation(ml, p.oxsol)
+                                              : ml;
+        break;
+      }
+      case Quantity::solubility_umol_kg:
+        out = oxygen_umol_per_kg(values(0).oxsol, values(0).rho);
+        break;
+      case Quantity::solubility_ml_l:
+        out = values(0).oxsol;
+        break;
+      case Quantity::weiss_umol_kg:
+        out = oxygen_umol_per_kg(saturationO2Weiss(values(0).S, values(0).T68), values(0).rho);
+        break;
+      case Quantity::weiss_ml_l:
+        out = saturationO2Weiss(values(0).S, values(0).T68);
+        break;
+      case Quantity::steric:
+        out = 1e8 * stericAnomaly(values(0).S, values(0).T68, P);
+        break;
+      case Quantity::thermosteric:
+        out = 1e8 * thermostericAnomaly(values(0).S, values(0).T68);
+        break;
+      case Quantity::descent_rate: {
+        // The window's scans are the last ones kept, scan_ the newest.
+        const long first = scan_ - static_cast<long>(pressures_.size()) + 1;
+        out = trailing_slope(scan_, window_, dt_, [&](long j) {
+          return pressures_[static_cast<std::size_t>(std::max(j, first) - first)];
+        });
+        break;
+      }
+      case Quantity::plume:
+        out = plumeAnomaly(values(0).S, values(0).T68, P, plume_.reference_pressure,
+                           plume_.theta_b, plume_.salinity_b, plume_.ratio);
+        break;
+      case Quantity::bottle:
+        out = 0.0;
+        break;
+    }
+    v[c.index] = out;
+  }
+  ++scan_;
+  return true;
+}
+
+Refusal psa(Settings &s, std::string_view text, int /*choice*/) {
+  DataConversionSetup setup;
+  if (auto bad = read_psa(std::string(text), setup)) return format_error(std::string(text), *bad);
+  s.get<VendorSettings>().psa = std::move(setup);
+  return std::nullopt;
+}
+
+bool asked(const Settings &settings) {
+  const auto &v = settings.get<VendorSettings>();
+  return v.psa || !v.names.empty();
+}
+
+std::optional<OptionError> check(const Settings &settings) {
+  const auto &v = settings.get<VendorSettings>();
+  if (v.psa && !v.names.empty())
+    return OptionError{"psa", "the .psa lists the columns; --derive=NAME adds none to it"};
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool vendor_column(std::string_view name) { return find_column(name) != nullptr; }
+
+std::vector<std::string_view> vendor_column_names() {
+  std::vector<std::string_view> out;
+  std::transform(std::begin(table), std::end(table), std::back_inserter(out),
+                 [](const VendorColumn &c) { return std::string_view(c.name); });
+  return out;
+}
+
+const StepDeclaration &vendor_step() {
+  static const StepDeclaration step{
+      "Data Conversion's derived columns",
+      nullptr,
+      "the columns the vendor's Data Conversion derives as it converts a raw .hex, by its short "
+      "names, from the unrounded converted values",
+      nullptr,
+      place::data_conversion,
+      {{"psa",
+        "FILE",
+        "the vendor's Data Conversion setup (DatCnv.psa): its columns in its order, with their "
+        "parameters; the paths it names are not followed",
+        Kind::text,
+        kConvert,
+        {},
+        psa}},
+      false,
+      false,
+      asked,
+      [](const Settings &, Pipeline &chain) {
+        chain.add(place::data_conversion, std::make_unique<VendorStage>());
+      },
+      check};
+  return step;
+}
+
+}  // namespace seawater::cast
