@@ -147,6 +147,91 @@ TEST_F(Tool, ConvertWithTheVendorsSetupWritesItsDerivedColumns) {
   EXPECT_LT(noise, 228);
 }
 
+// --derive=NAME,... names the vendor's columns one by one: those named, in
+// that order, after the converted columns and before the flag, each field
+// as in the vendor's conversion with its .psa (the secondary pair's oxygen,
+// the specific volume anomaly).
+TEST_F(Tool, ConvertDerivesTheVendorsColumnsByName) {
+  const fs::path hex = vendor_file("g01mcan06c.hex");
+  const fs::path xml = vendor_file("g01.xmlcon");
+  const fs::path gz = vendor_file("g01mcan06c.cnv.gz");
+  for (const fs::path &p : {hex, xml, gz}) REQUIRE_VENDOR_FILE(p);
+  const Outcome r = shell("gzip -dc " + quote(gz.string()) + " > theirs.cnv && @tool@ convert " +
+                          quote(hex.string()) + " --xmlcon " + quote(xml.string()) +
+                          " --derive=sbeox1Mm/Kg,sva --output ours.cnv");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const test_files::CnvText ours = test_files::split_cnv(slurp(dir_ / "ours.cnv"));
+  const test_files::CnvText theirs = test_files::split_cnv(slurp(dir_ / "theirs.cnv"));
+  ASSERT_GE(ours.names.size(), 3u);
+  const std::size_t n = ours.names.size();
+  EXPECT_EQ(std::vector<std::string>(ours.names.end() - 3, ours.names.end()),
+            (std::vector<std::string>{"sbeox1Mm/Kg", "sva", "flag"}));
+  ASSERT_EQ(ours.rows.size(), theirs.rows.size());
+  long differ = 0;
+  for (std::size_t i = 0; i < ours.rows.size(); ++i) {
+    const std::vector<std::string> a = test_files::fields(ours.rows[i]);
+    const std::vector<std::string> b = test_files::fields(theirs.rows[i]);
+    ASSERT_EQ(a.size(), n);
+    if (a[n - 3] != b[9] || a[n - 2] != b[17]) ++differ;
+  }
+  EXPECT_EQ(differ, 0);
+}
+
+// What cannot be done as the .psa asks is refused, naming the column and
+// its line, and nothing is written: a column we do not compute, a window,
+// an oxygen correction; and the columns computed from the unrounded values
+// of a conversion asked of a file converted already.
+TEST_F(Tool, TheVendorsColumnsRefused) {
+  const fs::path hex = vendor_file("g01mcan06c.hex");
+  const fs::path xml = vendor_file("g01.xmlcon");
+  const fs::path psa = vendor_file("DatCnv.psa");
+  for (const fs::path &p : {hex, xml, psa}) REQUIRE_VENDOR_FILE(p);
+  const std::string setup = slurp(psa);
+  // The text after `after` whose first `from` becomes `to`.
+  const auto changed = [&](const std::string &after, const std::string &from,
+                           const std::string &to) {
+    std::string t = setup;
+    const std::size_t at = t.find(from, t.find(after));
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? t : t.replace(at, from.size(), to);
+  };
+  const struct {
+    std::string text, message;
+  } cases[] = {
+      {changed("", "Altimeter [m]", "Density [sigma-theta, Kg/m^3 ]"),
+       "x.psa: line 63: \"Density [sigma-theta, Kg/m^3 ]\": not a column this conversion "
+       "computes"},
+      {changed("Descent Rate", "0.000000", "2.000000"),
+       "x.psa: line 83: \"Descent Rate [m/s]\": a window other than 0 s is not supported"},
+      {changed("Oxygen, SBE 43, 2", "ApplyHysteresisCorrection value=\"0\"",
+               "ApplyHysteresisCorrection value=\"1\""),
+       "x.psa: line 112: \"Oxygen, SBE 43, 2 [umol/kg]\": the oxygen's hysteresis and tau "
+       "corrections are not supported"},
+      {changed("<MiscellaneousDataForCalculations", "ApplyTauCorrection value=\"0\"",
+               "ApplyTauCorrection value=\"1\""),
+       "x.psa: line 104: \"Oxygen, SBE 43 [umol/kg]\": the oxygen's hysteresis and tau "
+       "corrections are not supported"},
+  };
+  for (const auto &c : cases) {
+    file("x.psa", c.text);
+    const Outcome r = run("convert " + quote(hex.string()) + " --xmlcon " + quote(xml.string()) +
+                          " --psa x.psa --output out.cnv");
+    EXPECT_EQ(r.status, 2) << c.message;
+    EXPECT_NE(r.err.find("seawater: " + c.message + "; out.cnv not written\n"), std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "out.cnv")) << c.message;
+  }
+  const Outcome cnv = run("convert " + quote(hex.string()) + " --xmlcon " + quote(xml.string()) +
+                          " -o x.cnv");
+  ASSERT_EQ(cnv.status, 0) << cnv.err;
+  const Outcome again = run("process x.cnv --derive=sva");
+  EXPECT_EQ(again.status, 2);
+  EXPECT_NE(again.err.find("the vendor's derived columns (--derive=NAME) are computed as it "
+                           "converts a raw .hex; this input is converted already"),
+            std::string::npos)
+      << again.err;
+}
+
 // A 911plus upload to a derived profile binned at 1 dbar, one command: the
 // columns of the conversion, then seawater's, a bin a row; the header's
 // NMEA latitude gives the depth.

@@ -243,8 +243,12 @@ std::optional<Error> VendorStage::choose(Context &ctx) {
   const auto &settings = ctx.settings.get<VendorSettings>();
   dt_ = ctx.header.interval_seconds;
   if (!settings.psa) {
-    for (const std::string &name : settings.names)
+    // In the order named, after the converted columns but before the flag.
+    const std::size_t flag = ctx.schema.find(Role::flag);
+    for (const std::string &name : settings.names) {
       if (auto bad = place(*find_column(name), ctx, 0)) return bad;
+      if (flag != no_column) ctx.schema.write_before(chosen_.back().index, flag);
+    }
     return std::nullopt;
   }
   // The .psa's columns in its order: a converted one by its name line, or
