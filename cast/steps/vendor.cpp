@@ -226,6 +226,8 @@ std::optional<Error> VendorStage::place(const VendorColumn &v, Context &ctx, lon
   info.unit = v.unit;
   info.cf_unit = v.cf_unit;
   info.long_name = v.long_name;
+  const std::string_view text = v.full_name;
+  info.description = std::string(text.substr(0, std::min(text.find(" ["), text.size())));
   info.definition = std::string(v.name) + ": " + v.full_name;
   info.comment = "as the vendor's Data Conversion computes it from the unrounded converted values";
   info.role = Role::derived;

@@ -367,15 +367,20 @@ PyObject *read(PyObject * /*module*/, PyObject *args) {
   if (out == nullptr) return nullptr;
   PyObject *columns = PyList_New(0);
   bool ok = columns != nullptr;
-  for (std::size_t i = 0; ok && i < h.columns.size(); ++i) {
-    const cast::Column &c = h.columns[i];
-    PyObject *t =
-        Py_BuildValue("(NNNNN)", text(c.name), text(c.unit), text(c.description),
-                      latin1(cast::cnv_definition(schema[i])), text(cast::cnv_form(schema[i])));
+  // The columns written, in their order: the file's (a .psa may leave some
+  // out and order them), then those derived (the vendor's, --derive).
+  for (std::size_t k = 0; ok && k < sink->written_.size(); ++k) {
+    const std::size_t i = sink->written_[k];
+    const cast::ColumnInfo &info = schema[i];
+    const bool input = i < h.columns.size();
+    const std::string &description = input ? h.columns[i].description : info.description;
+    PyObject *t = Py_BuildValue("(NNNNN)", text(input ? h.columns[i].name : info.name),
+                                text(input ? h.columns[i].unit : info.unit), text(description),
+                                latin1(cast::cnv_definition(info)), text(cast::cnv_form(info)));
     ok = t != nullptr && PyList_Append(columns, t) == 0;
     Py_XDECREF(t);
   }
-  const auto n = static_cast<npy_intp>(h.columns.size());
+  const auto n = static_cast<npy_intp>(sink->written_.size());
   ok = ok && put(out, "columns", columns) &&
        put(out, "values", matrix(values, static_cast<npy_intp>(sink->rows()), n)) &&
        put(out, "format", text(h.format)) &&
