@@ -179,8 +179,7 @@ TEST_F(Tool, ConvertDerivesTheVendorsColumnsByName) {
 
 // What cannot be done as the .psa asks is refused, naming the column and
 // its line, and nothing is written: a column we do not compute, a window,
-// an oxygen correction; and the columns computed from the unrounded values
-// of a conversion asked of a file converted already.
+// an oxygen correction.
 TEST_F(Tool, TheVendorsColumnsRefused) {
   const fs::path hex = vendor_file("g01mcan06c.hex");
   const fs::path xml = vendor_file("g01.xmlcon");
@@ -221,15 +220,6 @@ TEST_F(Tool, TheVendorsColumnsRefused) {
         << r.err;
     EXPECT_FALSE(fs::exists(dir_ / "out.cnv")) << c.message;
   }
-  const Outcome cnv = run("convert " + quote(hex.string()) + " --xmlcon " + quote(xml.string()) +
-                          " -o x.cnv");
-  ASSERT_EQ(cnv.status, 0) << cnv.err;
-  const Outcome again = run("process x.cnv --derive=sva");
-  EXPECT_EQ(again.status, 2);
-  EXPECT_NE(again.err.find("the vendor's derived columns (--derive=NAME) are computed as it "
-                           "converts a raw .hex; this input is converted already"),
-            std::string::npos)
-      << again.err;
 }
 
 // A 911plus upload to a derived profile binned at 1 dbar, one command: the

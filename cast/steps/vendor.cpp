@@ -36,6 +36,7 @@ enum class Quantity {
   steric,        // sva, 1e-8 m^3/kg
   thermosteric,  // tsa, 1e-8 m^3/kg
   descent_rate,  // m/s: the slope of pressure over time
+  oxygen_slope,  // V/s: the slope of the SBE 43's voltage over time
   plume,         // degC
   bottle,        // the carousel's position of a bottle fired
 };
@@ -60,6 +61,11 @@ const VendorColumn table[] = {
      "umol kg-1", "oxygen, SBE 43", 3, derived},
     {"sbeox1Mm/Kg", "Oxygen, SBE 43, 2 [umol/kg]", 1, Quantity::oxygen_umol_kg, "umol/kg",
      "umol kg-1", "oxygen, second SBE 43", 3, derived},
+    // Another version of the vendor's program names them so.
+    {"sbox0Mm/Kg", "Oxygen, SBE 43 [umol/kg]", 0, Quantity::oxygen_umol_kg, "umol/kg",
+     "umol kg-1", "oxygen, SBE 43", 3, derived},
+    {"sbox1Mm/Kg", "Oxygen, SBE 43, 2 [umol/kg]", 1, Quantity::oxygen_umol_kg, "umol/kg",
+     "umol kg-1", "oxygen, second SBE 43", 3, derived},
     {"sbeox0ML/L", "Oxygen, SBE 43 [ml/l]", 0, Quantity::oxygen_ml_l, "ml/l", "ml l-1",
      "oxygen, SBE 43", 4, derived},
     {"sbeox1ML/L", "Oxygen, SBE 43, 2 [ml/l]", 1, Quantity::oxygen_ml_l, "ml/l", "ml l-1",
@@ -80,6 +86,10 @@ const VendorColumn table[] = {
      "oxygen voltage, SBE 43", 4, Print::fixed},
     {"sbeox1V", "Oxygen raw, SBE 43, 2 [V]", 1, Quantity::oxygen_voltage, "V", "V",
      "oxygen voltage, second SBE 43", 4, Print::fixed},
+    {"sbox0dV/dT", "Oxygen, SBE 43 [dov/dt]", 0, Quantity::oxygen_slope, "V/s", "V s-1",
+     "oxygen voltage's rate of change, SBE 43", 5, derived},
+    {"sbox1dV/dT", "Oxygen, SBE 43, 2 [dov/dt]", 1, Quantity::oxygen_slope, "V/s", "V s-1",
+     "oxygen voltage's rate of change, second SBE 43", 5, derived},
     {"oxsolMm/Kg", "Oxygen Saturation, Garcia & Gordon [umol/kg]", 0,
      Quantity::solubility_umol_kg, "umol/kg", "umol kg-1",
      "oxygen solubility, Garcia and Gordon", 5, derived},
@@ -108,7 +118,7 @@ const VendorColumn *find_column(std::string_view name) {
 }
 
 bool is_oxygen(Quantity q) {
-  return q == Quantity::oxygen_umol_kg || q == Quantity::oxygen_ml_l ||
+  return q == Quantity::oxygen_umol_kg || q == Quantity::oxygen_ml_l || q == Quantity::oxygen_slope ||
          q == Quantity::oxygen_mg_l || q == Quantity::oxygen_umol_l ||
          q == Quantity::oxygen_percent || q == Quantity::oxygen_voltage;
 }
@@ -133,7 +143,16 @@ struct Chosen {
   std::size_t index;  // in the schema
   std::size_t voltage = no_column;
   int oxygen = -1;  // its SBE 43, 0 or 1
+  // A rate's: the column it is the slope of, and that column's values of
+  // the scans before this one in its window, oldest first.
+  std::size_t of = no_column;
+  std::vector<double> behind;
 };
+
+bool is_rate(Quantity q) { return q == Quantity::descent_rate || q == Quantity::oxygen_slope; }
+
+// Derive's time window of its rates, seconds.
+constexpr double derive_window = 2.0;
 
 // The vendor's values of a scan for one sensor pair.
 struct PairValues {
@@ -145,8 +164,9 @@ class VendorStage final : public Stage {
   void configure(Context &ctx) override;
   void begin(Context & /*ctx*/) override {
     scan_ = 0;
-    pressures_.clear();
+    for (Chosen &c : chosen_) c.behind.clear();
   }
+  std::size_t lookahead() const override { return raw_ ? 0 : static_cast<std::size_t>(half_); }
   bool process(Scan &scan, const Window & /*ahead*/, Context & /*ctx*/) override;
 
  private:
@@ -155,6 +175,7 @@ class VendorStage final : public Stage {
   void find_inputs(Context &ctx);
   void header(Context &ctx, std::size_t written) const;
   PairValues pair(const double *v, int k) const;
+  double rate(Chosen &c, const double *v, const Window &ahead);
 
   std::vector<Chosen> chosen_;
   PairColumns pairs_[2];
@@ -164,9 +185,14 @@ class VendorStage final : public Stage {
   std::size_t voltage_[2] = {no_column, no_column};
   PlumeParameters plume_;
   double dt_ = 0.0;
-  long window_ = 2;  // scans of the descent rate's slope
+  // Data Conversion's (a raw .hex: the unrounded values, windows that end
+  // at the scan) or Derive's (a converted .cnv: the printed values, windows
+  // centred on it).
+  bool raw_ = true;
+  Calibration own_;  // a .cnv's sensor list
+  long window_ = 2;  // scans of a rate's slope
+  long half_ = 0;    // Derive's: scans each side
   long scan_ = 0;
-  std::vector<double> pressures_;  // the last window_ scans', oldest first
 };
 
 void VendorStage::find_inputs(Context &ctx) {
@@ -202,17 +228,22 @@ std::optional<Error> VendorStage::place(const VendorColumn &v, Context &ctx, lon
     return refuse(std::string("needs the ") + (k == 0 ? "primary" : "secondary") +
                   " temperature and conductivity (t" + std::to_string(k) + "90C, c" +
                   std::to_string(k) + "S/m), which the conversion does not give");
-  Chosen c{&v, no_column, no_column, -1};
+  Chosen c{&v, no_column, no_column, -1, no_column, {}};
   if (is_oxygen(v.quantity)) {
     if (!oxygen_known_[k]) {
-      const auto *cal = ctx.header.calibration.get();
+      const Calibration *cal = raw_ ? ctx.header.calibration.get() : &own_;
+      if (cal->empty())
+        return refuse("the file's header has no sensor list (# <Sensors>) with its SBE 43's "
+                      "coefficients");
       OxygenSensor sensor;
       if (auto bad = oxygen_sensor(*cal, static_cast<std::size_t>(k), sensor))
         return refuse(bad->message);
-      const std::size_t i = ctx.schema.find("v" + std::to_string(sensor.voltage));
+      // A converted file's voltage under the sensor's own name, else its vN.
+      std::size_t i = raw_ ? no_column : ctx.schema.find("sbeox" + std::to_string(k) + "V");
+      if (i == no_column) i = ctx.schema.find("v" + std::to_string(sensor.voltage));
       if (i == no_column)
         return refuse("its SBE 43 is on A/D voltage " + std::to_string(sensor.voltage) +
-                      ", which the conversion does not give (v" +
+                      ", which the file does not give (v" +
                       std::to_string(sensor.voltage) + ")");
       sbe43_[k] = sensor.coefficients;
       voltage_[k] = i;
@@ -229,21 +260,28 @@ std::optional<Error> VendorStage::place(const VendorColumn &v, Context &ctx, lon
   const std::string_view text = v.full_name;
   info.description = std::string(text.substr(0, std::min(text.find(" ["), text.size())));
   info.definition = std::string(v.name) + ": " + v.full_name;
-  info.comment = "as the vendor's Data Conversion computes it from the unrounded converted values";
+  info.comment = raw_ ? "as the vendor's Data Conversion computes it from the unrounded "
+                        "converted values"
+                      : "as the vendor's Derive computes it from the values as printed";
+  // Derive's windowed columns say their window.
+  if (!raw_ && is_rate(v.quantity)) info.definition += ", WS = 2";
+  if (is_rate(v.quantity)) c.of = v.quantity == Quantity::descent_rate ? P_ : c.voltage;
   info.role = Role::derived;
   info.changed = true;
   info.print = v.print;
   info.decimals = v.decimals;
-  if (ctx.schema.find(v.name) != no_column)
-    return refuse("the input has a column of that name already");
-  c.index = ctx.schema.add(std::move(info));
+  c.index = ctx.schema.add(std::move(info), "the vendor's derived one");
+  // Renamed where the file has the name (sbeox0ML/L_2): its name line too.
+  ColumnInfo &added = ctx.schema[c.index];
+  if (added.name != v.name)
+    added.definition = added.name + added.definition.substr(std::string_view(v.name).size());
   chosen_.push_back(c);
   return std::nullopt;
 }
 
 std::optional<Error> VendorStage::choose(Context &ctx) {
   const auto &settings = ctx.settings.get<VendorSettings>();
-  dt_ = ctx.header.interval_seconds;
+  if (raw_) dt_ = ctx.header.interval_seconds;
   if (!settings.psa) {
     // In the order named, after the converted columns but before the flag.
     const std::size_t flag = ctx.schema.find(Role::flag);
@@ -316,28 +354,45 @@ void VendorStage::header(Context &ctx, std::size_t written) const {
 
 void VendorStage::configure(Context &ctx) {
   chosen_.clear();
-  if (!ctx.header.traits.raw || !ctx.header.calibration) {
-    ctx.fail(Error{0, "",
-                   "the vendor's derived columns (" +
-                       std::string(ctx.settings.get<VendorSettings>().psa ? "--psa"
-                                                                          : "--derive=NAME") +
-                       ") are computed as it converts a raw .hex; this input is converted "
-                       "already"});
+  raw_ = ctx.header.traits.raw && ctx.header.calibration;
+  if (!raw_ && ctx.settings.get<VendorSettings>().psa) {
+    ctx.fail(Error{0, "", "--psa: the vendor's Data Conversion setup is for a raw .hex; this "
+                          "input is converted already"});
     return;
+  }
+  if (!raw_) {
+    // Derive's: the coefficients of the file's own sensor list, the
+    // interval of its header.
+    std::string text;
+    for (const std::string &line : ctx.header.lines) text += line + "\n";
+    text += "*END*\n";
+    if (text.find("# <Sensors") != std::string::npos)
+      if (auto bad = parse_calibration(text, "", own_)) {
+        ctx.fail(*bad);
+        return;
+      }
+    const std::string &interval = ctx.header.interval;
+    if (interval.rfind("seconds: ", 0) == 0) {
+      double seconds = 0.0;
+      if (!read_number(trim(interval.substr(9)), seconds) && seconds > 0.0) dt_ = seconds;
+    }
   }
   find_inputs(ctx);
   if (auto bad = choose(ctx)) {
     ctx.fail(*bad);
     return;
   }
-  const bool rate = std::any_of(chosen_.begin(), chosen_.end(), [](const Chosen &c) {
-    return c.column->quantity == Quantity::descent_rate;
-  });
-  if (rate && !(dt_ > 0.0)) {
-    ctx.fail(Error{0, "dz/dtM", "dz/dtM: the sample interval is not known"});
+  const auto rate = std::find_if(chosen_.begin(), chosen_.end(),
+                                 [](const Chosen &c) { return is_rate(c.column->quantity); });
+  if (rate != chosen_.end() && !(dt_ > 0.0)) {
+    ctx.fail(Error{0, rate->column->name,
+                   std::string(rate->column->name) +
+                       ": the sample interval is not known (no \"# interval = seconds: ...\" "
+                       "line)"});
     return;
   }
-  window_ = rate ? window_scans(0.0, dt_) : 2;
+  window_ = rate == chosen_.end() ? 2 : window_scans(raw_ ? 0.0 : derive_window, dt_);
+  half_ = raw_ ? 0 : window_ / 2;
   std::size_t written = 0;
   for (const std::size_t i : ctx.schema.order())
     if (!ctx.schema[i].internal && !ctx.schema[i].omitted && ctx.schema[i].role != Role::flag)
@@ -351,7 +406,9 @@ void VendorStage::configure(Context &ctx) {
 PairValues VendorStage::pair(const double *v, int k) const {
   const PairColumns &p = pairs_[k];
   PairValues out{};
-  out.T90 = sbe::sbe3_used(v[p.T]);
+  // A printed 99 of no signal: its conductivity's 99 degC IPTS-68 in the
+  // conversion; a .cnv's value as it stands.
+  out.T90 = raw_ ? sbe::sbe3_used(v[p.T]) : v[p.T];
   out.T68 = sbe::t68_per_t90 * out.T90;
   out.S = salinity_floored(p.to_mS_cm * v[p.C], out.T68, v[P_]);
   out.rho = potential_density_surface(out.S, out.T68, v[P_]);
@@ -359,7 +416,35 @@ PairValues VendorStage::pair(const double *v, int k) const {
   return out;
 }
 
-bool VendorStage::process(Scan &scan, const Window & /*ahead*/, Context & /*ctx*/) {
+// A rate at this scan: the slope of its column over the window, from the
+// scans kept behind, this one and those ahead.
+double VendorStage::rate(Chosen &c, const double *v, const Window &ahead) {
+  const double x = v[c.of];
+  double out = 0.0;
+  const long kept = static_cast<long>(c.behind.size());
+  if (raw_) {
+    const long first = scan_ - kept;
+    out = trailing_slope(scan_, window_, dt_, [&](long j) {
+      return j >= scan_ ? x : c.behind[static_cast<std::size_t>(std::max(j, first) - first)];
+    });
+    c.behind.push_back(x);
+    if (static_cast<long>(c.behind.size()) == window_) c.behind.erase(c.behind.begin());
+    return out;
+  }
+  if (kept == half_ && static_cast<long>(ahead.size()) >= half_) {
+    const long first = scan_ - half_;
+    out = window_slope(first, 2 * half_ + 1, dt_, [&](long j) {
+      if (j < scan_) return c.behind[static_cast<std::size_t>(j - first)];
+      if (j == scan_) return x;
+      return ahead[static_cast<std::size_t>(j - scan_)].v[c.of];
+    });
+  }
+  c.behind.push_back(x);
+  if (static_cast<long>(c.behind.size()) > half_) c.behind.erase(c.behind.begin());
+  return out;
+}
+
+bool VendorStage::process(Scan &scan, const Window &ahead, Context & /*ctx*/) {
   double *v = scan.v.data();
   std::optional<PairValues> pairs[2];
   auto values = [&](int k) -> const PairValues & {
@@ -367,11 +452,7 @@ bool VendorStage::process(Scan &scan, const Window & /*ahead*/, Context & /*ctx*
     return *pairs[k];
   };
   const double P = P_ == no_column ? std::numeric_limits<double>::quiet_NaN() : v[P_];
-  if (P_ != no_column) {
-    if (static_cast<long>(pressures_.size()) == window_) pressures_.erase(pressures_.begin());
-    pressures_.push_back(P);
-  }
-  for (const Chosen &c : chosen_) {
+  for (Chosen &c : chosen_) {
     const int k = static_cast<int>(c.column->ordinal);
     double out = 0.0;
     switch (c.column->quantity) {
@@ -411,14 +492,10 @@ bool VendorStage::process(Scan &scan, const Window & /*ahead*/, Context & /*ctx*
       case Quantity::thermosteric:
         out = 1e8 * thermostericAnomaly(values(0).S, values(0).T68);
         break;
-      case Quantity::descent_rate: {
-        // The window's scans are the last ones kept, scan_ the newest.
-        const long first = scan_ - static_cast<long>(pressures_.size()) + 1;
-        out = trailing_slope(scan_, window_, dt_, [&](long j) {
-          return pressures_[static_cast<std::size_t>(std::max(j, first) - first)];
-        });
+      case Quantity::descent_rate:
+      case Quantity::oxygen_slope:
+        out = rate(c, v, ahead);
         break;
-      }
       case Quantity::plume:
         out = plumeAnomaly(values(0).S, values(0).T68, P, plume_.reference_pressure,
                            plume_.theta_b, plume_.salinity_b, plume_.ratio);
@@ -468,7 +545,8 @@ const StepDeclaration &vendor_step() {
       "Data Conversion's derived columns",
       nullptr,
       "the columns the vendor's Data Conversion derives as it converts a raw .hex, by its short "
-      "names, from the unrounded converted values",
+      "names, from the unrounded converted values (its Derive's, from the printed values, on a "
+      ".cnv)",
       nullptr,
       place::data_conversion,
       {{"psa",

@@ -1,0 +1,141 @@
+// The vendor's derived columns on a converted .cnv, as its Derive module
+// computes them: from the values as printed. An SBE 19plus V2 cast with
+// the SBE 43's raw voltage beside the oxygen Data Conversion computed from
+// the unrounded one, and Derive's own columns of the same scans.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "test_files.hpp"
+#include "tool_runner.hpp"
+
+namespace {
+
+using tool_runner::Outcome;
+using tool_runner::quote;
+using tool_runner::slurp;
+using tool_runner::Tool;
+using tool_runner::vendor_file;
+
+std::vector<std::vector<std::string>> cells(const test_files::CnvText &c) {
+  std::vector<std::vector<std::string>> out;
+  for (const std::string &row : c.rows) out.push_back(test_files::fields(row));
+  return out;
+}
+
+std::size_t place(const test_files::CnvText &c, const std::string &name) {
+  return tool_runner::column(c.names, name);
+}
+
+// Oxygen in five units from the printed voltage, temperature, conductivity
+// and pressure, and the coefficients of the file's own sensor list: within
+// a few units of the last digit of Data Conversion's, which had the
+// unrounded voltage (the more digits a unit has, the more the voltage's
+// rounding shows: ml/l 1, mg/l and % 2, umol/kg and umol/l 5). Derive's
+// dV/dt over its centred 2 s window is the file's sbox1dV/dT as printed,
+// but where the slope is exactly 0 and both print rounding noise. Each
+// column the file has already is added beside it (_2).
+TEST_F(Tool, DeriveOxygenFromThePrintedVoltage) {
+  const fs::path o2 = vendor_file("SBE19plus_01906398_2019_07_15_0033-seasoft-convert-o2-full.cnv");
+  REQUIRE_VENDOR_FILE(o2);
+  const Outcome r = run("process " + quote(o2.string()) +
+                        " --derive=sbeox0ML/L,sbeox0Mg/L,sbeox0PS,sbox0Mm/Kg,sbeox0Mm/L,sbox0dV/dT"
+                        " --output ours.cnv");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("the input has a column sbeox0ML/L; the vendor's derived one is "
+                       "sbeox0ML/L_2"),
+            std::string::npos)
+      << r.err;
+  const test_files::CnvText ours = test_files::split_cnv(slurp(dir_ / "ours.cnv"));
+  const auto rows = cells(ours);
+  ASSERT_EQ(rows.size(), 982u);
+  const struct {
+    const char *theirs;
+    int decimals;
+    double units;
+  } columns[] = {{"sbeox0ML/L", 4, 1}, {"sbeox0Mg/L", 4, 2}, {"sbeox0PS", 3, 2},
+                 {"sbox0Mm/Kg", 3, 5}, {"sbeox0Mm/L", 3, 5}};
+  for (const auto &c : columns) {
+    const std::size_t a = place(ours, std::string(c.theirs) + "_2"), b = place(ours, c.theirs);
+    double worst = 0.0;
+    long same = 0;
+    for (const auto &row : rows) {
+      worst = std::max(worst, std::abs(std::stod(row[a]) - std::stod(row[b])) *
+                                  std::pow(10.0, c.decimals));
+      same += row[a] == row[b] ? 1 : 0;
+    }
+    EXPECT_LE(worst, c.units + 1e-6) << c.theirs;
+    // Most rows print the same digits: a close result, not a bound met by luck.
+    EXPECT_GT(same, 90) << c.theirs;
+  }
+  EXPECT_NE(std::find(ours.header.begin(), ours.header.end(),
+                      "# name 17 = sbox0dV/dT_2: Oxygen, SBE 43 [dov/dt], WS = 2"),
+            ours.header.end());
+  const std::size_t a = place(ours, "sbox0dV/dT_2"), b = place(ours, "sbox1dV/dT");
+  long noise = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i][a] == rows[i][b]) continue;
+    const double x = std::stod(rows[i][a]), y = std::stod(rows[i][b]);
+    if (std::abs(x) < 1e-6 && std::abs(y) < 1e-6) {
+      ++noise;
+      continue;
+    }
+    ADD_FAILURE() << "dV/dt row " << i + 1 << ": " << rows[i][a] << ", the vendor's "
+                  << rows[i][b];
+  }
+  EXPECT_LE(noise, 2);
+  // The first and last 4 rows (of the 9 scans of 2 s at 4 Hz) are 0.
+  for (std::size_t i : {0u, 3u, 978u, 981u}) EXPECT_EQ(rows[i][a], "0.00000") << i;
+  EXPECT_NE(rows[4][a], "0.00000");
+  EXPECT_NE(rows[977][a], "0.00000");
+}
+
+// Derive's solubilities from the printed temperature and a salinity of the
+// printed conductivity: the file's oxsolML/L and oxsatML/L on every row.
+TEST_F(Tool, DeriveSolubilitiesFromThePrintedColumns) {
+  const fs::path sat = vendor_file("../SBE19plus_0033-seasoft-convert-Ox-Sat.cnv");
+  REQUIRE_VENDOR_FILE(sat);
+  const Outcome r =
+      run("process " + quote(sat.string()) + " --derive=oxsolML/L,oxsatML/L --output ours.cnv");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const test_files::CnvText ours = test_files::split_cnv(slurp(dir_ / "ours.cnv"));
+  const auto rows = cells(ours);
+  ASSERT_EQ(rows.size(), 982u);
+  for (const char *name : {"oxsolML/L", "oxsatML/L"}) {
+    const std::size_t a = place(ours, std::string(name) + "_2"), b = place(ours, name);
+    long differ = 0;
+    for (const auto &row : rows) differ += row[a] == row[b] ? 0 : 1;
+    EXPECT_EQ(differ, 0) << name;
+  }
+}
+
+// A voltage with no coefficients: the column is refused, naming what is
+// missing; so is a rate without a sample interval.
+TEST_F(Tool, DeriveRefusals) {
+  const std::string head =
+      "* Sea-Bird SBE19plus Data File:\n# nquan = 5\n# nvalues = 2\n# units = specified\n"
+      "# name 0 = tv290C: Temperature [ITS-90, deg C]\n# name 1 = c0S/m: Conductivity [S/m]\n"
+      "# name 2 = prdM: Pressure, Strain Gauge [db]\n# name 3 = sbeox0V: Oxygen raw, SBE 43 "
+      "[V]\n# name 4 = flag: flag\n";
+  const std::string body =
+      "*END*\n    25.3427   0.089667     -0.012     2.5575 0.0000e+00\n"
+      "    25.3408   0.113648     -0.012     2.5586 0.0000e+00\n";
+  file("bare.cnv", head + body);
+  const Outcome r = run("process bare.cnv --derive=sbeox0ML/L");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("sbeox0ML/L: the file's header has no sensor list (# <Sensors>) with its "
+                       "SBE 43's coefficients"),
+            std::string::npos)
+      << r.err;
+  const Outcome rate = run("process bare.cnv --derive=dz/dtM");
+  EXPECT_EQ(rate.status, 2);
+  EXPECT_NE(rate.err.find("dz/dtM: the sample interval is not known"), std::string::npos)
+      << rate.err;
+  file("timed.cnv", head + "# interval = seconds: 0.25\n" + body);
+  const Outcome timed = run("process timed.cnv --derive=dz/dtM");
+  EXPECT_EQ(timed.status, 0) << timed.err;
+}
+
+}  // namespace
