@@ -4,6 +4,7 @@
 // the unrounded one, and Derive's own columns of the same scans.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -109,6 +110,57 @@ TEST_F(Tool, DeriveSolubilitiesFromThePrintedColumns) {
     for (const auto &row : rows) differ += row[a] == row[b] ? 0 : 1;
     EXPECT_EQ(differ, 0) << name;
   }
+}
+
+// The hysteresis and tau corrections of Data Conversion, run on the printed
+// voltage, temperature and pressure of the uncorrected conversion: within
+// two units of the last digit of the corrected conversion of the same
+// scans (which had the unrounded voltage). Each correction matters: without
+// the hysteresis the worst row is 4.8 units off, without tau thousands.
+TEST_F(Tool, TheOxygenCorrectionsOfThePrintedVoltage) {
+  const fs::path o2 = vendor_file("SBE19plus_01906398_2019_07_15_0033-seasoft-convert-o2-full.cnv");
+  const fs::path sat = vendor_file("../SBE19plus_0033-seasoft-convert-Ox-Sat.cnv");
+  REQUIRE_VENDOR_FILE(o2);
+  REQUIRE_VENDOR_FILE(sat);
+  const test_files::CnvText theirs = test_files::split_cnv(slurp(sat));
+  const auto want = cells(theirs);
+  const std::size_t b = place(theirs, "sbeox0ML/L");
+  const auto worst = [&](const std::string &options) {
+    const Outcome r = run("process " + quote(o2.string()) + " --derive=sbeox0ML/L " + options +
+                          " --output ours.cnv");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const test_files::CnvText ours = test_files::split_cnv(slurp(dir_ / "ours.cnv"));
+    const auto rows = cells(ours);
+    EXPECT_EQ(rows.size(), want.size());
+    const std::size_t a = place(ours, "sbeox0ML/L_2");
+    double most = 0.0;
+    for (std::size_t i = 0; i < std::min(rows.size(), want.size()); ++i)
+      most = std::max(most, std::abs(std::stod(rows[i][a]) - std::stod(want[i][b])) * 1e4);
+    return most;
+  };
+  EXPECT_LE(worst("--oxygen-hysteresis --oxygen-tau"), 2.0 + 1e-6);
+  EXPECT_GT(worst("--oxygen-tau"), 4.0);
+  EXPECT_GT(worst("--oxygen-hysteresis"), 1000.0);
+  // A window of 1 s for tau's slope is not the vendor's 2 s.
+  EXPECT_GT(worst("--oxygen-hysteresis --oxygen-tau --oxygen-window 1"), 2.5);
+}
+
+// Data Conversion's header says which corrections it made.
+TEST_F(Tool, ConvertRecordsTheOxygenCorrections) {
+  const fs::path hex = vendor_file("g01mcan06c.hex");
+  const fs::path xml = vendor_file("g01.xmlcon");
+  REQUIRE_VENDOR_FILE(hex);
+  REQUIRE_VENDOR_FILE(xml);
+  const Outcome r = run("convert " + quote(hex.string()) + " --xmlcon " + quote(xml.string()) +
+                        " --derive=sbeox0Mm/Kg --oxygen-hysteresis");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("# datcnv_skipover = 0\r\n# datcnv_ox_hysteresis_correction = yes\r\n"
+                       "# datcnv_ox_tau_correction = no\r\n"),
+            std::string::npos);
+  const Outcome alone = run("convert " + quote(hex.string()) + " --xmlcon " +
+                            quote(xml.string()) + " --oxygen-tau");
+  EXPECT_EQ(alone.status, 2);
+  EXPECT_NE(alone.err.find("--oxygen-tau: changes nothing here"), std::string::npos) << alone.err;
 }
 
 // A voltage with no coefficients: the column is refused, naming what is

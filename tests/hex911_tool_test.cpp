@@ -178,8 +178,8 @@ TEST_F(Tool, ConvertDerivesTheVendorsColumnsByName) {
 }
 
 // What cannot be done as the .psa asks is refused, naming the column and
-// its line, and nothing is written: a column we do not compute, a window,
-// an oxygen correction.
+// its line, and nothing is written: a column we do not compute, a descent
+// rate window. The oxygen corrections it asks for are made, and recorded.
 TEST_F(Tool, TheVendorsColumnsRefused) {
   const fs::path hex = vendor_file("g01mcan06c.hex");
   const fs::path xml = vendor_file("g01.xmlcon");
@@ -201,15 +201,8 @@ TEST_F(Tool, TheVendorsColumnsRefused) {
        "x.psa: line 63: \"Density [sigma-theta, Kg/m^3 ]\": not a column this conversion "
        "computes"},
       {changed("Descent Rate", "0.000000", "2.000000"),
-       "x.psa: line 83: \"Descent Rate [m/s]\": a window other than 0 s is not supported"},
-      {changed("Oxygen, SBE 43, 2", "ApplyHysteresisCorrection value=\"0\"",
-               "ApplyHysteresisCorrection value=\"1\""),
-       "x.psa: line 112: \"Oxygen, SBE 43, 2 [umol/kg]\": the oxygen's hysteresis and tau "
-       "corrections are not supported"},
-      {changed("<MiscellaneousDataForCalculations", "ApplyTauCorrection value=\"0\"",
-               "ApplyTauCorrection value=\"1\""),
-       "x.psa: line 104: \"Oxygen, SBE 43 [umol/kg]\": the oxygen's hysteresis and tau "
-       "corrections are not supported"},
+       "x.psa: line 83: \"Descent Rate [m/s]\": a descent rate window other than 0 s is not "
+       "supported"},
   };
   for (const auto &c : cases) {
     file("x.psa", c.text);
@@ -220,6 +213,14 @@ TEST_F(Tool, TheVendorsColumnsRefused) {
         << r.err;
     EXPECT_FALSE(fs::exists(dir_ / "out.cnv")) << c.message;
   }
+  file("x.psa", changed("<MiscellaneousDataForCalculations", "ApplyTauCorrection value=\"0\"",
+                        "ApplyTauCorrection value=\"1\""));
+  const Outcome tau = run("convert " + quote(hex.string()) + " --xmlcon " + quote(xml.string()) +
+                          " --psa x.psa");
+  EXPECT_EQ(tau.status, 0) << tau.err;
+  EXPECT_NE(tau.out.find("# datcnv_ox_hysteresis_correction = no\r\n"
+                         "# datcnv_ox_tau_correction = yes\r\n"),
+            std::string::npos);
 }
 
 // A 911plus upload to a derived profile binned at 1 dbar, one command: the

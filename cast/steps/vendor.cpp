@@ -147,6 +147,8 @@ struct Chosen {
   // the scans before this one in its window, oldest first.
   std::size_t of = no_column;
   std::vector<double> behind;
+  long n = 2;     // scans of its window
+  long half = 0;  // Derive's: scans each side
 };
 
 bool is_rate(Quantity q) { return q == Quantity::descent_rate || q == Quantity::oxygen_slope; }
@@ -165,8 +167,13 @@ class VendorStage final : public Stage {
   void begin(Context & /*ctx*/) override {
     scan_ = 0;
     for (Chosen &c : chosen_) c.behind.clear();
+    for (OxygenState &o : state_) o = OxygenState{};
   }
-  std::size_t lookahead() const override { return raw_ ? 0 : static_cast<std::size_t>(half_); }
+  std::size_t lookahead() const override {
+    long most = 0;
+    for (const Chosen &c : chosen_) most = std::max(most, c.half);
+    return static_cast<std::size_t>(most);
+  }
   bool process(Scan &scan, const Window & /*ahead*/, Context & /*ctx*/) override;
 
  private:
@@ -176,6 +183,7 @@ class VendorStage final : public Stage {
   void header(Context &ctx, std::size_t written) const;
   PairValues pair(const double *v, int k) const;
   double rate(Chosen &c, const double *v, const Window &ahead);
+  void oxygen(const double *v, double P, const PairValues *pairs[2], double out[2]);
 
   std::vector<Chosen> chosen_;
   PairColumns pairs_[2];
@@ -190,8 +198,14 @@ class VendorStage final : public Stage {
   // centred on it).
   bool raw_ = true;
   Calibration own_;  // a .cnv's sensor list
-  long window_ = 2;  // scans of a rate's slope
-  long half_ = 0;    // Derive's: scans each side
+  // The SBE 43's corrections, and the trailing window of tau's slope.
+  bool hysteresis_ = false, tau_ = false;
+  double descent_seconds_ = 0.0, oxygen_seconds_ = 2.0;
+  long oxygen_n_ = 2;
+  struct OxygenState {
+    Sbe43Hysteresis hysteresis{};
+    std::vector<double> behind;  // the corrected voltages before this scan, for tau
+  } state_[2];
   long scan_ = 0;
 };
 
@@ -264,7 +278,11 @@ std::optional<Error> VendorStage::place(const VendorColumn &v, Context &ctx, lon
                         "converted values"
                       : "as the vendor's Derive computes it from the values as printed";
   // Derive's windowed columns say their window.
-  if (!raw_ && is_rate(v.quantity)) info.definition += ", WS = 2";
+  if (!raw_ && is_rate(v.quantity)) {
+    info.definition += ", WS = ";
+    append_number(info.definition,
+                  v.quantity == Quantity::descent_rate ? descent_seconds_ : oxygen_seconds_, 0);
+  }
   if (is_rate(v.quantity)) c.of = v.quantity == Quantity::descent_rate ? P_ : c.voltage;
   info.role = Role::derived;
   info.changed = true;
@@ -304,15 +322,16 @@ std::optional<Error> VendorStage::choose(Context &ctx) {
       return c.full_name == t.full_name && c.ordinal == t.ordinal;
     });
     if (v != std::end(table)) {
-      // The parameters measured: no window, no correction of the oxygen.
-      const bool window =
-          (c.window && *c.window != 0.0) ||
-          (v->quantity == Quantity::descent_rate && psa.descent_rate_window != 0.0) ||
-          (is_oxygen(v->quantity) && psa.oxygen_window != 0.0);
-      if (window) return refuse(c, "a window other than 0 s is not supported");
-      if (c.hysteresis.value_or(false) || c.tau.value_or(false) ||
-          (is_oxygen(v->quantity) && (psa.oxygen_hysteresis || psa.oxygen_tau)))
-        return refuse(c, "the oxygen's hysteresis and tau corrections are not supported");
+      // The descent rate's window: 0 s, the one measured.
+      const bool window = v->quantity == Quantity::descent_rate &&
+                          ((c.window && *c.window != 0.0) || psa.descent_rate_window != 0.0);
+      if (window) return refuse(c, "a descent rate window other than 0 s is not supported");
+      // The oxygen's corrections and window, the column's or the setup's.
+      if (is_oxygen(v->quantity)) {
+        hysteresis_ = hysteresis_ || c.hysteresis.value_or(false) || psa.oxygen_hysteresis;
+        tau_ = tau_ || c.tau.value_or(false) || psa.oxygen_tau;
+        if (!settings.oxygen_window) oxygen_seconds_ = c.window.value_or(psa.oxygen_window);
+      }
       if (v->quantity == Quantity::plume) plume_ = c.plume.value_or(psa.plume);
       if (auto bad = place(*v, ctx, c.line)) return bad;
       written.push_back(chosen_.back().index);
@@ -348,12 +367,15 @@ void VendorStage::header(Context &ctx, std::size_t written) const {
   auto last = std::find_if(ctx.header_lines.rbegin(), ctx.header_lines.rend(),
                            [](const std::string &l) { return l.rfind("# datcnv_", 0) == 0; });
   const auto at = last == ctx.header_lines.rend() ? ctx.header_lines.end() : last.base();
-  ctx.header_lines.insert(at, {"# datcnv_ox_hysteresis_correction = no",
-                               "# datcnv_ox_tau_correction = no"});
+  if (!raw_) return;
+  ctx.header_lines.insert(
+      at, {std::string("# datcnv_ox_hysteresis_correction = ") + (hysteresis_ ? "yes" : "no"),
+           std::string("# datcnv_ox_tau_correction = ") + (tau_ ? "yes" : "no")});
 }
 
 void VendorStage::configure(Context &ctx) {
   chosen_.clear();
+  const auto &settings = ctx.settings.get<VendorSettings>();
   raw_ = ctx.header.traits.raw && ctx.header.calibration;
   if (!raw_ && ctx.settings.get<VendorSettings>().psa) {
     ctx.fail(Error{0, "", "--psa: the vendor's Data Conversion setup is for a raw .hex; this "
@@ -377,6 +399,15 @@ void VendorStage::configure(Context &ctx) {
       if (!read_number(trim(interval.substr(9)), seconds) && seconds > 0.0) dt_ = seconds;
     }
   }
+  hysteresis_ = settings.hysteresis;
+  tau_ = settings.tau;
+  oxygen_seconds_ = settings.oxygen_window.value_or(2.0);
+  descent_seconds_ = settings.descent_window.value_or(raw_ ? 0.0 : derive_window);
+  if (raw_ && descent_seconds_ != 0.0) {
+    ctx.fail(Error{0, "", "--descent-rate-window: Data Conversion's descent rate is over this "
+                          "scan and the one before (0 s); another window is not supported"});
+    return;
+  }
   find_inputs(ctx);
   if (auto bad = choose(ctx)) {
     ctx.fail(*bad);
@@ -391,8 +422,18 @@ void VendorStage::configure(Context &ctx) {
                        "line)"});
     return;
   }
-  window_ = rate == chosen_.end() ? 2 : window_scans(raw_ ? 0.0 : derive_window, dt_);
-  half_ = raw_ ? 0 : window_ / 2;
+  for (Chosen &c : chosen_) {
+    if (!is_rate(c.column->quantity)) continue;
+    const double seconds =
+        c.column->quantity == Quantity::descent_rate ? descent_seconds_ : oxygen_seconds_;
+    c.n = window_scans(seconds, dt_);
+    c.half = raw_ ? 0 : c.n / 2;
+  }
+  if (tau_ && !(dt_ > 0.0)) {
+    ctx.fail(Error{0, "", "--oxygen-tau: the sample interval is not known"});
+    return;
+  }
+  if (dt_ > 0.0) oxygen_n_ = window_scans(oxygen_seconds_, dt_);
   std::size_t written = 0;
   for (const std::size_t i : ctx.schema.order())
     if (!ctx.schema[i].internal && !ctx.schema[i].omitted && ctx.schema[i].role != Role::flag)
@@ -424,24 +465,53 @@ double VendorStage::rate(Chosen &c, const double *v, const Window &ahead) {
   const long kept = static_cast<long>(c.behind.size());
   if (raw_) {
     const long first = scan_ - kept;
-    out = trailing_slope(scan_, window_, dt_, [&](long j) {
+    out = trailing_slope(scan_, c.n, dt_, [&](long j) {
       return j >= scan_ ? x : c.behind[static_cast<std::size_t>(std::max(j, first) - first)];
     });
     c.behind.push_back(x);
-    if (static_cast<long>(c.behind.size()) == window_) c.behind.erase(c.behind.begin());
+    if (static_cast<long>(c.behind.size()) == c.n) c.behind.erase(c.behind.begin());
     return out;
   }
-  if (kept == half_ && static_cast<long>(ahead.size()) >= half_) {
-    const long first = scan_ - half_;
-    out = window_slope(first, 2 * half_ + 1, dt_, [&](long j) {
+  if (kept == c.half && static_cast<long>(ahead.size()) >= c.half) {
+    const long first = scan_ - c.half;
+    out = window_slope(first, 2 * c.half + 1, dt_, [&](long j) {
       if (j < scan_) return c.behind[static_cast<std::size_t>(j - first)];
       if (j == scan_) return x;
       return ahead[static_cast<std::size_t>(j - scan_)].v[c.of];
     });
   }
   c.behind.push_back(x);
-  if (static_cast<long>(c.behind.size()) > half_) c.behind.erase(c.behind.begin());
+  if (static_cast<long>(c.behind.size()) > c.half) c.behind.erase(c.behind.begin());
   return out;
+}
+
+// Each SBE 43's oxygen (ml/l) at this scan, with the corrections asked:
+// the hysteresis recursion on its voltage (this scan's pressure, the
+// sample interval), then tau times the trailing slope of the corrected
+// voltage.
+void VendorStage::oxygen(const double *v, double P, const PairValues *pairs[2], double out[2]) {
+  for (int k = 0; k < 2; ++k) {
+    if (!oxygen_known_[k] || pairs[k] == nullptr) continue;
+    const Sbe43 &cal = sbe43_[k];
+    OxygenState &o = state_[k];
+    double V = v[voltage_[k]];
+    if (hysteresis_) {
+      o.hysteresis = scan_ == 0 ? sbe43_hysteresis_start(cal, V)
+                                : sbe43_hysteresis_step(cal, o.hysteresis, V, P, dt_);
+      V = sbe43_hysteresis_voltage(cal, o.hysteresis);
+    }
+    double tau = 0.0;
+    if (tau_) {
+      const long first = scan_ - static_cast<long>(o.behind.size());
+      const double slope = trailing_slope(scan_, oxygen_n_, dt_, [&](long j) {
+        return j >= scan_ ? V : o.behind[static_cast<std::size_t>(std::max(j, first) - first)];
+      });
+      o.behind.push_back(V);
+      if (static_cast<long>(o.behind.size()) == oxygen_n_) o.behind.erase(o.behind.begin());
+      tau = sbe43_tau(cal, pairs[k]->T90, P) * slope;
+    }
+    out[k] = sbe43_oxygen(cal, V, tau, pairs[k]->S, pairs[k]->T90, P);
+  }
 }
 
 bool VendorStage::process(Scan &scan, const Window &ahead, Context & /*ctx*/) {
@@ -452,6 +522,16 @@ bool VendorStage::process(Scan &scan, const Window &ahead, Context & /*ctx*/) {
     return *pairs[k];
   };
   const double P = P_ == no_column ? std::numeric_limits<double>::quiet_NaN() : v[P_];
+  // The oxygen of every scan, whichever columns take it: the corrections
+  // carry from scan to scan.
+  double ml[2] = {0.0, 0.0};
+  if (oxygen_known_[0] || oxygen_known_[1]) {
+    const PairValues *p[2] = {nullptr, nullptr};
+    for (int k = 0; k < 2; ++k)
+      if (oxygen_known_[k] && pairs_[k].T != no_column && pairs_[k].C != no_column)
+        p[k] = &values(k);
+    oxygen(v, P, p, ml);
+  }
   for (Chosen &c : chosen_) {
     const int k = static_cast<int>(c.column->ordinal);
     double out = 0.0;
@@ -465,13 +545,12 @@ bool VendorStage::process(Scan &scan, const Window &ahead, Context & /*ctx*/) {
       case Quantity::oxygen_umol_l:
       case Quantity::oxygen_percent: {
         const PairValues &p = values(k);
-        const double ml = sbe43_oxygen(sbe43_[k], v[c.voltage], 0.0, p.S, p.T90, P);
         const Quantity q = c.column->quantity;
-        out = q == Quantity::oxygen_umol_kg ? oxygen_umol_per_kg(ml, p.rho)
-              : q == Quantity::oxygen_mg_l  ? oxygen_mg_per_l(ml)
-              : q == Quantity::oxygen_umol_l ? oxygen_umol_per_l(ml)
-              : q == Quantity::oxygen_percent ? oxygen_percent_saturation(ml, p.oxsol)
-                                              : ml;
+        out = q == Quantity::oxygen_umol_kg   ? oxygen_umol_per_kg(ml[k], p.rho)
+              : q == Quantity::oxygen_mg_l    ? oxygen_mg_per_l(ml[k])
+              : q == Quantity::oxygen_umol_l  ? oxygen_umol_per_l(ml[k])
+              : q == Quantity::oxygen_percent ? oxygen_percent_saturation(ml[k], p.oxsol)
+                                              : ml[k];
         break;
       }
       case Quantity::solubility_umol_kg:
@@ -510,6 +589,30 @@ bool VendorStage::process(Scan &scan, const Window &ahead, Context & /*ctx*/) {
   return true;
 }
 
+Refusal hysteresis(Settings &s, std::string_view text, int /*choice*/) {
+  return read_switch(text, s.get<VendorSettings>().hysteresis);
+}
+
+Refusal tau(Settings &s, std::string_view text, int /*choice*/) {
+  return read_switch(text, s.get<VendorSettings>().tau);
+}
+
+Refusal seconds(std::string_view text, std::optional<double> &out) {
+  double v = 0.0;
+  if (auto bad = read_number(text, v)) return bad;
+  if (!(v >= 0.0) || !std::isfinite(v)) return std::string(text) + " is not a window in seconds";
+  out = v;
+  return std::nullopt;
+}
+
+Refusal oxygen_window(Settings &s, std::string_view text, int /*choice*/) {
+  return seconds(text, s.get<VendorSettings>().oxygen_window);
+}
+
+Refusal descent_window(Settings &s, std::string_view text, int /*choice*/) {
+  return seconds(text, s.get<VendorSettings>().descent_window);
+}
+
 Refusal psa(Settings &s, std::string_view text, int /*choice*/) {
   DataConversionSetup setup;
   if (auto bad = read_psa(std::string(text), setup)) return format_error(std::string(text), *bad);
@@ -526,6 +629,13 @@ std::optional<OptionError> check(const Settings &settings) {
   const auto &v = settings.get<VendorSettings>();
   if (v.psa && !v.names.empty())
     return OptionError{"psa", "the .psa lists the columns; --derive=NAME adds none to it"};
+  // The oxygen's options change the vendor's columns alone.
+  if (!v.psa && v.names.empty())
+    for (const char *option :
+         {"oxygen-hysteresis", "oxygen-tau", "oxygen-window", "descent-rate-window"})
+      if (settings.given(option))
+        return OptionError{option, "changes nothing here: it is for the vendor's columns, "
+                                   "named by --derive=NAME (sbeox0ML/L, dz/dtM, ...) or a .psa"};
   return std::nullopt;
 }
 
@@ -556,7 +666,38 @@ const StepDeclaration &vendor_step() {
         Kind::text,
         kConvert,
         {},
-        psa}},
+        psa},
+       {"oxygen-hysteresis",
+        "",
+        "correct the SBE 43's voltage for the membrane's hysteresis (the vendor's recursion with "
+        "its H1-H3) before its oxygen is worked out; on a .cnv, of the printed voltage",
+        Kind::flag,
+        kCasts | kConvert,
+        {},
+        hysteresis},
+       {"oxygen-tau",
+        "",
+        "correct the SBE 43's oxygen for its response time: tau (Tau20, D1, D2) times the "
+        "slope of the voltage over the --oxygen-window seconds ending at each scan",
+        Kind::flag,
+        kCasts | kConvert,
+        {},
+        tau},
+       {"oxygen-window",
+        "SECONDS",
+        "the window of the oxygen voltage's slope (sbox0dV/dT, tau): default 2",
+        Kind::number,
+        kCasts | kConvert,
+        {},
+        oxygen_window},
+       {"descent-rate-window",
+        "SECONDS",
+        "the window of the descent rate (dz/dtM): default 2 on a .cnv (centred, the vendor's "
+        "Derive), 0 on a .hex (this scan and the one before, its Data Conversion)",
+        Kind::number,
+        kCasts | kConvert,
+        {},
+        descent_window}},
       false,
       false,
       asked,

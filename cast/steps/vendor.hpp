@@ -27,6 +27,10 @@ struct VendorSettings {
   std::optional<DataConversionSetup> psa;
   // --derive=NAME,...'s names of the vendor's columns, in order.
   std::vector<std::string> names;
+  // The SBE 43's corrections; the windows (seconds) of its voltage's slope
+  // and of the descent rate, where given.
+  bool hysteresis = false, tau = false;
+  std::optional<double> oxygen_window, descent_window;
 };
 
 // Whether a name is one of the vendor's columns this unit derives.
