@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,45 @@ TEST_F(Tool, ConvertRecordsTheOxygenCorrections) {
                             quote(xml.string()) + " --oxygen-tau");
   EXPECT_EQ(alone.status, 2);
   EXPECT_NE(alone.err.find("--oxygen-tau: changes nothing here"), std::string::npos) << alone.err;
+}
+
+// Derive's descent rate and acceleration on a ramp worked by hand: 0.25
+// dbar a scan at 4 Hz is 1 m/s where the centred 2 s window (9 scans) fits,
+// 0 in the first and last 4 rows; the acceleration the change from the row
+// before over 0.25 s, the zero rows included (+4 where the rate starts, -4
+// where it stops); dz/dtF in true feet (the vendor's holds m/s).
+TEST_F(Tool, DeriveDescentRateAndAccelerationOfARamp) {
+  std::string text =
+      "* Sea-Bird SBE19plus Data File:\n# nquan = 2\n# nvalues = 12\n# units = specified\n"
+      "# name 0 = prdM: Pressure, Strain Gauge [db]\n# name 1 = flag: flag\n"
+      "# interval = seconds: 0.25\n*END*\n";
+  for (int i = 0; i < 12; ++i) {
+    char row[64];
+    std::snprintf(row, sizeof row, "%11.3f 0.0000e+00\n", 10.0 + 0.25 * i);
+    text += row;
+  }
+  file("ramp.cnv", text);
+  const Outcome r = run("process ramp.cnv --derive=dz/dtM,dz/dtF,accM,accF --output out.cnv");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const test_files::CnvText out = test_files::split_cnv(slurp(dir_ / "out.cnv"));
+  EXPECT_EQ(out.names, (std::vector<std::string>{"prdM", "dz/dtM", "dz/dtF", "accM", "accF",
+                                                  "flag"}));
+  const auto rows = cells(out);
+  ASSERT_EQ(rows.size(), 12u);
+  for (std::size_t i = 0; i < 12; ++i) {
+    const bool fits = i >= 4 && i < 8;
+    EXPECT_EQ(rows[i][1], fits ? "1.000" : "0.000") << i;
+    EXPECT_EQ(rows[i][2], fits ? "3.281" : "0.000") << i;
+    const char *acc = i == 4 ? "4.00" : i == 8 ? "-4.00" : "0.00";
+    EXPECT_EQ(rows[i][3], acc) << i;
+  }
+  EXPECT_EQ(rows[4][4], "13.12");
+  EXPECT_NE(std::find(out.header.begin(), out.header.end(),
+                      "# name 3 = accM: Acceleration [m/s^2], WS = 2"),
+            out.header.end());
+  EXPECT_NE(std::find(out.header.begin(), out.header.end(),
+                      "# derive_time_window_dzdt = seconds: 2"),
+            out.header.end());
 }
 
 // A voltage with no coefficients: the column is refused, naming what is

@@ -37,6 +37,9 @@ enum class Quantity {
   thermosteric,  // tsa, 1e-8 m^3/kg
   descent_rate,  // m/s: the slope of pressure over time
   oxygen_slope,  // V/s: the slope of the SBE 43's voltage over time
+  descent_feet,  // ft/s
+  acceleration,  // m/s^2: the change of the unrounded descent rate from the scan before
+  acceleration_feet,
   plume,         // degC
   bottle,        // the carousel's position of a bottle fired
 };
@@ -105,6 +108,12 @@ const VendorColumn table[] = {
      "10^-8 * m^3/kg", "1e-8 m3 kg-1", "thermosteric anomaly", 3, derived},
     {"dz/dtM", "Descent Rate [m/s]", 0, Quantity::descent_rate, "m/s", "m s-1", "descent rate", 3,
      derived},
+    {"dz/dtF", "Descent Rate [ft/s]", 0, Quantity::descent_feet, "ft/s", "ft s-1",
+     "descent rate", 3, derived},
+    {"accM", "Acceleration [m/s^2]", 0, Quantity::acceleration, "m/s^2", "m s-2",
+     "acceleration of the descent", 2, derived},
+    {"accF", "Acceleration [ft/s^2]", 0, Quantity::acceleration_feet, "ft/s^2", "ft s-2",
+     "acceleration of the descent", 2, derived},
     {"pla", "Plume Anomaly", 0, Quantity::plume, "", "K", "plume anomaly", 4,
      Print::derived_exponent},
     {"bpos", "Bottle Position in Carousel", 0, Quantity::bottle, "", "1",
@@ -149,9 +158,14 @@ struct Chosen {
   std::vector<double> behind;
   long n = 2;     // scans of its window
   long half = 0;  // Derive's: scans each side
+  double previous = 0.0;  // an acceleration's: the descent rate of the scan before
 };
 
-bool is_rate(Quantity q) { return q == Quantity::descent_rate || q == Quantity::oxygen_slope; }
+bool is_descent(Quantity q) {
+  return q == Quantity::descent_rate || q == Quantity::descent_feet ||
+         q == Quantity::acceleration || q == Quantity::acceleration_feet;
+}
+bool is_rate(Quantity q) { return is_descent(q) || q == Quantity::oxygen_slope; }
 
 // Derive's time window of its rates, seconds.
 constexpr double derive_window = 2.0;
@@ -166,7 +180,10 @@ class VendorStage final : public Stage {
   void configure(Context &ctx) override;
   void begin(Context & /*ctx*/) override {
     scan_ = 0;
-    for (Chosen &c : chosen_) c.behind.clear();
+    for (Chosen &c : chosen_) {
+      c.behind.clear();
+      c.previous = 0.0;
+    }
     for (OxygenState &o : state_) o = OxygenState{};
   }
   std::size_t lookahead() const override {
@@ -236,12 +253,12 @@ std::optional<Error> VendorStage::place(const VendorColumn &v, Context &ctx, lon
   };
   if (P_ == no_column && v.quantity != Quantity::bottle && v.quantity != Quantity::oxygen_voltage)
     return refuse("the conversion gives no pressure");
-  const bool needs_pair = v.quantity != Quantity::bottle && v.quantity != Quantity::oxygen_voltage &&
-                          v.quantity != Quantity::descent_rate;
+  const bool needs_pair = v.quantity != Quantity::bottle &&
+                          v.quantity != Quantity::oxygen_voltage && !is_rate(v.quantity);
   if (needs_pair && (pairs_[k].T == no_column || pairs_[k].C == no_column))
     return refuse(std::string("needs the ") + (k == 0 ? "primary" : "secondary") +
                   " temperature and conductivity (t" + std::to_string(k) + "90C, c" +
-                  std::to_string(k) + "S/m), which the conversion does not give");
+                  std::to_string(k) + "S/m), which the file does not give");
   Chosen c{&v, no_column, no_column, -1, no_column, {}};
   if (is_oxygen(v.quantity)) {
     if (!oxygen_known_[k]) {
@@ -281,9 +298,9 @@ std::optional<Error> VendorStage::place(const VendorColumn &v, Context &ctx, lon
   if (!raw_ && is_rate(v.quantity)) {
     info.definition += ", WS = ";
     append_number(info.definition,
-                  v.quantity == Quantity::descent_rate ? descent_seconds_ : oxygen_seconds_, 0);
+                  is_descent(v.quantity) ? descent_seconds_ : oxygen_seconds_, 0);
   }
-  if (is_rate(v.quantity)) c.of = v.quantity == Quantity::descent_rate ? P_ : c.voltage;
+  if (is_rate(v.quantity)) c.of = is_descent(v.quantity) ? P_ : c.voltage;
   info.role = Role::derived;
   info.changed = true;
   info.print = v.print;
@@ -323,7 +340,7 @@ std::optional<Error> VendorStage::choose(Context &ctx) {
     });
     if (v != std::end(table)) {
       // The descent rate's window: 0 s, the one measured.
-      const bool window = v->quantity == Quantity::descent_rate &&
+      const bool window = is_descent(v->quantity) &&
                           ((c.window && *c.window != 0.0) || psa.descent_rate_window != 0.0);
       if (window) return refuse(c, "a descent rate window other than 0 s is not supported");
       // The oxygen's corrections and window, the column's or the setup's.
@@ -424,8 +441,7 @@ void VendorStage::configure(Context &ctx) {
   }
   for (Chosen &c : chosen_) {
     if (!is_rate(c.column->quantity)) continue;
-    const double seconds =
-        c.column->quantity == Quantity::descent_rate ? descent_seconds_ : oxygen_seconds_;
+    const double seconds = is_descent(c.column->quantity) ? descent_seconds_ : oxygen_seconds_;
     c.n = window_scans(seconds, dt_);
     c.half = raw_ ? 0 : c.n / 2;
   }
@@ -438,7 +454,27 @@ void VendorStage::configure(Context &ctx) {
   for (const std::size_t i : ctx.schema.order())
     if (!ctx.schema[i].internal && !ctx.schema[i].omitted && ctx.schema[i].role != Role::flag)
       ++written;
-  header(ctx, written);
+  if (raw_) {
+    header(ctx, written);
+  } else {
+    // Derive's lines: its count of columns, its windows, its tau setting.
+    std::vector<std::string> lines;
+    const auto any = [&](bool (*kind)(Quantity)) {
+      return std::any_of(chosen_.begin(), chosen_.end(),
+                         [&](const Chosen &c) { return kind(c.column->quantity); });
+    };
+    const auto window = [](const char *name, double seconds) {
+      std::string line = std::string("derive_time_window_") + name + " = seconds: ";
+      append_number(line, seconds, 0);
+      return line;
+    };
+    if (any(is_descent)) lines.push_back(window("dzdt", descent_seconds_));
+    if (any([](Quantity q) { return q == Quantity::oxygen_slope; }))
+      lines.push_back(window("docdt", oxygen_seconds_));
+    if (any(is_oxygen))
+      lines.push_back(std::string("derive_ox_tau_correction = ") + (tau_ ? "yes" : "no"));
+    ctx.add_module("Derive", lines, " [derive_vars = " + std::to_string(chosen_.size()) + "]");
+  }
   // Data Conversion's own padding of its header lines, when nothing else
   // runs.
   if (ctx.settings.command == kConvert) ctx.padding = data_conversion_padding;
@@ -575,6 +611,18 @@ bool VendorStage::process(Scan &scan, const Window &ahead, Context & /*ctx*/) {
       case Quantity::oxygen_slope:
         out = rate(c, v, ahead);
         break;
+      // True feet per second: the vendor's dz/dtF holds the m/s.
+      case Quantity::descent_feet:
+        out = feet_per_metre * rate(c, v, ahead);
+        break;
+      case Quantity::acceleration:
+      case Quantity::acceleration_feet: {
+        const double r = rate(c, v, ahead);
+        out = acceleration(r, c.previous, dt_);
+        c.previous = r;
+        if (c.column->quantity == Quantity::acceleration_feet) out *= feet_per_metre;
+        break;
+      }
       case Quantity::plume:
         out = plumeAnomaly(values(0).S, values(0).T68, P, plume_.reference_pressure,
                            plume_.theta_b, plume_.salinity_b, plume_.ratio);
