@@ -225,6 +225,17 @@ TEST_F(Tool, DeriveRefusals) {
   EXPECT_EQ(rate.status, 2);
   EXPECT_NE(rate.err.find("dz/dtM: the sample interval is not known"), std::string::npos)
       << rate.err;
+  // One of ours named that the cast cannot give: refused, not left out.
+  const fs::path o2 = vendor_file("SBE19plus_01906398_2019_07_15_0033-seasoft-convert-o2-full.cnv");
+  if (fs::exists(o2)) {
+    const Outcome depth = run("process " + quote(o2.string()) + " --derive=depth,sva");
+    EXPECT_EQ(depth.status, 2);
+    EXPECT_NE(depth.err.find("column depth: depth cannot be derived from this cast: it needs a "
+                             "latitude (--latitude, a column or the header's)"),
+              std::string::npos)
+        << depth.err;
+    EXPECT_EQ(run("process " + quote(o2.string()) + " --derive=depth --latitude 30").status, 0);
+  }
   file("timed.cnv", head + "# interval = seconds: 0.25\n" + body);
   const Outcome timed = run("process timed.cnv --derive=dz/dtM");
   EXPECT_EQ(timed.status, 0) << timed.err;

@@ -325,9 +325,13 @@ void DeriveStage::configure(Context &ctx) {
         const auto rows = derived_columns();
         const auto row = std::find_if(rows.begin(), rows.end(),
                                       [&](const DerivedColumn *c) { return name == c->name; });
+        const unsigned needs = (*row)->needs;
         ctx.fail(Error{h.line, name,
-                       name + " cannot be derived from this cast: it needs" +
-                           std::string(need_text((*row)->needs))});
+                       name + " cannot be derived from this cast: it needs " +
+                           (needs & kNeedsConductivity ? "a conductivity"
+                                                       : "a latitude (" +
+                                                             spelt(ctx.settings.face, "latitude") +
+                                                             ", a column or the header's)")});
         return;
       }
   samples_.emplace(inputs.has_conductivity(), Pr);
