@@ -487,9 +487,9 @@ const StepDeclaration &derive_step() {
        {"derive",
         "NAME,...",
         "add the columns of seawater profile (process and convert derive nothing unless asked); "
-        "=NAME,... only those named, ours or the vendor's short names of the columns its Data "
-        "Conversion derives from a .hex (sbeox0Mm/Kg, sbeox1Mm/Kg, oxsolMm/Kg, oxsatMm/Kg, sva, "
-        "tsa, dz/dtM, pla, bpos, sbeox0V, ...)",
+        "=NAME,... only those named: ours, or the vendor's short names (sbeox0Mm/Kg, "
+        "sbeox1Mm/Kg, sbeox0ML/L, oxsolMm/Kg, oxsatMm/Kg, sva, tsa, dz/dtM, accM, pla, bpos, "
+        "sbeox0V, ...), as its Data Conversion computes them on a .hex and its Derive on a .cnv",
         Kind::flag_or_list,
         kCasts | kConvert,
         {},
