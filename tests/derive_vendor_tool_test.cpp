@@ -75,6 +75,15 @@ TEST_F(Tool, DeriveOxygenFromThePrintedVoltage) {
   EXPECT_NE(std::find(ours.header.begin(), ours.header.end(),
                       "# name 17 = sbox0dV/dT_2: Oxygen, SBE 43 [dov/dt], WS = 2"),
             ours.header.end());
+  // Derive's lines: its window of dV/dt, its tau setting.
+  const auto at = std::find_if(ours.header.begin(), ours.header.end(), [](const std::string &l) {
+    return l.rfind("# Derive_date = ", 0) == 0 && l.find(", seawater ") != std::string::npos;
+  });
+  ASSERT_NE(at, ours.header.end());
+  EXPECT_NE(at->find("[derive_vars = 6]"), std::string::npos) << *at;
+  ASSERT_GE(ours.header.end() - at, 4);
+  EXPECT_EQ(at[2], "# derive_time_window_docdt = seconds: 2");
+  EXPECT_EQ(at[3], "# derive_ox_tau_correction = no");
   const std::size_t a = place(ours, "sbox0dV/dT_2"), b = place(ours, "sbox1dV/dT");
   long noise = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -225,8 +234,25 @@ TEST_F(Tool, DeriveRefusals) {
   EXPECT_EQ(rate.status, 2);
   EXPECT_NE(rate.err.find("dz/dtM: the sample interval is not known"), std::string::npos)
       << rate.err;
-  // One of ours named that the cast cannot give: refused, not left out.
+  // No pressure; no secondary pair for the second sensor's oxygen.
+  file("nopressure.cnv",
+       "* Sea-Bird SBE19plus Data File:\n# name 0 = tv290C: Temperature [ITS-90, deg C]\n"
+       "# name 1 = c0S/m: Conductivity [S/m]\n# name 2 = flag: flag\n*END*\n"
+       "    25.3427   0.089667 0.0000e+00\n");
+  const Outcome none = run("process nopressure.cnv --derive=tsa");
+  EXPECT_EQ(none.status, 2);
+  EXPECT_NE(none.err.find("column tsa: the file gives no pressure"), std::string::npos)
+      << none.err;
   const fs::path o2 = vendor_file("SBE19plus_01906398_2019_07_15_0033-seasoft-convert-o2-full.cnv");
+  if (fs::exists(o2)) {
+    const Outcome second = run("process " + quote(o2.string()) + " --derive=sbeox1ML/L");
+    EXPECT_EQ(second.status, 2);
+    EXPECT_NE(second.err.find("column sbeox1ML/L: needs the secondary temperature and "
+                              "conductivity (t190C, c1S/m), which the file does not give"),
+              std::string::npos)
+        << second.err;
+  }
+  // One of ours named that the cast cannot give: refused, not left out.
   if (fs::exists(o2)) {
     const Outcome depth = run("process " + quote(o2.string()) + " --derive=depth,sva");
     EXPECT_EQ(depth.status, 2);

@@ -177,6 +177,58 @@ TEST_F(Tool, ConvertDerivesTheVendorsColumnsByName) {
   EXPECT_EQ(differ, 0);
 }
 
+// The second SBE 43 in each unit, from the unrounded values: the units'
+// factors hold between the printed columns to their rounding, its voltage
+// is its v1, and its % saturation is near that of the primary pair's
+// solubility (the pairs read within a degree of each other here, but at the
+// dropouts). Data Conversion's dV/dt of the first sensor over a trailing
+// 1 s window (25 scans at 24 Hz) is the least-squares slope of the printed
+// v0 over the same scans, to what the rounding of v0 allows (1.5e-4 V/s).
+TEST_F(Tool, ConvertTheSecondOxygenSensorInEachUnit) {
+  const fs::path hex = vendor_file("g01mcan06c.hex");
+  const fs::path xml = vendor_file("g01.xmlcon");
+  REQUIRE_VENDOR_FILE(hex);
+  REQUIRE_VENDOR_FILE(xml);
+  const Outcome r = run("convert " + quote(hex.string()) + " --xmlcon " + quote(xml.string()) +
+                        " --derive=sbeox1ML/L,sbeox1Mg/L,sbeox1Mm/L,sbeox1PS,sbeox1V,oxsolML/L,"
+                        "sbox0dV/dT --oxygen-window 1 --output ours.cnv");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const test_files::CnvText ours = test_files::split_cnv(slurp(dir_ / "ours.cnv"));
+  const auto at = [&](const char *name) { return tool_runner::column(ours.names, name); };
+  const std::size_t ml = at("sbeox1ML/L"), mg = at("sbeox1Mg/L"), umol = at("sbeox1Mm/L"),
+                    ps = at("sbeox1PS"), volt = at("sbeox1V"), v1 = at("v1"), v0 = at("v0"),
+                    sol = at("oxsolML/L"), slope = at("sbox0dV/dT"), t0 = at("t090C"),
+                    t1 = at("t190C"), c0 = at("c0S/m"), c1 = at("c1S/m");
+  std::vector<std::vector<std::string>> rows;
+  for (const std::string &row : ours.rows) rows.push_back(test_files::fields(row));
+  ASSERT_EQ(rows.size(), 11646u);
+  const auto num = [](const std::string &t) { return std::stod(t); };
+  long compared = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const auto &w = rows[i];
+    EXPECT_EQ(w[volt], w[v1]) << i;
+    EXPECT_NEAR(num(w[mg]), 1.4291 * num(w[ml]), 1.3e-4) << i;
+    EXPECT_NEAR(num(w[umol]), 44.66 * num(w[ml]), 2.8e-3) << i;
+    if (std::abs(num(w[t0]) - num(w[t1])) < 0.2 && std::abs(num(w[c0]) - num(w[c1])) < 0.01) {
+      EXPECT_NEAR(num(w[ps]), 100.0 * num(w[ml]) / num(w[sol]), 0.01 * num(w[ps])) << i;
+      ++compared;
+    }
+    const long n = 25;
+    double st = 0, sx = 0, stx = 0, stt = 0;
+    for (long j = static_cast<long>(i) - n + 1; j <= static_cast<long>(i); ++j) {
+      const double t = static_cast<double>(j) / 24.0, x = num(rows[j < 0 ? 0 : j][v0]);
+      st += t;
+      sx += x;
+      stx += t * x;
+      stt += t * t;
+    }
+    const double want = i == 0 ? 0.0 : (n * stx - st * sx) / (n * stt - st * st);
+    EXPECT_NEAR(num(w[slope]), want, 1.5e-4 + 0.5e-5) << i;
+    if (HasFailure()) return;
+  }
+  EXPECT_GT(compared, 5000);
+}
+
 // What cannot be done as the .psa asks is refused, naming the column and
 // its line, and nothing is written: a column we do not compute, a descent
 // rate window. The oxygen corrections it asks for are made, and recorded.

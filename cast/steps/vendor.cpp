@@ -252,7 +252,7 @@ std::optional<Error> VendorStage::place(const VendorColumn &v, Context &ctx, lon
                  line > 0 ? ctx.settings.get<VendorSettings>().psa->file : ""};
   };
   if (P_ == no_column && v.quantity != Quantity::bottle && v.quantity != Quantity::oxygen_voltage)
-    return refuse("the conversion gives no pressure");
+    return refuse("the file gives no pressure");
   const bool needs_pair = v.quantity != Quantity::bottle &&
                           v.quantity != Quantity::oxygen_voltage && !is_rate(v.quantity);
   if (needs_pair && (pairs_[k].T == no_column || pairs_[k].C == no_column))
@@ -377,14 +377,14 @@ void VendorStage::header(Context &ctx, std::size_t written) const {
   for (std::string &line : ctx.header_lines) {
     if (line.rfind("# datcnv_date = ", 0) != 0) continue;
     const std::size_t at = line.find("[datcnv_vars = ");
-    if (at != std::string::npos) line = line.substr(0, at) + "[datcnv_vars = " + std::to_string(written) + "]";
+    if (at != std::string::npos)
+      line = line.substr(0, at) + "[datcnv_vars = " + std::to_string(written) + "]";
   }
   if (std::none_of(chosen_.begin(), chosen_.end(), [](const Chosen &c) { return c.oxygen >= 0; }))
     return;
   auto last = std::find_if(ctx.header_lines.rbegin(), ctx.header_lines.rend(),
                            [](const std::string &l) { return l.rfind("# datcnv_", 0) == 0; });
   const auto at = last == ctx.header_lines.rend() ? ctx.header_lines.end() : last.base();
-  if (!raw_) return;
   ctx.header_lines.insert(
       at, {std::string("# datcnv_ox_hysteresis_correction = ") + (hysteresis_ ? "yes" : "no"),
            std::string("# datcnv_ox_tau_correction = ") + (tau_ ? "yes" : "no")});

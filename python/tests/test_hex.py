@@ -177,6 +177,7 @@ def test_read_hex_with_the_vendors_setup_is_read_cnv_of_its_conversion(tmp_path)
             a, b = a[~still], b[~still]
         np.testing.assert_array_equal(a, b, err_msg=name)
         assert ours[name].attrs["cnv_name"] == theirs[name].attrs["cnv_name"], name
+        assert ours[name].attrs["long_name"] == theirs[name].attrs["long_name"], name
     assert list(named.data_vars)[-3:] == ["sbeox1Mm/Kg", "oxsolMm/Kg", "flag"]
     for name in ("sbeox1Mm/Kg", "oxsolMm/Kg"):
         np.testing.assert_array_equal(named[name].values, theirs[name].values, err_msg=name)
