@@ -144,9 +144,11 @@ using Refusal = std::optional<std::string>;
 // The form of an option's value, which Python's keywords are converted
 // from: a number, a whole number, one of a list of names, a switch (given
 // alone; True or False in Python), a text, comma-separated parts (a tuple
-// or list in Python), or a value given any number of times (a dict or list
-// in Python), each applied in turn.
-enum class Kind { number, integer, choice, flag, text, parts, repeated };
+// or list in Python), a value given any number of times (a dict or list
+// in Python), each applied in turn, or a switch that may be given a list
+// of names instead (--derive alone, or --derive=a,b; True, or a list of
+// names in Python), whose text is empty when it is given alone.
+enum class Kind { number, integer, choice, flag, text, parts, repeated, flag_or_list };
 
 struct Choice {
   const char *name;  // as typed; several names may share a value

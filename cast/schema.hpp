@@ -34,8 +34,11 @@ enum class Role : unsigned char {
 };
 
 // How a .cnv writer prints a column's values, each right-aligned in its
-// field: %W.Df, %W.De, or %Wd.
-enum class Print : unsigned char { fixed, exponent, integer };
+// field: %W.Df, %W.De, or %Wd; or as the vendor prints the columns it
+// derives (format_derived: %W.Df but for values too large for 10
+// characters and the rounding noise of an exact 0, which are %.4e, a
+// negative one %.3e; or always in that exponent form).
+enum class Print : unsigned char { fixed, exponent, integer, derived, derived_exponent };
 
 struct ColumnInfo {
   std::string name;         // as written; unique in any case among the written columns

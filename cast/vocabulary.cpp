@@ -191,15 +191,16 @@ std::string span_line(std::size_t k, const std::string &lo, const std::string &h
                       int padding) {
   std::string s = "# span " + std::to_string(k) + " =";
   if (!lo.empty() || !hi.empty()) {
-    // Each value after a space, right-aligned in the rest of its field.
+    // Each value right-aligned in its field and the space before it: a
+    // value one character wider than the field takes the space
+    // ("=-5507.15344,"), as the vendor's files show.
     const auto right = [&](const std::string &text) {
-      if (static_cast<int>(text.size()) < width)
-        s.append(static_cast<std::size_t>(width) - text.size(), ' ');
+      if (static_cast<int>(text.size()) <= width)
+        s.append(static_cast<std::size_t>(width) + 1 - text.size(), ' ');
       s += text;
     };
-    s += ' ';
     right(lo);
-    s += ", ";
+    s += ",";
     right(hi);
   }
   return padded(s, padding);

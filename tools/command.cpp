@@ -261,6 +261,12 @@ struct TableOptions {
         given[i] = app.add_flag(names, o.help);
         continue;
       }
+      // Alone, or with its list after '=' only: --derive cast.cnv reads
+      // the file.
+      if (o.kind == cast::Kind::flag_or_list) {
+        given[i] = app.add_flag(names, values[i], o.help);
+        continue;
+      }
       // One value an occurrence, every one kept: the table says what an
       // option given twice means.
       given[i] = app.add_option(names, values[i], o.help)
@@ -276,8 +282,13 @@ struct TableOptions {
     const auto &table = cast::options();
     for (std::size_t i = 0; i < table.size(); ++i) {
       if (given[i] == nullptr || given[i]->count() == 0) continue;
-      const std::vector<std::string> texts =
+      std::vector<std::string> texts =
           table[i].kind == cast::Kind::flag ? std::vector<std::string>{""} : values[i];
+      // CLI11 gives a flag given alone (or with "=" and nothing) the text
+      // "true".
+      if (table[i].kind == cast::Kind::flag_or_list)
+        for (std::string &t : texts)
+          if (t == "true") t.clear();
       // Each value in turn, as given; the first refused one is the message.
       if (auto bad = cast::set_option(settings, table[i].name, texts)) {
         message(cast::option_message(cast::Face::command, *bad));

@@ -313,6 +313,7 @@ class HexReader final : public Source {
       return error_;
     }
     if (!conv_->header.interval.empty()) header_.interval = conv_->header.interval;
+    header_.interval_seconds = conv_->header.seconds;
     if (!conv_->header.start_iso.empty()) {
       header_.start_time = conv_->header.start_iso;
       header_.start_time_source = start_time_note(conv_->header.start_time);
@@ -343,6 +344,7 @@ class HexReader final : public Source {
     if (!forced.empty()) module.parameters.push_back("datcnv_force_calibration = " + forced);
     header_.module = std::move(module);
     header_.notes = std::move(notes);
+    header_.calibration = std::make_shared<const Calibration>(std::move(calibration));
     return std::nullopt;
   }
 

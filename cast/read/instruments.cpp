@@ -391,8 +391,9 @@ std::unique_ptr<HexConversion> make_19plus_v2(const HexHeader &h, Calibration &c
     }
     avg = static_cast<long>(n);
   }
+  conv->header.seconds = kScanSeconds * static_cast<double>(avg);
   conv->header.interval = "seconds: ";
-  append_number(conv->header.interval, kScanSeconds * static_cast<double>(avg), 0);
+  append_number(conv->header.interval, conv->header.seconds, 0);
   if (!h.cast_time.empty()) {
     conv->header.start_time = h.cast_time + " [Instrument's time stamp, header]";
   }

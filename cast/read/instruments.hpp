@@ -53,6 +53,7 @@ struct HexField {
 
 // What a .cnv header writes of a conversion beside its columns.
 struct ConversionHeader {
+  double seconds = 0.0;    // between scans, exactly; 0: not known
   std::string interval;    // "seconds: 0.25"
   std::string start_time;  // as the vendor writes it: "Dec 10 2016 06:16:51 [...]"
   std::string start_iso;   // the same in ISO 8601

@@ -709,6 +709,7 @@ std::unique_ptr<HexConversion> make_911plus(const HexHeader &h, Calibration &cal
   char interval[32];
   std::snprintf(interval, sizeof interval, "%g", average / kScanRate);
   conv->header.interval = std::string("seconds: ") + interval;
+  conv->header.seconds = average / kScanRate;
   nmea_start(h, conv->header);
 
   // The sensor list, in the vendor's comments: a second sensor of a kind

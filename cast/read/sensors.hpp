@@ -97,6 +97,9 @@ inline LimitedTemperature sbe3_limits(double f, double t90) {
   if (t68_per_t90 * t90 < -99.0) return {-99.0 / t68_per_t90, -99.0 / t68_per_t90};
   return {t90, t90};
 }
+// What the columns Data Conversion derives take of a printed temperature:
+// the conductivity's (the 99 of no signal is 99 degC IPTS-68 there).
+inline double sbe3_used(double printed) { return printed == 99.0 ? 99.0 / t68_per_t90 : printed; }
 
 // The Digiquartz pressure sensor with its temperature compensation.
 struct Digiquartz {

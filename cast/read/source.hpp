@@ -26,6 +26,8 @@ struct ReadSettings {
   std::optional<double> bad_value;  // marks a missing sample, beside nan
 };
 
+struct Calibration;
+
 struct Column {
   std::string name;         // CSV header field, or .cnv short name; valid UTF-8
   std::string unit;         // .cnv: the text in brackets; empty when none
@@ -81,6 +83,12 @@ struct Header {
   // header", "DatCnv date, localtime"); empty when the header does not say.
   std::string start_time_source;
   std::string interval;  // .cnv: "decibars: 1", "seconds: 0.25", ...
+  // The seconds between scans where the reader knows them exactly (a raw
+  // .hex: 1/24 s where the interval line says 0.0416667); 0: only the
+  // interval line says.
+  double interval_seconds = 0.0;
+  // A raw file's calibration, as its reader converted with it.
+  std::shared_ptr<const Calibration> calibration;
   std::string text;      // CSV: the header row as it stands
   // The file's line end, its first line's: "\r\n" (a Windows file, as the
   // vendor's are) or "\n"; a writer of the same form keeps it.

@@ -14,6 +14,7 @@
 #include "formulas.hpp"
 #include "numbers.hpp"
 #include "text.hpp"
+#include "vendor.hpp"
 
 namespace seawater::cast {
 
@@ -202,7 +203,8 @@ Latitude choose_latitude(const Inputs &inputs, std::optional<double> option,
   return {nan, false, false, std::nullopt};
 }
 
-Plan::Plan(const Inputs &inputs, bool latitude_known, double reference_pressure)
+Plan::Plan(const Inputs &inputs, bool latitude_known, double reference_pressure,
+           const std::vector<std::string> *only)
     : inputs_(inputs), reference_pressure_(reference_pressure) {
   // What the cast offers of what the columns may need.
   unsigned offered = 0;
@@ -210,6 +212,7 @@ Plan::Plan(const Inputs &inputs, bool latitude_known, double reference_pressure)
   if (latitude_known) offered |= kNeedsLatitude;
   for (const DerivedColumn *c : derived_columns()) {
     if ((c->needs & ~offered) != 0) continue;
+    if (only != nullptr && std::find(only->begin(), only->end(), c->name) == only->end()) continue;
     Active a{c, c->name, c->standard_name};
     if (c->referenced_name != nullptr && reference_pressure != 0.0) {
       // sigma_2000: the name says the reference; CF's names are for the surface.
@@ -314,7 +317,23 @@ void DeriveStage::configure(Context &ctx) {
                         " and no " + spelt(ctx.settings.face, "latitude") +
                         ": depth and n2 left out");
   const double Pr = s.reference_pressure;
-  out_->plan.emplace(inputs, position.known, Pr);
+  out_->plan.emplace(inputs, position.known, Pr, s.names ? &*s.names : nullptr);
+  // A column named that the cast cannot give is refused, not left out.
+  if (s.names)
+    for (const std::string &name : *s.names)
+      if (out_->plan->find(name) == no_column) {
+        const auto rows = derived_columns();
+        const auto row = std::find_if(rows.begin(), rows.end(),
+                                      [&](const DerivedColumn *c) { return name == c->name; });
+        const unsigned needs = (*row)->needs;
+        ctx.fail(Error{h.line, name,
+                       name + " cannot be derived from this cast: it needs " +
+                           (needs & kNeedsConductivity ? "a conductivity"
+                                                       : "a latitude (" +
+                                                             spelt(ctx.settings.face, "latitude") +
+                                                             ", a column or the header's)")});
+        return;
+      }
   samples_.emplace(inputs.has_conductivity(), Pr);
   for (const Active &a : out_->plan->columns()) {
     ColumnInfo c;
@@ -399,14 +418,48 @@ Refusal reference_pressure(Settings &s, std::string_view text, int /*choice*/) {
   return std::nullopt;
 }
 
+// Alone: every column of ours the cast allows. With names (a,b,...): ours
+// and the vendor's, each once.
 Refusal derive(Settings &s, std::string_view text, int /*choice*/) {
-  return read_switch(text, s.get<DeriveSettings>().asked);
+  auto &d = s.get<DeriveSettings>();
+  if (text.empty()) {
+    d.asked = true;
+    return std::nullopt;
+  }
+  std::vector<std::string> ours;
+  auto &vendor = s.get<VendorSettings>().names;
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    const std::size_t comma = std::min(text.find(',', at), text.size());
+    const std::string name(trim(text.substr(at, comma - at)));
+    at = comma + 1;
+    const auto rows = derived_columns();
+    const bool our = std::any_of(rows.begin(), rows.end(),
+                                 [&](const DerivedColumn *c) { return name == c->name; });
+    if (!our && !vendor_column(name)) {
+      std::vector<std::string_view> names;
+      for (const DerivedColumn *c : rows) names.emplace_back(c->name);
+      const std::vector<std::string_view> theirs = vendor_column_names();
+      names.insert(names.end(), theirs.begin(), theirs.end());
+      return (name.empty() ? std::string("an empty name") : "\"" + name + "\"") +
+             " is no column derived: " + or_list(names);
+    }
+    auto &list = our ? ours : vendor;
+    if (std::find(list.begin(), list.end(), name) != list.end())
+      return name + " is named twice";
+    list.push_back(name);
+  }
+  d.names = std::move(ours);
+  d.asked = !d.names->empty();
+  return std::nullopt;
 }
 
 }  // namespace
 
 bool derive_of(const Settings &settings) {
-  return settings.command == kProfile || settings.get<DeriveSettings>().asked;
+  const auto &d = settings.get<DeriveSettings>();
+  if (d.names) return !d.names->empty();
+  return settings.command == kProfile || d.asked;
 }
 
 const StepDeclaration &derive_step() {
@@ -432,10 +485,13 @@ const StepDeclaration &derive_step() {
         {},
         reference_pressure},
        {"derive",
-        "",
-        "add the columns of seawater profile (process derives nothing unless asked)",
-        Kind::flag,
-        kProcess,
+        "NAME,...",
+        "add the columns of seawater profile (process and convert derive nothing unless asked); "
+        "=NAME,... only those named: ours, or the vendor's short names (sbeox0Mm/Kg, "
+        "sbeox1Mm/Kg, sbeox0ML/L, oxsolMm/Kg, oxsatMm/Kg, sva, tsa, dz/dtM, accM, pla, bpos, "
+        "sbeox0V, ...), as its Data Conversion computes them on a .hex and its Derive on a .cnv",
+        Kind::flag_or_list,
+        kCasts | kConvert,
         {},
         derive}},
       false,

@@ -149,8 +149,10 @@ Latitude choose_latitude(const Inputs &inputs, std::optional<double> option,
 
 class Plan {
  public:
-  // The rows whose needs the cast meets.
-  Plan(const Inputs &inputs, bool latitude_known, double reference_pressure);
+  // The rows whose needs the cast meets; of them only those `only` names
+  // where it is given.
+  Plan(const Inputs &inputs, bool latitude_known, double reference_pressure,
+       const std::vector<std::string> *only = nullptr);
 
   const std::vector<Active> &columns() const { return columns_; }
   double reference_pressure() const { return reference_pressure_; }
@@ -186,6 +188,9 @@ struct DeriveSettings {
   std::optional<double> latitude;   // degrees, for every scan
   double reference_pressure = 0.0;  // dbar, of the potential quantities
   bool asked = false;               // --derive
+  // --derive=NAME,...: only these of our columns (the vendor's names go to
+  // the vendor's unit); none: all those the cast allows.
+  std::optional<std::vector<std::string>> names;
 };
 
 // Whether a run derives: profile does, process when asked.

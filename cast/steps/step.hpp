@@ -19,9 +19,11 @@ namespace seawater::cast {
 // stages at several places (the bins: the survey of the deepest scan, then
 // the bins).
 namespace place {
-// Where the vendor's modules start: a raw file's values are rounded as its
-// .cnv prints them before any stage after this (the reduction adds it).
-constexpr int printed = 50;
+constexpr int data_conversion = 50;  // the columns a .hex's conversion derives
+// Where the vendor's modules start: a raw file's values (and the columns its
+// conversion derives from them unrounded) are rounded as its .cnv prints
+// them before any stage after this (the reduction adds it).
+constexpr int printed = 60;
 constexpr int filter = 100;
 constexpr int align = 200;
 constexpr int cell_thermal_mass = 300;

@@ -50,6 +50,10 @@ std::size_t put(char *out, const ColumnInfo &c, double v, bool span, const std::
   }
   if (c.print == Print::integer)
     return static_cast<std::size_t>(format_fixed(out, out + kText, v, 0) - out);
+  if (c.print == Print::derived)
+    return static_cast<std::size_t>(format_derived(out, out + kText, v, decimals_of(c)) - out);
+  if (c.print == Print::derived_exponent)
+    return static_cast<std::size_t>(format_derived_exponent(out, out + kText, v) - out);
   // A column whose form is known from nowhere (a CSV input's, one whose
   // input values were all bad, or one a stage added without a form): the
   // shortest text that reads back as the same double if it fits the field
@@ -546,9 +550,13 @@ std::string cnv_form(const ColumnInfo &c) {
   switch (c.print) {
     case Print::integer:  // as a file shows it: no decimals
       return "%" + w + ".0f";
+    // The vendor's derived forms as the nearest printf form: the noise of
+    // an exact 0 and the values beyond the field are %.4e in the file.
     case Print::exponent:
+    case Print::derived_exponent:
       return "%" + w + "." + std::to_string(decimals_of(c)) + "e";
     case Print::fixed:
+    case Print::derived:
       break;
   }
   return c.decimals < 0 ? std::string() : "%" + w + "." + std::to_string(c.decimals) + "f";

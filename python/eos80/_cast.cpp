@@ -178,6 +178,17 @@ bool option_texts(const cast::Option *option, PyObject *value, std::vector<std::
     if (PyObject_IsTrue(value) == 1) out.emplace_back();
     return true;
   }
+  // True, or the names as a list, a tuple or their text.
+  if (kind == cast::Kind::flag_or_list) {
+    if (is_bool(value)) {
+      if (PyObject_IsTrue(value) == 1) out.emplace_back();
+      return true;
+    }
+    std::string t;
+    if (!text_of(value, t, true)) return false;
+    out.push_back(std::move(t));
+    return true;
+  }
   if (kind == cast::Kind::parts) {
     std::string t;
     if (!text_of(value, t, true)) return false;
@@ -234,7 +245,10 @@ bool settings_of(PyObject *options, cast::Settings &settings) {
     std::vector<std::string> texts;
     if (!option_texts(option, value, texts)) return false;
     // A switch given as False is not given.
-    if (option != nullptr && option->kind == cast::Kind::flag && texts.empty()) continue;
+    if (option != nullptr &&
+        (option->kind == cast::Kind::flag || option->kind == cast::Kind::flag_or_list) &&
+        texts.empty())
+      continue;
     // Each value in turn; the first refused one is the message.
     if (auto bad = cast::set_option(settings, name, texts)) {
       option_error(*bad);
@@ -348,15 +362,20 @@ PyObject *read(PyObject * /*module*/, PyObject *args) {
   if (out == nullptr) return nullptr;
   PyObject *columns = PyList_New(0);
   bool ok = columns != nullptr;
-  for (std::size_t i = 0; ok && i < h.columns.size(); ++i) {
-    const cast::Column &c = h.columns[i];
-    PyObject *t =
-        Py_BuildValue("(NNNNN)", text(c.name), text(c.unit), text(c.description),
-                      latin1(cast::cnv_definition(schema[i])), text(cast::cnv_form(schema[i])));
+  // The columns written, in their order: the file's (a .psa may leave some
+  // out and order them), then those derived (the vendor's, --derive).
+  for (std::size_t k = 0; ok && k < sink->written_.size(); ++k) {
+    const std::size_t i = sink->written_[k];
+    const cast::ColumnInfo &info = schema[i];
+    const bool input = i < h.columns.size();
+    const std::string &description = input ? h.columns[i].description : info.description;
+    PyObject *t = Py_BuildValue("(NNNNN)", text(input ? h.columns[i].name : info.name),
+                                text(input ? h.columns[i].unit : info.unit), text(description),
+                                latin1(cast::cnv_definition(info)), text(cast::cnv_form(info)));
     ok = t != nullptr && PyList_Append(columns, t) == 0;
     Py_XDECREF(t);
   }
-  const auto n = static_cast<npy_intp>(h.columns.size());
+  const auto n = static_cast<npy_intp>(sink->written_.size());
   ok = ok && put(out, "columns", columns) &&
        put(out, "values", matrix(values, static_cast<npy_intp>(sink->rows()), n)) &&
        put(out, "format", text(h.format)) &&
@@ -1298,8 +1317,11 @@ PyObject *option_table(PyObject * /*module*/, PyObject * /*args*/) {
     std::vector<std::string> choices;
     for (const cast::Choice &c : o.choices)
       if (c.shown) choices.emplace_back(c.name);
+    // A list for a switch's list is a keyword's value, not its text after '='.
+    const std::string form =
+        o.kind == cast::Kind::flag_or_list ? "True or [NAME, ...]" : o.value_name;
     PyObject *row = Py_BuildValue("(NiNNNOO)", text(cast::keyword(o)), static_cast<int>(o.kind),
-                                  text(o.help), strings(choices), text(o.value_name),
+                                  text(o.help), strings(choices), text(form),
                                   (o.commands & cast::kProcess) != 0 ? Py_True : Py_False,
                                   (o.commands & cast::kProfile) != 0 ? Py_True : Py_False);
     if (!append(out, row)) {

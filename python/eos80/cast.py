@@ -49,7 +49,7 @@ def read_cnv(path):
     return _file_dataset(path, r)
 
 
-def read_hex(path, xmlcon=None):
+def read_hex(path, xmlcon=None, derive=None, psa=None):
     """Reads a Sea-Bird raw .hex file (SBE 19plus V2, SBE 37, SBE 911plus)
     into the xarray.Dataset that read_cnv gives for the .cnv of the vendor's
     Data Conversion of it: the same variables, attributes and values, each
@@ -63,9 +63,19 @@ def read_hex(path, xmlcon=None):
     it has no equation for, and scans the deck unit lost, are warnings. A
     malformed file, an instrument not converted or a missing coefficient
     raises ValueError naming the file and line.
+
+    `derive` adds the columns the vendor's Data Conversion derives, by its
+    short names ("sbeox0Mm/Kg", "sbeox1Mm/Kg", "oxsolMm/Kg", "oxsatMm/Kg",
+    "sva", "tsa", "dz/dtM", "pla", "bpos", "sbeox0V", ...; ours by our names
+    too), after the converted ones; `psa` is instead the vendor's setup file
+    (DatCnv.psa), whose list of columns, in its order and with its
+    parameters, the Dataset then holds. Both as `seawater convert --derive`
+    and `--psa` give them.
     """
     path = os.fspath(path)
-    options = {"format": "hex", "xmlcon": None if xmlcon is None else os.fspath(xmlcon)}
+    options = {"format": "hex", "xmlcon": None if xmlcon is None else os.fspath(xmlcon),
+               "derive": None if derive is None else list(derive),
+               "psa": None if psa is None else os.fspath(psa)}
     r = _cast.read(path, options)
     _warn(r["notes"])
     ds = _file_dataset(path, r)

@@ -174,3 +174,40 @@ def test_write_cnv_will_not_write_over_the_upload_or_its_calibration(tmp_path):
     assert calibration.read_bytes() == CNV.read_bytes()
     eos80.write_cnv(ds, tmp_path / "cast.cnv")
     assert eos80.read_cnv(tmp_path / "cast.cnv").sizes == ds.sizes
+
+
+PSA = VENDOR / "DatCnv.psa"
+
+
+def test_read_hex_with_the_vendors_setup_is_read_cnv_of_its_conversion(tmp_path):
+    """psa=: the vendor's 29 columns in its order, derived ones included,
+    each the vendor's value and name line; derive=: those named, the same
+    values."""
+    import gzip
+
+    vendor(HEX911, XMLCON911, CNV911, PSA)
+    theirs_path = tmp_path / "theirs.cnv"
+    theirs_path.write_bytes(gzip.decompress(CNV911.read_bytes()))
+    theirs = eos80.read_cnv(theirs_path)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        ours = eos80.read_hex(HEX911, xmlcon=XMLCON911, psa=PSA)
+        named = eos80.read_hex(HEX911, xmlcon=XMLCON911, derive=["sbeox1Mm/Kg", "oxsolMm/Kg"])
+    assert list(ours.variables) == list(theirs.variables)
+    assert len(ours.variables) == 30
+    rate = ours["prDM"].values
+    # The descent rate where a pressure repeats: rounding noise in both.
+    still = np.concatenate([[False], rate[1:] == rate[:-1]])
+    for name in theirs.variables:
+        a, b = ours[name].values, theirs[name].values
+        if name == "dz/dtM":
+            assert np.all(np.abs(a[still] - b[still]) < 1e-8)
+            a, b = a[~still], b[~still]
+        np.testing.assert_array_equal(a, b, err_msg=name)
+        assert ours[name].attrs["cnv_name"] == theirs[name].attrs["cnv_name"], name
+        assert ours[name].attrs["long_name"] == theirs[name].attrs["long_name"], name
+    assert list(named.data_vars)[-3:] == ["sbeox1Mm/Kg", "oxsolMm/Kg", "flag"]
+    for name in ("sbeox1Mm/Kg", "oxsolMm/Kg"):
+        np.testing.assert_array_equal(named[name].values, theirs[name].values, err_msg=name)
+    with pytest.raises(ValueError, match=r"\"foo\" is no column derived"):
+        eos80.read_hex(HEX911, xmlcon=XMLCON911, derive=["foo"])

@@ -395,3 +395,25 @@ def test_a_cast_of_no_scans_is_said_as_the_command_says_it(tool, tmp_path):
     with warnings.catch_warnings():
         warnings.simplefilter("error")
         assert eos80.read_cnv(full).sizes["prDM"] == 12
+
+
+def test_process_derives_the_vendors_corrected_oxygen():
+    """derive= with the vendor's names and the SBE 43's corrections, on a
+    Dataset of the uncorrected conversion: the corrected conversion's
+    oxygen within 2 units of its last digit (it had the unrounded voltage),
+    and not without the hysteresis."""
+    import warnings
+
+    o2 = VENDOR / "SBE19plus_01906398_2019_07_15_0033-seasoft-convert-o2-full.cnv"
+    sat = VENDOR.parent / "SBE19plus_0033-seasoft-convert-Ox-Sat.cnv"
+    for p in (o2, sat):
+        if not p.exists():
+            pytest.skip(f"the vendor's file {p} is absent")
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        ds = eos80.read_cnv(o2)
+        want = eos80.read_cnv(sat)["sbeox0ML/L"].values
+        out = eos80.process(ds, derive=["sbeox0ML/L"], oxygen_hysteresis=True, oxygen_tau=True)
+        tau_only = eos80.process(ds, derive=["sbeox0ML/L"], oxygen_tau=True)
+    assert np.max(np.abs(out["sbeox0ML/L_2"].values - want)) <= 2e-4
+    assert np.max(np.abs(tau_only["sbeox0ML/L_2"].values - want)) > 4e-4
