@@ -84,9 +84,11 @@ std::size_t learn_forms(const Scan &s, Schema &schema, std::size_t n, bool field
 // has ended before it.
 class Pipeline::Pass final : public Emit {
  public:
+  // `rest`: the source whose scans the surveyor sees with only some of
+  // their columns read, the last read of them (reads_first); else null.
   Pass(std::vector<std::unique_ptr<Stage>> &stages, std::size_t n, Context &ctx, Stage *surveyor,
-       Sink *sink)
-      : n_(n), ctx_(ctx), surveyor_(surveyor), sink_(sink), slots_(n), ring_(16) {
+       Sink *sink, Source *rest)
+      : n_(n), ctx_(ctx), surveyor_(surveyor), sink_(sink), rest_(rest), slots_(n), ring_(16) {
     for (std::size_t k = 0; k < n; ++k) slots_[k] = {stages[k].get(), 0, stages[k]->lookahead()};
     while (direct_ < n && slots_[direct_].lookahead == 0) ++direct_;
   }
@@ -261,7 +263,10 @@ class Pipeline::Pass final : public Emit {
 
   // A scan through every stage of the pass: to the survey or the sink.
   void deliver(Scan *scan) {
-    if (surveyor_ != nullptr) surveyor_->survey(*scan, ctx_);
+    if (surveyor_ != nullptr) {
+      if (rest_ != nullptr && surveyor_->wants_all(*scan)) rest_->read_rest(*scan);
+      surveyor_->survey(*scan, ctx_);
+    }
     if (sink_ != nullptr) sink_->row(*scan, ctx_);
     ctx_.pool.put(scan);
   }
@@ -270,6 +275,7 @@ class Pipeline::Pass final : public Emit {
   Context &ctx_;
   Stage *surveyor_;
   Sink *sink_;
+  Source *rest_;
   std::vector<Slot> slots_;
   std::vector<Scan *> ring_;  // a power of two long
   std::size_t mask_ = 15;
@@ -304,14 +310,22 @@ void Pipeline::run(Source &source, Sink &sink, Context &ctx) {
     }
     rewind = true;
     std::vector<bool> read;
+    bool partial = false;
     if (w == nullptr) {
       read.assign(inputs, false);
-      for (std::size_t i = 0; i <= end; ++i) stages_[i]->reads(read);
+      for (std::size_t i = 0; i < end; ++i) stages_[i]->reads(read);
+      // Each scan then reaches the survey as soon as it is read, while the
+      // source still holds its row.
+      partial = std::all_of(stages_.begin(), stages_.begin() + static_cast<std::ptrdiff_t>(end),
+                            [](const auto &s) { return s->lookahead() == 0; }) &&
+                stages_[end]->reads_first(read);
+      if (!partial) stages_[end]->reads(read);
     }
     source.read_only(read);
     for (std::size_t i = 0; i < end; ++i) stages_[i]->begin(ctx);
     if (w != nullptr) w->begin(ctx);
-    Pass pass(stages_, end, ctx, end < n ? stages_[end].get() : nullptr, w);
+    Pass pass(stages_, end, ctx, end < n ? stages_[end].get() : nullptr, w,
+              partial ? &source : nullptr);
     std::size_t unknown = inputs;
     ctx.scans = 0;
     for (long index = 0;; ++index) {
