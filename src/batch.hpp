@@ -96,6 +96,7 @@ template <bool Neg, int N>
     const double *t = T + start;
     const double *p = P + start;
     double *o = out + start;
+    // cppcheck-suppress knownConditionTrueFalse ; m > 0 (a false report)
     for (std::size_t k = 0; k < m; ++k) {
       f[k] = temperature_factor(t[k] - 15.0);
       x[k] = newton_start(s[k]);
@@ -104,6 +105,7 @@ template <bool Neg, int N>
     }
     for (int i = 0; i < newton_steps; ++i) {
       std::int64_t remaining = 0;
+      // cppcheck-suppress knownConditionTrueFalse ; m > 0 (a false report)
       for (std::size_t k = 0; k < m; ++k) {
         const double xn = newton_step(s[k], Sx[k], x[k], f[k]);
         const double sn = sal_at(xn, f[k]);
@@ -114,6 +116,7 @@ template <bool Neg, int N>
       }
       if (remaining == 0) break;
     }
+    // cppcheck-suppress knownConditionTrueFalse ; m > 0 (a false report)
     for (std::size_t k = 0; k < m; ++k) {
       const double c = conductivity_from_root(x[k], t[k], p[k]);
       // NaN for a missing salinity, as catalog::conductivity_of_sample.

@@ -4,6 +4,8 @@
 // baseline x86-64 and for AVX2: the same doubles as each row's formula of
 // one sample, over waters across and beyond the ocean's and the formulas'
 // edges, missing values (NaN) and infinities among them.
+#include "steps/derived.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,7 +17,6 @@
 
 #include "catalog.hpp"
 #include "formulas.hpp"
-#include "steps/derived.hpp"
 
 namespace {
 
@@ -47,7 +48,7 @@ struct Water {
 std::vector<Water> waters(bool conductivity) {
   const std::vector<double> P = {0.0, -0.0, 5.0, 1000.0, 10000.0, -5.0, nan, inf, 1e-310};
   const std::vector<double> T = {-2.0, 0.0, 15.0, 25.0, 40.0, nan, -inf};
-  const std::vector<double> C = {0.0,   -0.0, 0.0005, 0.1, 4.29140, 42.914,
+  const std::vector<double> C = {0.0,  -0.0, 0.0005, 0.1,  4.29140, 42.914,
                                  54.1, 70.0, 120.0,  -1.0, nan,     inf};
   const std::vector<double> S = {0.0, -0.0, 0.02, 0.0215, 2.0, 35.0, 42.0, 45.0, -1.0, nan, inf};
   const std::vector<double> latitude = {30.0, 30.0, -45.0, 90.0, nan, 0.0, -90.0};
@@ -94,8 +95,9 @@ TEST(DerivedColumns, ABlockGivesTheDoublesOfEachSampleAlone) {
             const Water &x = w[start + k];
             const double S =
                 conductivity ? seawater::catalog::salinity_of_sample(x.X, x.T, x.P) : x.X;
-            const Sample one{S,  x.T, x.P, seawater::surface_gravity(x.latitude),
-                             Pr, seawater::potentialTemperature(S, x.T, x.P, Pr)};
+            const Sample one{S,   x.T,
+                             x.P, seawater::surface_gravity(x.latitude),
+                             Pr,  seawater::potentialTemperature(S, x.T, x.P, Pr)};
             const std::string at = "P " + std::to_string(x.P) + ", T " + std::to_string(x.T) +
                                    ", X " + std::to_string(x.X) + ", latitude " +
                                    std::to_string(x.latitude) + ", Pr " + std::to_string(Pr) +

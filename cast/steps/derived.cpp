@@ -120,8 +120,8 @@ double sigma_t_of(const Sample &s) { return seawater::density(s.S, s.T, 0.0) - 1
 // NOLINTNEXTLINE(cert-err58-cpp)
 const DerivedColumn table[] = {
     {"salinity", nullptr, "1", "1", "practical salinity", "sea_water_practical_salinity",
-     "salinity(C, T, P), PSS-78", kNeedsConductivity, scan, false, vectorized<salinity_of>(),
-     none, vendor("sal00", "sal11", "Salinity, Practical [PSU]", 4)},
+     "salinity(C, T, P), PSS-78", kNeedsConductivity, scan, false, vectorized<salinity_of>(), none,
+     vendor("sal00", "sal11", "Salinity, Practical [PSU]", 4)},
     {"density", nullptr, "kg/m^3", "kg m-3", "in-situ density", "sea_water_density",
      "density(S, T, P), EOS-80", all, scan, false, vectorized<density_of>(), none,
      vendor("density00", "density11", "Density [density, Kg/m^3 ]", 4)},
@@ -139,8 +139,8 @@ const DerivedColumn table[] = {
     {"specific_heat", nullptr, "J/(kg degC)", "J kg-1 K-1", "specific heat at constant pressure",
      "", "specificHeat(S, T, P)", all, scan, false, vectorized<specific_heat_of>(), none, ours},
     {"adiabatic_gradient", nullptr, "degC/dbar", "K dbar-1", "adiabatic lapse rate", "",
-     "adiabaticTemperatureGradient(S, T, P)", all, scan, false,
-     vectorized<adiabatic_gradient_of>(), none, ours},
+     "adiabaticTemperatureGradient(S, T, P)", all, scan, false, vectorized<adiabatic_gradient_of>(),
+     none, ours},
     {"oxygen_saturation", nullptr, "umol/kg", "umol kg-1", "oxygen saturation concentration", "",
      "saturationO2(S, T)", all, scan, false, vectorized<oxygen_saturation_of>(), none, ours},
     {"depth", nullptr, "m", "m", "depth below the sea surface", "depth", "depth(P, latitude)",
@@ -342,7 +342,7 @@ class DeriveStage final : public Stage {
   const InputColumns *in_ = nullptr;
   DerivedColumns *out_ = nullptr;
   std::optional<Samples> samples_;
-  SampleBlock block_;
+  SampleBlock block_{};
   long missing_ = 0;
   std::size_t worked_ = 0;  // scans ahead whose columns their block worked out
 };
@@ -404,7 +404,7 @@ bool DeriveStage::process(Scan &scan, const Window &ahead, Context & /*ctx*/) {
   const std::size_t n = std::min(ahead.size(), capacity - 1) + 1;
   const InputColumns &c = *in_;
   SampleBlock &b = block_;
-  double X[capacity], latitude[capacity];
+  double X[capacity], latitudes[capacity];
   double *rows[capacity];
   for (std::size_t k = 0; k < n; ++k) {
     double *v = (k == 0 ? scan : ahead[k]).v.data();
@@ -415,11 +415,11 @@ bool DeriveStage::process(Scan &scan, const Window &ahead, Context & /*ctx*/) {
     b.P[k] = v[c.P];
     b.T[k] = v[c.T];
     X[k] = v[c.X];
-    latitude[k] = lat;
+    latitudes[k] = lat;
     rows[k] = v + out_->first;
   }
   b.size = n;
-  (*samples_)(b, X, latitude);
+  (*samples_)(b, X, latitudes);
   out_->plan->derive(b, rows);
   for (std::size_t k = 0; k < n; ++k) {
     double *v = rows[k] - out_->first;

@@ -83,7 +83,7 @@ class Formula {
   constexpr Formula() = default;
   template <class F, std::enable_if_t<std::is_convertible_v<F, One>, int> = 0>
   // NOLINTNEXTLINE(google-explicit-constructor): a row's lambda, as a pointer would take it
-  constexpr Formula(F f) : one_(f) {}
+  constexpr Formula(F f) : one_(f) {}  // cppcheck-suppress noExplicitConstructor
   constexpr Formula(One one, Block baseline, Block avx2)
       : one_(one), baseline_(baseline), avx2_(avx2) {}
 
@@ -188,9 +188,9 @@ struct DerivedColumn {
   const char *definition;
   unsigned needs;  // Need bits
   When when;
-  bool temperature;                   // reported on the input's temperature scale
-  Formula formula;                    // per scan or after the bins
-  AlongFormula along;                 // along the cast
+  bool temperature;    // reported on the input's temperature scale
+  Formula formula;     // per scan or after the bins
+  AlongFormula along;  // along the cast
   VendorName cnv;
 };
 
