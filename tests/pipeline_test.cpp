@@ -355,6 +355,40 @@ TEST(Pipeline, AStageSeesTheLookAheadItDeclaredAndNoDroppedScan) {
   EXPECT_EQ(r.rows.values[4][1], 18.0);
 }
 
+// Behind a stage with a look-ahead, a stage works on the scans in the ring:
+// the scans it drops leave it while those older than them wait for the
+// stages after it, and a failure there ends the cast before the failing
+// scan, as at the head of the chain.
+TEST(Pipeline, InTheRingDroppedScansLeaveAndAFailureEndsTheCast) {
+  {
+    Fixture r({0, 1, 2, 3, 4, 6, 7, 8, 10});
+    Pipeline p;
+    p.add(std::make_unique<PlusNext>());
+    p.add(std::make_unique<DropOdd>());
+    auto looks = std::make_unique<Looks>(2);
+    Looks *l = looks.get();
+    p.add(std::move(looks));
+    p.run(r.source, r.rows, *r.ctx);
+    ASSERT_FALSE(r.ctx->error);
+    EXPECT_EQ(l->windows, (std::vector<std::vector<double>>{
+                              {0, 2, 4}, {2, 4, 6}, {4, 6, 8}, {6, 8, 10}, {8, 10}, {10}}));
+    EXPECT_EQ(r.rows.index, (std::vector<long>{0, 2, 4, 5, 7, 8}));
+    ASSERT_EQ(r.rows.values.size(), 6u);
+    EXPECT_EQ(r.rows.values[1][1], 5.0);  // 2 + the next read, 3 (dropped after)
+  }
+  {
+    Fixture r({1, 2, 3, 4, 5});
+    Pipeline p;
+    p.add(std::make_unique<PlusNext>());
+    p.add(std::make_unique<FailAt>(4.0));
+    p.run(r.source, r.rows, *r.ctx);
+    ASSERT_TRUE(r.ctx->error);
+    EXPECT_EQ(r.ctx->error->line, 4);
+    EXPECT_TRUE(r.rows.aborted);
+    EXPECT_EQ(r.rows.index, (std::vector<long>{0, 1, 2}));
+  }
+}
+
 // A stage that fails on a scan as it reaches it ends the cast before that
 // scan: the scans it holds before it go on as the end of the cast.
 TEST(Pipeline, AFailureOnArrivalEndsTheCastBeforeThatScan) {
