@@ -84,10 +84,14 @@ std::size_t learn_forms(const Scan &s, Schema &schema, std::size_t n, bool field
 // has ended before it.
 class Pipeline::Pass final : public Emit {
  public:
+  // `rest`: the source whose scans the surveyor sees with only some of
+  // their columns read, the last read of them (reads_first); else null.
   Pass(std::vector<std::unique_ptr<Stage>> &stages, std::size_t n, Context &ctx, Stage *surveyor,
-       Sink *sink)
-      : n_(n), ctx_(ctx), surveyor_(surveyor), sink_(sink), slots_(n), ring_(16) {
-    for (std::size_t k = 0; k < n; ++k) slots_[k] = {stages[k].get(), 0, stages[k]->lookahead()};
+       Sink *sink, Source *rest)
+      : n_(n), ctx_(ctx), surveyor_(surveyor), sink_(sink), rest_(rest), slots_(n), ring_(16) {
+    for (std::size_t k = 0; k < n; ++k)
+      slots_[k] = {stages[k].get(), 0, stages[k]->lookahead(), false};
+    for (std::size_t k = 0; k + 1 < n; ++k) slots_[k].next_arrives = slots_[k + 1].lookahead > 0;
     while (direct_ < n && slots_[direct_].lookahead == 0) ++direct_;
   }
 
@@ -155,11 +159,13 @@ class Pipeline::Pass final : public Emit {
   }
 
  private:
-  // A stage of the pass, where its window starts, and its look-ahead.
+  // A stage of the pass, where its window starts, its look-ahead, and
+  // whether the stage after it has one (its scans arrive there).
   struct Slot {
     Stage *stage;
     std::size_t start;
     std::size_t lookahead;
+    bool next_arrives;
   };
 
   Scan *&at(std::size_t i) { return ring_[i & mask_]; }
@@ -186,35 +192,34 @@ class Pipeline::Pass final : public Emit {
   // on what has passed them all. False after an error.
   bool advance(std::size_t k) {
     for (; k < n_; ++k) {
+      bool moved = false;
+      if (!steps(k, upper(k), final(k), &moved)) return false;
       // A stage that holds what it has passes nothing new to those after it.
-      if (!ready(k, upper(k), final(k))) break;
-      if (!steps(k, upper(k), final(k))) return false;
+      if (!moved) break;
     }
     drain();
     return true;
   }
 
-  // Whether stage k may work on the first scan of its window, which ends
-  // at `end`.
-  bool ready(std::size_t k, std::size_t end, bool last) const {
-    const Slot &s = slots_[k];
-    return s.start < end && (end - s.start - 1 >= s.lookahead || last);
-  }
-
   // Stage k on the scans of its window, which ends at `end` (its own steps
-  // leave the end where it is), while it may. False after an error.
-  bool steps(std::size_t k, std::size_t end, bool last) {
+  // leave the end where it is), while it may: on each scan that has its
+  // look-ahead behind it, or on every scan when it is the last (`moved`
+  // set when there was one). False after an error.
+  bool steps(std::size_t k, std::size_t end, bool last, bool *moved = nullptr) {
     Slot &s = slots_[k];
+    const std::size_t ahead = s.lookahead;
+    const std::size_t stop = last ? end : end - std::min(end, ahead);
+    if (moved != nullptr) *moved = s.start < stop;
     Window w;
     w.ring_ = ring_.data();
     w.mask_ = mask_;
     w.final_ = last;
-    const bool next_arrives = k + 1 < n_ && slots_[k + 1].lookahead > 0;
-    while (s.start < end && (end - s.start - 1 >= s.lookahead || last)) {
+    const bool next_arrives = s.next_arrives;
+    while (s.start < stop) {
       const std::size_t i = s.start;
       Scan *scan = at(i);
       w.first_ = i;
-      w.size_ = std::min(end - i - 1, s.lookahead);
+      w.size_ = std::min(end - i - 1, ahead);
       const long failures = ctx_.failures;
       const bool keep = s.stage->process(*scan, w, ctx_);
       if (ctx_.failures != failures) {
@@ -261,7 +266,10 @@ class Pipeline::Pass final : public Emit {
 
   // A scan through every stage of the pass: to the survey or the sink.
   void deliver(Scan *scan) {
-    if (surveyor_ != nullptr) surveyor_->survey(*scan, ctx_);
+    if (surveyor_ != nullptr) {
+      if (rest_ != nullptr && surveyor_->wants_all(*scan)) rest_->read_rest(*scan);
+      surveyor_->survey(*scan, ctx_);
+    }
     if (sink_ != nullptr) sink_->row(*scan, ctx_);
     ctx_.pool.put(scan);
   }
@@ -270,6 +278,7 @@ class Pipeline::Pass final : public Emit {
   Context &ctx_;
   Stage *surveyor_;
   Sink *sink_;
+  Source *rest_;
   std::vector<Slot> slots_;
   std::vector<Scan *> ring_;  // a power of two long
   std::size_t mask_ = 15;
@@ -304,15 +313,23 @@ void Pipeline::run(Source &source, Sink &sink, Context &ctx) {
     }
     rewind = true;
     std::vector<bool> read;
+    bool partial = false;
     if (w == nullptr) {
       read.assign(inputs, false);
-      for (std::size_t i = 0; i <= end; ++i) stages_[i]->reads(read);
+      for (std::size_t i = 0; i < end; ++i) stages_[i]->reads(read);
+      // Each scan then reaches the survey as soon as it is read, while the
+      // source still holds its row.
+      partial = std::all_of(stages_.begin(), stages_.begin() + static_cast<std::ptrdiff_t>(end),
+                            [](const auto &s) { return s->lookahead() == 0; }) &&
+                stages_[end]->reads_first(read);
+      if (!partial) stages_[end]->reads(read);
     }
     ctx.reading = read;
     source.read_only(std::move(read));
     for (std::size_t i = 0; i < end; ++i) stages_[i]->begin(ctx);
     if (w != nullptr) w->begin(ctx);
-    Pass pass(stages_, end, ctx, end < n ? stages_[end].get() : nullptr, w);
+    Pass pass(stages_, end, ctx, end < n ? stages_[end].get() : nullptr, w,
+              partial ? &source : nullptr);
     std::size_t unknown = inputs;
     ctx.scans = 0;
     for (long index = 0;; ++index) {

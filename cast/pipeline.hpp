@@ -158,6 +158,14 @@ class Stage {
   // them unless it says. A survey pass reads only the columns of the stages
   // it runs and of the one surveying.
   virtual void reads(std::vector<bool> &columns) const { columns.assign(columns.size(), true); }
+  // A survey that needs every column of a few scans only (the deepest so
+  // far): true, with the columns it needs of every scan marked. Where the
+  // stages before it hold no scan back (none has a look-ahead), its pass
+  // then reads those and the stages' own, and the rest of a scan only where
+  // wants_all(scan) says so, before survey() sees it; else what reads()
+  // marks. False: reads() it is.
+  virtual bool reads_first(std::vector<bool> & /*columns*/) const { return false; }
+  virtual bool wants_all(const Scan & /*scan*/) const { return true; }
   // What it tells the user once the run has written its rows.
   virtual void notes(const Context & /*ctx*/, std::vector<std::string> & /*out*/) const {}
 };

@@ -2,8 +2,8 @@
 // They are always inlined, so that a caller built for a wider vector unit
 // (a target_clones clone, say) gets them built for it too
 // (with -fno-trapping-math to if-convert the formulas' branches; the results
-// are the same doubles as element by element). The benchmarks and the
-// Python package's inner loops use these.
+// are the same doubles as element by element). The benchmarks, the Python
+// package's inner loops and the cast's derived columns use these.
 #ifndef SEAWATER_BATCH_HPP
 #define SEAWATER_BATCH_HPP
 
@@ -14,7 +14,30 @@
 #include "catalog.hpp"
 #include "formulas.hpp"
 
+// A loop built twice, for baseline x86-64 and for AVX2: two functions of the
+// caller's, the second marked SEAWATER_AVX2, the one to call chosen by
+// batch::avx2(). The loops below inline into each. Contraction stays off,
+// so both give the same doubles. (GCC 12's target_clones on templates is not
+// to be trusted; other compilers and machines build the baseline alone.)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define SEAWATER_AVX2 __attribute__((target("avx2")))
+#define SEAWATER_HAVE_AVX2_BUILD 1
+#else
+#define SEAWATER_AVX2
+#define SEAWATER_HAVE_AVX2_BUILD 0
+#endif
+
 namespace seawater::batch {
+
+// Whether the machine runs the AVX2 builds.
+inline bool avx2() {
+#if SEAWATER_HAVE_AVX2_BUILD
+  static const bool supported = __builtin_cpu_supports("avx2");
+  return supported;
+#else
+  return false;
+#endif
+}
 
 // The arguments in the catalog's order (those beyond the function's arity
 // are not read), and the results.
@@ -73,6 +96,7 @@ template <bool Neg, int N>
     const double *t = T + start;
     const double *p = P + start;
     double *o = out + start;
+    // cppcheck-suppress knownConditionTrueFalse ; m > 0 (a false report)
     for (std::size_t k = 0; k < m; ++k) {
       f[k] = temperature_factor(t[k] - 15.0);
       x[k] = newton_start(s[k]);
@@ -81,6 +105,7 @@ template <bool Neg, int N>
     }
     for (int i = 0; i < newton_steps; ++i) {
       std::int64_t remaining = 0;
+      // cppcheck-suppress knownConditionTrueFalse ; m > 0 (a false report)
       for (std::size_t k = 0; k < m; ++k) {
         const double xn = newton_step(s[k], Sx[k], x[k], f[k]);
         const double sn = sal_at(xn, f[k]);
@@ -91,6 +116,7 @@ template <bool Neg, int N>
       }
       if (remaining == 0) break;
     }
+    // cppcheck-suppress knownConditionTrueFalse ; m > 0 (a false report)
     for (std::size_t k = 0; k < m; ++k) {
       const double c = conductivity_from_root(x[k], t[k], p[k]);
       // NaN for a missing salinity, as catalog::conductivity_of_sample.

@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <string_view>
 
 #include "cast_quantities.hpp"
 #include "formulas.hpp"
@@ -205,6 +206,14 @@ inline constexpr std::array<Function, 16> functions{{
      "1027.997945",
      false},
 }};
+
+// The index in `functions` of the function of this name; functions.size()
+// when there is none.
+constexpr std::size_t index_of(std::string_view name) {
+  for (std::size_t i = 0; i < functions.size(); ++i)
+    if (name == functions[i].name) return i;
+  return functions.size();
+}
 
 }  // namespace seawater::catalog
 

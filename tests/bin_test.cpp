@@ -549,6 +549,48 @@ TEST_F(Tool, FlaggedScans) {
   EXPECT_NE(r.out.find("# binavg_excl_bad_scans = no\n"), std::string::npos);
 }
 
+// The deepest scan (3 dbar, line 16) lacks its transmission (xmiss, which
+// no formula reads); the deepest usable one is the next, 2.5 dbar at line
+// 17. The survey judges a scan by every column of it, also when the survey
+// pass reads only the pressure of most scans, and when a stage before it
+// holds scans back (Align: one scan ahead).
+TEST_F(Tool, TheDeepestScanIsJudgedByEveryColumn) {
+  file("cast.cnv",
+       "* Sea-Bird SBE 9 Data File:\n"
+       "# nquan = 5\n"
+       "# nvalues = 7\n"
+       "# units = specified\n"
+       "# name 0 = prDM: Pressure, Digiquartz [db]\n"
+       "# name 1 = t090C: Temperature [ITS-90, deg C]\n"
+       "# name 2 = c0S/m: Conductivity [S/m]\n"
+       "# name 3 = sbeox0V: Oxygen raw, SBE 43 [V]\n"
+       "# name 4 = xmiss: Beam Transmission, WET Labs C-Star [%]\n"
+       "# interval = seconds: 0.5\n"
+       "# bad_flag = -9.990e-29\n"
+       "# file_type = ascii\n"
+       "*END*\n"
+       "      1.000    10.0000   4.000000     1.0000    90.0000\n"
+       "      2.000    11.0000   4.100000     2.0000    91.0000\n"
+       "      3.000    12.0000   4.200000     3.0000 -9.990e-29\n"
+       "      2.500    13.0000   4.300000     4.0000    93.0000\n"
+       "      1.500    14.0000   4.400000     5.0000    94.0000\n"
+       "      0.800    15.0000   4.500000     6.0000    95.0000\n"
+       "      0.700    16.0000   4.600000     7.0000    96.0000\n");
+  for (const char *args : {"", " --align sbeox0V=0.5"}) {
+    const Outcome r = run(std::string("profile cast.cnv --bin 1") + args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("the deepest scan, 2.5 dbar at line 17)"), std::string::npos)
+        << args << "\n"
+        << r.err;
+  }
+  // As a CSV file, whose first row is read as the others are.
+  const Outcome r = run("profile --bin 1",
+                        "pressure,temperature,salinity,xmiss\n1.0,10,35,90\n2.0,11,35,91\n"
+                        "3.0,12,35,\n2.5,13,35,93\n1.5,14,35,94\n0.8,15,35,95\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("the deepest scan, 2.5 dbar at line 5)"), std::string::npos) << r.err;
+}
+
 TEST_F(Tool, TimeAndScanBlocksAndAPartialLastOne) {
   // Ten scans at 0.5 s: 2-s bins are blocks of 4, 4 and 2 scans.
   std::string cnv =

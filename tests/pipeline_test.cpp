@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -172,6 +173,104 @@ TEST(Pipeline, ASurveyReadsTheInputAgainThroughTheStagesBeforeIt) {
   EXPECT_EQ(r.rows.index, (std::vector<long>{2}));  // 10 alone is above the mean (nan is not)
 }
 
+// A cast of two columns, x and y = 10 x, that reads only the columns a
+// pass asks for, and the rest of the scan it read last when asked.
+class Pairs final : public Source {
+ public:
+  explicit Pairs(std::vector<double> x) : x_(std::move(x)) {
+    header_.format = "test";
+    header_.columns = {{"x", "", "", ""}, {"y", "", "", ""}};
+  }
+  bool next(Scan &scan) override {
+    if (i_ == x_.size()) return false;
+    scan.cell.assign(2, Cell::blank);
+    scan.line = static_cast<long>(++i_);
+    for (std::size_t c = 0; c < 2; ++c)
+      if (read_only_.empty() || read_only_[c]) fill(scan, c);
+    return true;
+  }
+  void read_rest(Scan &scan) override {
+    if (scan.line == static_cast<long>(i_) && !read_only_.empty() && !read_only_[1]) fill(scan, 1);
+  }
+  bool rewind() override {
+    i_ = 0;
+    return true;
+  }
+
+ private:
+  void fill(Scan &scan, std::size_t c) const {
+    scan.cell[c] = Cell::number;
+    scan.v[c] = x_[i_ - 1] * (c == 0 ? 1.0 : 10.0);
+  }
+  std::vector<double> x_;
+  std::size_t i_ = 0;
+};
+
+// Surveys the largest x, and records the y of each scan it sees; needs y
+// only of a scan whose x is the largest so far.
+class LargestX final : public Stage {
+ public:
+  void configure(Context &) override {}
+  bool surveys() const override { return true; }
+  bool reads_first(std::vector<bool> &columns) const override {
+    columns[0] = true;
+    return true;
+  }
+  bool wants_all(const Scan &scan) const override { return !(scan.v[0] <= largest_); }
+  void survey(const Scan &scan, Context &) override {
+    largest_ = std::max(largest_, scan.v[0]);
+    y.push_back(scan.v[1]);
+  }
+  bool process(Scan &, const Window &, Context &) override { return true; }
+  std::vector<double> y;
+
+ private:
+  double largest_ = -1.0;
+};
+
+TEST(Pipeline, ASurveyReadsTheRestOfAScanOnlyWhereItWantsIt) {
+  const double nan = std::nan("");
+  // Ahead of the survey, a stage of one scan of look-ahead that reads x.
+  class Ahead final : public Stage {
+   public:
+    void configure(Context &) override {}
+    std::size_t lookahead() const override { return 1; }
+    void reads(std::vector<bool> &columns) const override { columns[0] = true; }
+    bool process(Scan &, const Window &, Context &) override { return true; }
+  };
+  for (const bool ahead : {false, true}) {
+    Settings settings;
+    Pairs source({1, 3, 2, 4, 0});
+    Rows rows;
+    Context ctx(settings, source.header());
+    for (const char *name : {"x", "y"}) {
+      ColumnInfo c;
+      c.name = name;
+      ctx.schema.add_input(c);
+    }
+    Pipeline p;
+    if (ahead) p.add(std::make_unique<Ahead>());
+    auto survey = std::make_unique<LargestX>();
+    LargestX *s = survey.get();
+    p.add(std::move(survey));
+    p.run(source, rows, ctx);
+    ASSERT_FALSE(ctx.error);
+    ASSERT_EQ(s->y.size(), 5u);
+    // Held back a scan, a scan reaches the survey once the next is read:
+    // the pass reads what reads() says, every column.
+    const std::vector<double> want =
+        ahead ? std::vector<double>{10, 30, 20, 40, 0} : std::vector<double>{10, 30, nan, 40, nan};
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      if (std::isnan(want[i]))
+        EXPECT_TRUE(std::isnan(s->y[i])) << ahead << " " << i;
+      else
+        EXPECT_EQ(s->y[i], want[i]) << ahead << " " << i;
+    }
+    EXPECT_EQ(rows.values.size(), 5u);
+    EXPECT_EQ(rows.values[2][1], 20.0);  // the writing pass reads everything
+  }
+}
+
 TEST(Pipeline, ASurveyThatFailsEndsTheRunBeforeTheWritingPass) {
   const double nan = std::nan("");
   Fixture r({nan, nan});
@@ -254,6 +353,40 @@ TEST(Pipeline, AStageSeesTheLookAheadItDeclaredAndNoDroppedScan) {
   ASSERT_EQ(r.rows.values.size(), 6u);
   EXPECT_EQ(r.rows.values[0][1], 2.0);  // 0 + the next kept, 2
   EXPECT_EQ(r.rows.values[4][1], 18.0);
+}
+
+// Behind a stage with a look-ahead, a stage works on the scans in the ring:
+// the scans it drops leave it while those older than them wait for the
+// stages after it, and a failure there ends the cast before the failing
+// scan, as at the head of the chain.
+TEST(Pipeline, InTheRingDroppedScansLeaveAndAFailureEndsTheCast) {
+  {
+    Fixture r({0, 1, 2, 3, 4, 6, 7, 8, 10});
+    Pipeline p;
+    p.add(std::make_unique<PlusNext>());
+    p.add(std::make_unique<DropOdd>());
+    auto looks = std::make_unique<Looks>(2);
+    Looks *l = looks.get();
+    p.add(std::move(looks));
+    p.run(r.source, r.rows, *r.ctx);
+    ASSERT_FALSE(r.ctx->error);
+    EXPECT_EQ(l->windows, (std::vector<std::vector<double>>{
+                              {0, 2, 4}, {2, 4, 6}, {4, 6, 8}, {6, 8, 10}, {8, 10}, {10}}));
+    EXPECT_EQ(r.rows.index, (std::vector<long>{0, 2, 4, 5, 7, 8}));
+    ASSERT_EQ(r.rows.values.size(), 6u);
+    EXPECT_EQ(r.rows.values[1][1], 5.0);  // 2 + the next read, 3 (dropped after)
+  }
+  {
+    Fixture r({1, 2, 3, 4, 5});
+    Pipeline p;
+    p.add(std::make_unique<PlusNext>());
+    p.add(std::make_unique<FailAt>(4.0));
+    p.run(r.source, r.rows, *r.ctx);
+    ASSERT_TRUE(r.ctx->error);
+    EXPECT_EQ(r.ctx->error->line, 4);
+    EXPECT_TRUE(r.rows.aborted);
+    EXPECT_EQ(r.rows.index, (std::vector<long>{0, 1, 2}));
+  }
 }
 
 // A stage that fails on a scan as it reaches it ends the cast before that

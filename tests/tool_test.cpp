@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cast_quantities.hpp"
@@ -94,6 +95,62 @@ TEST_F(Tool, OutputColumnsAgreeWithTheLibrary) {
         EXPECT_EQ(f[4 + k], "nan") << header[4 + k] << " on row " << i + 1;
       else
         EXPECT_EQ(number(f[4 + k]), expected[k]) << header[4 + k] << " on row " << i + 1;
+    }
+  }
+}
+
+// The columns of each scan are worked out a block of scans at a time: over
+// a cast of several blocks, the last one short, every row's values are the
+// library's for that row alone, its missing values (nan, the bad value)
+// and awkward waters (no conductivity, a negative pressure, a latitude
+// that changes or is missing) among them.
+TEST_F(Tool, ColumnsOfEachScanOverManyScansAgreeWithTheLibrary) {
+  const double nan = std::nan("");
+  const double P[] = {0.0, 3.5, 1000.0, -2.0, 6000.0, -99.0, 250.0};
+  const double T[] = {24.5, -1.8, 8.25, nan, 31.0};
+  const double C[] = {54.1, 0.0, 36.2, 4.0, -99.0, 32.03, 0.0005, 62.0};
+  const double latitude[] = {30.0, 30.0, -45.0, nan, 89.9};
+  std::string text = "pressure,temperature,conductivity,latitude\n";
+  const std::size_t n = 150;
+  const auto field = [](double v) {
+    std::ostringstream s;
+    s.precision(17);
+    s << v;
+    return s.str();
+  };
+  for (std::size_t i = 0; i < n; ++i)
+    text += field(P[i % 7]) + "," + field(T[i % 5]) + "," + field(C[i % 8]) + "," +
+            field(latitude[i / 3 % 5]) + "\n";
+  const Outcome r = run("profile --bad-value -99", text);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto rows = parse_csv(r.out);
+  ASSERT_EQ(rows.size(), n + 1);
+  const auto &h = rows[0];
+  const auto missing = [](double v) { return v == -99.0 ? std::nan("") : v; };
+  for (std::size_t i = 0; i < n; ++i) {
+    const double p = missing(P[i % 7]), t = T[i % 5], c = missing(C[i % 8]);
+    const double lat = latitude[i / 3 % 5];
+    const double s = std::isnan(c) ? c : salinity(c, t, p);
+    const std::pair<const char *, double> expected[] = {
+        {"salinity", s},
+        {"density", density(s, t, p)},
+        {"sigma", densitySigma(s, t, p)},
+        {"specific_volume_anomaly", volumeAnomaly(s, t, p)},
+        {"sound_speed", soundVelocity(s, t, p)},
+        {"freezing_point", fusionTemperature(s, p)},
+        {"specific_heat", specificHeat(s, t, p)},
+        {"adiabatic_gradient", adiabaticTemperatureGradient(s, t, p)},
+        {"oxygen_saturation", saturationO2(s, t)},
+        {"depth", depth(p, lat)},
+        {"potential_temperature", seawater::potentialTemperature(s, t, p, 0.0)},
+        {"sigma_theta", seawater::potentialDensity(s, t, p, 0.0) - 1000.0},
+        {"sigma_t", density(s, t, 0.0) - 1000.0}};
+    for (const auto &[name, v] : expected) {
+      const std::string &f = rows[i + 1][column(h, name)];
+      if (std::isnan(v))
+        EXPECT_EQ(f, "nan") << name << " on row " << i + 1;
+      else
+        EXPECT_EQ(number(f), v) << name << " on row " << i + 1;
     }
   }
 }

@@ -143,6 +143,10 @@ class Source {
   // Fills the next scan: v[0, n) and cell for the header's n columns, its
   // line and text. False at the end of the input, or on an error (error()).
   virtual bool next(Scan &scan) = 0;
+  // The columns read_only left out of the scan next() filled last, read
+  // now, while it is the last one read: the scan is then as a pass that
+  // reads every column fills it. Nothing for any other scan.
+  virtual void read_rest(Scan & /*scan*/) {}
   const std::optional<Error> &error() const { return error_; }
   // Back to the first scan, for another pass; false (error() says why) when
   // the input cannot be read again.

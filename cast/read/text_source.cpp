@@ -43,7 +43,29 @@ bool TextSource::rewind() {
   return !error_;
 }
 
+namespace {
+
+// What a field holds, and its value (NaN but for a number); `bad` the
+// value that marks a missing sample, where has_bad.
+inline void read_field(std::string_view t, bool has_bad, double bad, Cell &cell, double &value) {
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  double v = nan;
+  Cell c = Cell::number;
+  if (!plain_decimal(t, v)) {
+    if (is_blank(t))
+      c = Cell::blank;
+    else if (parse_number(t, v))
+      c = Cell::text, v = nan;
+  }
+  if (c == Cell::number && has_bad && v == bad) c = Cell::missing, v = nan;
+  cell = c;
+  value = v;
+}
+
+}  // namespace
+
 bool TextSource::next(Scan &scan) {
+  partial_ = 0;
   std::string_view line;
   if (!next_row(line, raw_, value_)) return false;
   const std::size_t n = header_.columns.size();
@@ -65,32 +87,38 @@ bool TextSource::next(Scan &scan) {
   Cell *const cells = scan.cell.data();
   double *const values = scan.v.data();
   const std::string_view *const text = value_.data();
-  const bool some = !keep_text_ && read_only_.size() == n;
   const bool has_bad = bad_.has_value();
   const double bad = has_bad ? *bad_ : 0.0;
-  for (std::size_t i = 0; i < n; ++i) {
-    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-    double v = nan;
-    Cell c = Cell::number;
-    if (some && !read_only_[i]) {
-      c = Cell::blank;  // a column this pass does not read
-    } else if (!plain_decimal(text[i], v)) {
-      if (is_blank(text[i]))
-        c = Cell::blank;
-      else if (parse_number(text[i], v))
-        c = Cell::text, v = nan;
+  if (!keep_text_ && read_only_.size() == n) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (read_only_[i]) {
+        read_field(text[i], has_bad, bad, cells[i], values[i]);
+      } else {  // a column this pass does not read
+        cells[i] = Cell::blank;
+        values[i] = std::numeric_limits<double>::quiet_NaN();
+      }
     }
-    if (c == Cell::number && has_bad && v == bad) c = Cell::missing, v = nan;
-    cells[i] = c;
-    values[i] = v;
+    partial_ = scan.line;
+  } else {
+    for (std::size_t i = 0; i < n; ++i) read_field(text[i], has_bad, bad, cells[i], values[i]);
   }
   for (const std::size_t i : required_) {
     if (cells[i] == Cell::number || cells[i] == Cell::missing) continue;
     double v = 0.0;
     error_ = Error{scan.line, header_.label(i), parse_number(value_[i], v).value_or("")};
+    partial_ = 0;
     return false;
   }
   return true;
+}
+
+void TextSource::read_rest(Scan &scan) {
+  if (partial_ == 0 || scan.line != partial_) return;
+  partial_ = 0;
+  const bool has_bad = bad_.has_value();
+  const double bad = has_bad ? *bad_ : 0.0;
+  for (std::size_t i = 0; i < read_only_.size(); ++i)
+    if (!read_only_[i]) read_field(value_[i], has_bad, bad, scan.cell[i], scan.v[i]);
 }
 
 }  // namespace seawater::cast

@@ -19,6 +19,7 @@ namespace seawater::cast {
 class TextSource : public Source {
  public:
   bool next(Scan &scan) final;
+  void read_rest(Scan &scan) final;
   bool rewind() final;
 
   // Opens the reader on `in`, whose first bytes `start` were read already:
@@ -44,6 +45,7 @@ class TextSource : public Source {
   std::FILE *in_ = nullptr;
   long offset_ = -1;  // where the file starts in `in`; -1: it cannot be read again
   std::vector<std::string_view> raw_, value_;
+  long partial_ = 0;  // the line of the row in value_ when columns were left out of it
 };
 
 }  // namespace seawater::cast

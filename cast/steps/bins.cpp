@@ -231,6 +231,10 @@ class DeepestSurvey final : public Stage {
   explicit DeepestSurvey(std::shared_ptr<Deepest> out) : out_(std::move(out)) {}
   void configure(Context &ctx) override;
   bool surveys() const override { return true; }
+  // The coordinate of every scan; the rest only of a scan deeper than the
+  // deepest usable one so far, to judge whether it is usable.
+  bool reads_first(std::vector<bool> &columns) const override;
+  bool wants_all(const Scan &scan) const override;
   void survey(const Scan &scan, Context &ctx) override;
   bool process(Scan & /*scan*/, const Window & /*ahead*/, Context & /*ctx*/) override {
     return true;
@@ -294,11 +298,22 @@ void DeepestSurvey::configure(Context &ctx) {
   *out_ = Deepest{};
 }
 
-void DeepestSurvey::survey(const Scan &scan, Context & /*ctx*/) {
-  if (scan.index < skip_ || rule_.judge(scan) != ScanRule::Verdict::usable) return;
+bool DeepestSurvey::reads_first(std::vector<bool> &columns) const {
+  // Pressure bins go by the pressure the units stage works out from the
+  // input's, depth bins by the input's depth.
+  const std::size_t read = column_ < columns.size() ? column_ : in_->inputs.pressure;
+  if (read < columns.size()) columns[read] = true;
+  return true;
+}
+
+bool DeepestSurvey::wants_all(const Scan &scan) const {
   const double x = scan.v[column_];
-  if (!std::isfinite(x)) return;
-  if (out_->index < 0 || x > out_->value) *out_ = Deepest{scan.index, x, scan.line, unit_};
+  return scan.index >= skip_ && std::isfinite(x) && (out_->index < 0 || x > out_->value);
+}
+
+void DeepestSurvey::survey(const Scan &scan, Context & /*ctx*/) {
+  if (wants_all(scan) && rule_.judge(scan) == ScanRule::Verdict::usable)
+    *out_ = Deepest{scan.index, scan.v[column_], scan.line, unit_};
 }
 
 void BinStage::configure(Context &ctx) {

@@ -18,16 +18,52 @@
 
 namespace seawater::cast {
 
-Sample Samples::operator()(double P, double T68, double conductivity_or_salinity, double latitude) {
-  if (!cached_ || !(latitude == latitude_)) {
-    gravity_ = surface_gravity(latitude);
-    latitude_ = latitude;
-    cached_ = true;
+namespace {
+
+constexpr std::size_t kSalinity = catalog::index_of("salinity");
+constexpr std::size_t kTheta = catalog::index_of("potentialTemperature");
+static_assert(kSalinity < catalog::functions.size() && kTheta < catalog::functions.size());
+
+// The catalogue's loop of its function I, built for each vector unit, over
+// arrays that do not overlap.
+template <std::size_t I>
+[[gnu::noinline]] void catalogue_baseline(const double *__restrict a, const double *__restrict b,
+                                          const double *__restrict c, const double *__restrict d,
+                                          double *__restrict out, std::size_t n) {
+  batch::run<I, true>(a, b, c, d, out, n);
+}
+template <std::size_t I>
+[[gnu::noinline]] SEAWATER_AVX2 void catalogue_avx2(const double *__restrict a,
+                                                    const double *__restrict b,
+                                                    const double *__restrict c,
+                                                    const double *__restrict d,
+                                                    double *__restrict out, std::size_t n) {
+  batch::run<I, true>(a, b, c, d, out, n);
+}
+template <std::size_t I>
+void catalogue(bool avx2, const double *a, const double *b, const double *c, const double *d,
+               double *out, std::size_t n) {
+  (avx2 ? catalogue_avx2<I> : catalogue_baseline<I>)(a, b, c, d, out, n);
+}
+
+}  // namespace
+
+void Samples::operator()(SampleBlock &b, const double *X, const double *latitude, bool avx2) {
+  const std::size_t n = b.size;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (!cached_ || !(latitude[k] == latitude_)) {
+      gravity_ = surface_gravity(latitude[k]);
+      latitude_ = latitude[k];
+      cached_ = true;
+    }
+    b.gravity[k] = gravity_;
+    b.Pr[k] = reference_pressure_;
   }
-  Sample s{conductivity_or_salinity, T68, P, gravity_, reference_pressure_, 0.0};
-  if (conductivity_) s.S = catalog::salinity_of_sample(conductivity_or_salinity, s.T, s.P);
-  s.theta = potentialTemperature(s.S, s.T, s.P, s.Pr);
-  return s;
+  if (conductivity_)
+    catalogue<kSalinity>(avx2, X, b.T, b.P, nullptr, b.S, n);
+  else
+    std::copy(X, X + n, b.S);
+  catalogue<kTheta>(avx2, b.S, b.T, b.P, b.Pr, b.theta, n);
 }
 
 namespace {
@@ -63,55 +99,63 @@ std::function<double(const Around &)> n2() {
   };
 }
 
+// The formulas of the columns of each scan.
+double salinity_of(const Sample &s) { return s.S; }
+double density_of(const Sample &s) { return seawater::density(s.S, s.T, s.P); }
+double sigma_of(const Sample &s) { return seawater::densitySigma(s.S, s.T, s.P); }
+double volume_anomaly_of(const Sample &s) { return seawater::volumeAnomaly(s.S, s.T, s.P); }
+double sound_speed_of(const Sample &s) { return seawater::soundVelocity(s.S, s.T, s.P); }
+double freezing_point_of(const Sample &s) { return seawater::fusionTemperature(s.S, s.P); }
+double specific_heat_of(const Sample &s) { return seawater::specificHeat(s.S, s.T, s.P); }
+double adiabatic_gradient_of(const Sample &s) {
+  return seawater::adiabaticTemperatureGradient(s.S, s.T, s.P);
+}
+double oxygen_saturation_of(const Sample &s) { return seawater::saturationO2(s.S, s.T); }
+double depth_of(const Sample &s) { return seawater::depth_at_gravity(s.P, s.gravity); }
+double potential_temperature_of(const Sample &s) { return s.theta; }
+double sigma_theta_of(const Sample &s) { return seawater::density(s.S, s.theta, s.Pr) - 1000.0; }
+double sigma_t_of(const Sample &s) { return seawater::density(s.S, s.T, 0.0) - 1000.0; }
+
 // The library's columns, in the order they are written. Constant data: the
-// lambdas are only converted to pointers, never called here.
+// functions are only taken as pointers, never called here.
 // NOLINTNEXTLINE(cert-err58-cpp)
 const DerivedColumn table[] = {
     {"salinity", nullptr, "1", "1", "practical salinity", "sea_water_practical_salinity",
-     "salinity(C, T, P), PSS-78", kNeedsConductivity, scan, false,
-     [](const Sample &s) { return s.S; }, none,
+     "salinity(C, T, P), PSS-78", kNeedsConductivity, scan, false, vectorized<salinity_of>(), none,
      vendor("sal00", "sal11", "Salinity, Practical [PSU]", 4)},
     {"density", nullptr, "kg/m^3", "kg m-3", "in-situ density", "sea_water_density",
-     "density(S, T, P), EOS-80", all, scan, false,
-     [](const Sample &s) { return seawater::density(s.S, s.T, s.P); }, none,
+     "density(S, T, P), EOS-80", all, scan, false, vectorized<density_of>(), none,
      vendor("density00", "density11", "Density [density, Kg/m^3 ]", 4)},
     {"sigma", nullptr, "kg/m^3", "kg m-3", "in-situ density less 1000", "",
      "densitySigma(S, T, P): at the sample's own pressure, not sigma-theta", all, scan, false,
-     [](const Sample &s) { return seawater::densitySigma(s.S, s.T, s.P); }, none, ours},
+     vectorized<sigma_of>(), none, ours},
     {"specific_volume_anomaly", nullptr, "m^3/kg", "m3 kg-1", "specific volume anomaly", "",
      "volumeAnomaly(S, T, P): against S 35, 0 degC at the same pressure", all, scan, false,
-     [](const Sample &s) { return seawater::volumeAnomaly(s.S, s.T, s.P); }, none, ours},
+     vectorized<volume_anomaly_of>(), none, ours},
     {"sound_speed", nullptr, "m/s", "m s-1", "speed of sound", "speed_of_sound_in_sea_water",
-     "soundVelocity(S, T, P), Chen and Millero", all, scan, false,
-     [](const Sample &s) { return seawater::soundVelocity(s.S, s.T, s.P); }, none,
-     vendor("svCM", "svCM1", "Sound Velocity [Chen-Millero, m/s]", 2)},
+     "soundVelocity(S, T, P), Chen and Millero", all, scan, false, vectorized<sound_speed_of>(),
+     none, vendor("svCM", "svCM1", "Sound Velocity [Chen-Millero, m/s]", 2)},
     {"freezing_point", nullptr, "degC", "degree_Celsius", "freezing point", "",
-     "fusionTemperature(S, P)", all, scan, true,
-     [](const Sample &s) { return seawater::fusionTemperature(s.S, s.P); }, none, ours},
+     "fusionTemperature(S, P)", all, scan, true, vectorized<freezing_point_of>(), none, ours},
     {"specific_heat", nullptr, "J/(kg degC)", "J kg-1 K-1", "specific heat at constant pressure",
-     "", "specificHeat(S, T, P)", all, scan, false,
-     [](const Sample &s) { return seawater::specificHeat(s.S, s.T, s.P); }, none, ours},
+     "", "specificHeat(S, T, P)", all, scan, false, vectorized<specific_heat_of>(), none, ours},
     {"adiabatic_gradient", nullptr, "degC/dbar", "K dbar-1", "adiabatic lapse rate", "",
-     "adiabaticTemperatureGradient(S, T, P)", all, scan, false,
-     [](const Sample &s) { return seawater::adiabaticTemperatureGradient(s.S, s.T, s.P); }, none,
-     ours},
+     "adiabaticTemperatureGradient(S, T, P)", all, scan, false, vectorized<adiabatic_gradient_of>(),
+     none, ours},
     {"oxygen_saturation", nullptr, "umol/kg", "umol kg-1", "oxygen saturation concentration", "",
-     "saturationO2(S, T)", all, scan, false,
-     [](const Sample &s) { return seawater::saturationO2(s.S, s.T); }, none, ours},
+     "saturationO2(S, T)", all, scan, false, vectorized<oxygen_saturation_of>(), none, ours},
     {"depth", nullptr, "m", "m", "depth below the sea surface", "depth", "depth(P, latitude)",
-     kNeedsLatitude, scan, false,
-     [](const Sample &s) { return seawater::depth_at_gravity(s.P, s.gravity); }, none,
+     kNeedsLatitude, scan, false, vectorized<depth_of>(), none,
      vendor("depSM", "depSM", "Depth [salt water, m]", 3, true)},
     {"potential_temperature", "potential_temperature_", "degC", "degree_Celsius",
      "potential temperature", "sea_water_potential_temperature",
      "potentialTemperature(S, T, P, Pr): one Runge-Kutta step of the adiabatic gradient from P "
      "to Pr",
-     all, scan, true, [](const Sample &s) { return s.theta; }, none,
+     all, scan, true, vectorized<potential_temperature_of>(), none,
      vendor("potemp090C", "potemp190C", "Potential Temperature [ITS-90, deg C]", 4)},
     {"sigma_theta", "sigma_", "kg/m^3", "kg m-3", "potential density less 1000",
      "sea_water_sigma_theta", "potentialDensity(S, T, P, Pr) - 1000: density(S, theta, Pr) - 1000",
-     all, scan, false,
-     [](const Sample &s) { return seawater::density(s.S, s.theta, s.Pr) - 1000.0; }, none,
+     all, scan, false, vectorized<sigma_theta_of>(), none,
      vendor("sigma-\xE9"
             "00",
             "sigma-\xE9"
@@ -119,8 +163,7 @@ const DerivedColumn table[] = {
             "Density [sigma-theta, Kg/m^3 ]", 4)},
     {"sigma_t", nullptr, "kg/m^3", "kg m-3",
      "density less 1000 at the surface, in-situ temperature", "sea_water_sigma_t",
-     "density(S, T, 0) - 1000", all, scan, false,
-     [](const Sample &s) { return seawater::density(s.S, s.T, 0.0) - 1000.0; }, none,
+     "density(S, T, 0) - 1000", all, scan, false, vectorized<sigma_t_of>(), none,
      vendor("sigma-t00", "sigma-t11", "Density [sigma-t, Kg/m^3 ]", 4)},
     {"geopotential_anomaly",
      nullptr,
@@ -240,6 +283,18 @@ void Plan::derive(When when, const Sample &s, double *out) const {
   }
 }
 
+void Plan::derive(const SampleBlock &b, double *const *rows, bool avx2) const {
+  double out[SampleBlock::capacity];
+  const std::size_t n = b.size;
+  for (const std::size_t i : per_scan_) {
+    const DerivedColumn &c = *columns_[i].column;
+    c.formula(b, out, avx2);
+    if (c.temperature)
+      for (std::size_t k = 0; k < n; ++k) out[k] = inputs_.units.temperature_out(out[k]);
+    for (std::size_t k = 0; k < n; ++k) rows[k][i] = out[k];
+  }
+}
+
 Sample Samples::of(double S, double T68, double P, double gravity) const {
   Sample s{S, T68, P, gravity, reference_pressure_, 0.0};
   s.theta = potentialTemperature(s.S, s.T, s.P, s.Pr);
@@ -273,11 +328,14 @@ void vendor_form(const DerivedColumn &d, const Inputs &inputs, const Context &ct
 }
 
 // Chooses the latitude, adds the derived columns and works out those of
-// each scan; counts the samples with a missing input.
+// each scan, a block at a time: the scan that starts a block and the scans
+// after it, which it holds for that; counts the samples with a missing
+// input.
 class DeriveStage final : public Stage {
  public:
   void configure(Context &ctx) override;
-  void begin(Context & /*ctx*/) override { missing_ = 0; }
+  std::size_t lookahead() const override { return SampleBlock::capacity - 1; }
+  void begin(Context & /*ctx*/) override { missing_ = 0, worked_ = 0; }
   bool process(Scan &scan, const Window &ahead, Context &ctx) override;
   // The samples of the last pass with a missing pressure, temperature,
   // conductivity (or salinity) or latitude.
@@ -287,7 +345,9 @@ class DeriveStage final : public Stage {
   const InputColumns *in_ = nullptr;
   DerivedColumns *out_ = nullptr;
   std::optional<Samples> samples_;
+  SampleBlock block_{};
   long missing_ = 0;
+  std::size_t worked_ = 0;  // scans ahead whose columns their block worked out
 };
 
 void DeriveStage::configure(Context &ctx) {
@@ -354,17 +414,38 @@ void DeriveStage::configure(Context &ctx) {
   out_->gravity = ctx.schema.add_internal("gravity");
 }
 
-bool DeriveStage::process(Scan &scan, const Window & /*ahead*/, Context & /*ctx*/) {
-  double *v = scan.v.data();
+bool DeriveStage::process(Scan &scan, const Window &ahead, Context & /*ctx*/) {
+  if (worked_ > 0) {
+    --worked_;
+    return true;
+  }
+  constexpr std::size_t capacity = SampleBlock::capacity;
+  const std::size_t n = std::min(ahead.size(), capacity - 1) + 1;
   const InputColumns &c = *in_;
-  const double lat = c.lat == no_column ? out_->latitude : v[c.lat];
-  if (std::isnan(v[c.P]) || std::isnan(v[c.T]) || std::isnan(v[c.X]) ||
-      (c.lat != no_column && std::isnan(lat)))
-    ++missing_;
-  const Sample s = (*samples_)(v[c.P], v[c.T], v[c.X], lat);
-  out_->plan->derive(When::per_scan, s, v + out_->first);
-  v[out_->S] = s.S;
-  v[out_->gravity] = s.gravity;
+  SampleBlock &b = block_;
+  double X[capacity], latitudes[capacity];
+  double *rows[capacity];
+  for (std::size_t k = 0; k < n; ++k) {
+    double *v = (k == 0 ? scan : ahead[k]).v.data();
+    const double lat = c.lat == no_column ? out_->latitude : v[c.lat];
+    if (std::isnan(v[c.P]) || std::isnan(v[c.T]) || std::isnan(v[c.X]) ||
+        (c.lat != no_column && std::isnan(lat)))
+      ++missing_;
+    b.P[k] = v[c.P];
+    b.T[k] = v[c.T];
+    X[k] = v[c.X];
+    latitudes[k] = lat;
+    rows[k] = v + out_->first;
+  }
+  b.size = n;
+  (*samples_)(b, X, latitudes);
+  out_->plan->derive(b, rows);
+  for (std::size_t k = 0; k < n; ++k) {
+    double *v = rows[k] - out_->first;
+    v[out_->S] = b.S[k];
+    v[out_->gravity] = b.gravity[k];
+  }
+  worked_ = n - 1;
   return true;
 }
 

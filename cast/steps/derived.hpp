@@ -7,8 +7,9 @@
 //
 // A new column is a row in derived.cpp and its formula; a program may add
 // rows of its own (add_derived_column) before any run. The rows of each
-// scan take one Sample; a formula over a block of samples can stand beside
-// `formula` without another shape of row.
+// scan take one Sample, and are worked out a block of scans at a time: a
+// row's formula over the block sample by sample, or, for a formula given as
+// vectorized<F>(), its own loop over the block, which vectorizes.
 #ifndef SEAWATER_CAST_STEPS_DERIVED_HPP
 #define SEAWATER_CAST_STEPS_DERIVED_HPP
 
@@ -17,9 +18,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "along_cast.hpp"
+#include "batch.hpp"
 #include "inputs.hpp"
 #include "pipeline.hpp"
 #include "step.hpp"
@@ -36,6 +39,15 @@ struct Sample {
   double theta;    // potential temperature at Pr, degC IPTS-68
 };
 
+// Up to `capacity` samples, field by field, so that a loop over them
+// vectorizes; sample k is (*this)[k].
+struct SampleBlock {
+  static constexpr std::size_t capacity = 64;
+  std::size_t size = 0;
+  double S[capacity], T[capacity], P[capacity], gravity[capacity], Pr[capacity], theta[capacity];
+  Sample operator[](std::size_t k) const { return {S[k], T[k], P[k], gravity[k], Pr[k], theta[k]}; }
+};
+
 // Samples from the formulas' inputs (NaN where missing): P in dbar, T in
 // degC IPTS-68, and conductivity in mS/cm or salinity; the salinity is
 // computed from the conductivity when the file has one. The gravity is
@@ -44,7 +56,12 @@ class Samples {
  public:
   Samples(bool conductivity, double reference_pressure)
       : conductivity_(conductivity), reference_pressure_(reference_pressure) {}
-  Sample operator()(double P, double T68, double conductivity_or_salinity, double latitude);
+  // The samples of a block whose P and T are in place: X[k] the conductivity
+  // or salinity of sample k, latitude[k] its latitude. The salinity and the
+  // potential temperature through the catalogue's vector loops, built for
+  // AVX2 where `avx2` (the machine has it), else for baseline x86-64.
+  void operator()(SampleBlock &b, const double *X, const double *latitude,
+                  bool avx2 = batch::avx2());
   // From a salinity and a gravity already worked out (a bin's means).
   Sample of(double S, double T68, double P, double gravity) const;
 
@@ -54,6 +71,64 @@ class Samples {
   double latitude_ = 0.0, gravity_ = 0.0;
   bool cached_ = false;
 };
+
+// A derived column's formula of one sample, and over a block of samples:
+// that formula sample by sample, or the loop of its own that vectorized<F>()
+// gives it. A row's plain lambda (or null, along the cast) is a Formula.
+class Formula {
+ public:
+  using One = double (*)(const Sample &);
+  using Block = void (*)(const SampleBlock &, double *);
+
+  constexpr Formula() = default;
+  template <class F, std::enable_if_t<std::is_convertible_v<F, One>, int> = 0>
+  // NOLINTNEXTLINE(google-explicit-constructor): a row's lambda, as a pointer would take it
+  constexpr Formula(F f) : one_(f) {}  // cppcheck-suppress noExplicitConstructor
+  constexpr Formula(One one, Block baseline, Block avx2)
+      : one_(one), baseline_(baseline), avx2_(avx2) {}
+
+  explicit constexpr operator bool() const { return one_ != nullptr; }
+  double operator()(const Sample &s) const { return one_(s); }
+  // out[k] for each sample k of the block; its own loop built for AVX2
+  // where `avx2`, else for baseline x86-64.
+  void operator()(const SampleBlock &b, double *out, bool avx2 = batch::avx2()) const {
+    if (Block loop = avx2 ? avx2_ : baseline_) {
+      loop(b, out);
+      return;
+    }
+    for (std::size_t k = 0; k < b.size; ++k) out[k] = one_(b[k]);
+  }
+
+ private:
+  One one_ = nullptr;
+  Block baseline_ = nullptr, avx2_ = nullptr;
+};
+
+namespace block_loop {
+template <double (*F)(const Sample &)>
+[[gnu::noinline]] void baseline(const SampleBlock &b, double *__restrict out) {
+  const std::size_t n = b.size;
+  for (std::size_t k = 0; k < n; ++k) out[k] = F(b[k]);
+}
+template <double (*F)(const Sample &)>
+[[gnu::noinline]] SEAWATER_AVX2 void avx2(const SampleBlock &b, double *__restrict out) {
+  const std::size_t n = b.size;
+  for (std::size_t k = 0; k < n; ++k) out[k] = F(b[k]);
+}
+}  // namespace block_loop
+
+// The formula F with a loop of its own over a block, in which F inlines
+// (and vectorizes where it can: built with -fno-trapping-math, as
+// derived.cpp is, its branches if-convert): the same doubles as F sample by
+// sample.
+template <double (*F)(const Sample &)>
+constexpr Formula vectorized() {
+#if SEAWATER_HAVE_AVX2_BUILD
+  return Formula(F, &block_loop::baseline<F>, &block_loop::avx2<F>);
+#else
+  return Formula(F, &block_loop::baseline<F>, &block_loop::baseline<F>);
+#endif
+}
 
 // What a column needs of a cast beyond its pressure, temperature and
 // salinity (or conductivity), by role: as bits.
@@ -113,9 +188,9 @@ struct DerivedColumn {
   const char *definition;
   unsigned needs;  // Need bits
   When when;
-  bool temperature;                   // reported on the input's temperature scale
-  double (*formula)(const Sample &);  // per scan or after the bins
-  AlongFormula along;                 // along the cast
+  bool temperature;    // reported on the input's temperature scale
+  Formula formula;     // per scan or after the bins
+  AlongFormula along;  // along the cast
   VendorName cnv;
 };
 
@@ -163,6 +238,9 @@ class Plan {
   // The columns worked out `when`, of one sample, into out[0,
   // columns().size()); the others are left as they are.
   void derive(When when, const Sample &s, double *out) const;
+  // The columns of each scan, of a block of samples: sample k's into
+  // rows[k][0, columns().size()), the others left as they are.
+  void derive(const SampleBlock &b, double *const *rows, bool avx2 = batch::avx2()) const;
 
  private:
   Inputs inputs_;

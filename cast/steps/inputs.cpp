@@ -18,6 +18,12 @@ class UnitsStage final : public Stage {
  public:
   void configure(Context &ctx) override;
   bool process(Scan &scan, const Window &ahead, Context &ctx) override;
+  void reads(std::vector<bool> &columns) const override {
+    const Inputs &in = c_->inputs;
+    for (const std::size_t i :
+         {in.pressure, in.temperature, in.conductivity, in.salinity, in.latitude})
+      if (i < columns.size()) columns[i] = true;
+  }
 
  private:
   InputColumns *c_ = nullptr;
