@@ -94,7 +94,7 @@ def docstring_parts(name):
                 prose.append(words("\n".join(head)))
             entry = None
             for x in indented:
-                m = re.match(r"    (\w+=\S*?): (.*)", x)
+                m = re.match(r"    (\w+=.*?): (.*)", x)
                 if m and not x.startswith("     "):
                     entry = [m.group(1), m.group(2)]
                     entries.append(entry)
