@@ -23,12 +23,14 @@ namespace {
 class PrintedStage final : public Stage {
  public:
   void configure(Context & /*ctx*/) override {}
-  // What a pass reads, rounded; it asks for no column of its own.
+  // What a pass reads, and what the conversion derived, rounded; it asks
+  // for no column of its own.
   void reads(std::vector<bool> & /*columns*/) const override {}
   void begin(Context &ctx) override {
     columns_.clear();
-    for (std::size_t i = 0; i < ctx.header.columns.size(); ++i)
-      if (ctx.reading.empty() || ctx.reading[i])
+    const std::size_t read = ctx.header.columns.size();
+    for (std::size_t i = 0; i < ctx.schema.size(); ++i)
+      if (i < read ? ctx.reading.empty() || ctx.reading[i] : ctx.schema[i].conversion)
         columns_.emplace_back(i, CnvPrinted(ctx.schema[i]));
   }
   bool process(Scan &scan, const Window & /*ahead*/, Context & /*ctx*/) override {

@@ -54,6 +54,9 @@ struct ColumnInfo {
   bool internal = false;           // for the stages only; never written
   bool omitted = false;            // left out of what is written
   bool temperature_scale = false;  // a temperature on the input's scale
+  // Derived by a raw file's conversion, from its unrounded values: printed,
+  // and before the steps rounded, as the input's own columns.
+  bool conversion = false;
   // .cnv printing: the input's own form, learnt from its first number, or
   // the form the stage that adds or rewrites the column gives it.
   Print print = Print::fixed;

@@ -191,6 +191,21 @@ TEST_F(Tool, ARawFileThroughTheStepsIsItsCnvThroughThem) {
       EXPECT_TRUE(raw.out == cnv.out) << "the two routes differ";
     }
   }
+  // The columns the conversion derives (from the unrounded values) are
+  // rounded as printed too before the steps average them.
+  const std::string derive = " --derive=sva,dz/dtM,oxsolMm/Kg --xmlcon " + quote(cal911.string());
+  fs::copy_file(hex911, dir_ / "raw" / "derived", fs::copy_options::overwrite_existing);
+  fs::copy_file(hex911, dir_ / "cnv" / "derived", fs::copy_options::overwrite_existing);
+  const Outcome c = shell("cd cnv && SOURCE_DATE_EPOCH=0 @tool@ convert derived" + derive +
+                          " -o c && mv c derived");
+  ASSERT_EQ(c.status, 0) << c.err;
+  const std::string steps = "process derived --filter prDM=1 --loop-edit 0.25 --bin 1";
+  const Outcome raw = shell("cd raw && SOURCE_DATE_EPOCH=0 @tool@ " + steps + derive);
+  const Outcome cnv = shell("cd cnv && SOURCE_DATE_EPOCH=0 @tool@ " + steps);
+  ASSERT_EQ(raw.status, 0) << raw.err;
+  ASSERT_EQ(cnv.status, 0) << cnv.err;
+  EXPECT_NE(raw.out.find("dz/dtM"), std::string::npos);
+  EXPECT_TRUE(raw.out == cnv.out) << "the two routes differ";
 }
 
 // process of raw uploads with --output-dir converts a batch: each .hex to

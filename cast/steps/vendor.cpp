@@ -27,8 +27,8 @@ enum class Quantity {
   oxygen_ml_l,
   oxygen_mg_l,
   oxygen_umol_l,
-  oxygen_percent,  // of the Garcia and Gordon solubility
-  oxygen_voltage,  // the sensor's voltage under its own name
+  oxygen_percent,      // of the Garcia and Gordon solubility
+  oxygen_voltage,      // the sensor's voltage under its own name
   solubility_umol_kg,  // Garcia and Gordon
   solubility_ml_l,
   weiss_umol_kg,  // Weiss, of T68
@@ -40,8 +40,8 @@ enum class Quantity {
   descent_feet,  // ft/s
   acceleration,  // m/s^2: the change of the unrounded descent rate from the scan before
   acceleration_feet,
-  plume,         // degC
-  bottle,        // the carousel's position of a bottle fired
+  plume,   // degC
+  bottle,  // the carousel's position of a bottle fired
 };
 
 struct VendorColumn {
@@ -60,13 +60,13 @@ constexpr Print derived = Print::derived;
 // second oxygen sensor, else 0 (the primary pair).
 // NOLINTNEXTLINE(cert-err58-cpp)
 const VendorColumn table[] = {
-    {"sbeox0Mm/Kg", "Oxygen, SBE 43 [umol/kg]", 0, Quantity::oxygen_umol_kg, "umol/kg",
-     "umol kg-1", "oxygen, SBE 43", 3, derived},
+    {"sbeox0Mm/Kg", "Oxygen, SBE 43 [umol/kg]", 0, Quantity::oxygen_umol_kg, "umol/kg", "umol kg-1",
+     "oxygen, SBE 43", 3, derived},
     {"sbeox1Mm/Kg", "Oxygen, SBE 43, 2 [umol/kg]", 1, Quantity::oxygen_umol_kg, "umol/kg",
      "umol kg-1", "oxygen, second SBE 43", 3, derived},
     // Another version of the vendor's program names them so.
-    {"sbox0Mm/Kg", "Oxygen, SBE 43 [umol/kg]", 0, Quantity::oxygen_umol_kg, "umol/kg",
-     "umol kg-1", "oxygen, SBE 43", 3, derived},
+    {"sbox0Mm/Kg", "Oxygen, SBE 43 [umol/kg]", 0, Quantity::oxygen_umol_kg, "umol/kg", "umol kg-1",
+     "oxygen, SBE 43", 3, derived},
     {"sbox1Mm/Kg", "Oxygen, SBE 43, 2 [umol/kg]", 1, Quantity::oxygen_umol_kg, "umol/kg",
      "umol kg-1", "oxygen, second SBE 43", 3, derived},
     {"sbeox0ML/L", "Oxygen, SBE 43 [ml/l]", 0, Quantity::oxygen_ml_l, "ml/l", "ml l-1",
@@ -79,12 +79,12 @@ const VendorColumn table[] = {
      "oxygen, second SBE 43", 4, derived},
     {"sbeox0Mm/L", "Oxygen, SBE 43 [umol/l]", 0, Quantity::oxygen_umol_l, "umol/l", "umol l-1",
      "oxygen, SBE 43", 3, derived},
-    {"sbeox1Mm/L", "Oxygen, SBE 43, 2 [umol/l]", 1, Quantity::oxygen_umol_l, "umol/l",
-     "umol l-1", "oxygen, second SBE 43", 3, derived},
+    {"sbeox1Mm/L", "Oxygen, SBE 43, 2 [umol/l]", 1, Quantity::oxygen_umol_l, "umol/l", "umol l-1",
+     "oxygen, second SBE 43", 3, derived},
     {"sbeox0PS", "Oxygen, SBE 43 [% saturation]", 0, Quantity::oxygen_percent, "% saturation",
      "percent", "oxygen saturation, SBE 43", 3, derived},
-    {"sbeox1PS", "Oxygen, SBE 43, 2 [% saturation]", 1, Quantity::oxygen_percent,
-     "% saturation", "percent", "oxygen saturation, second SBE 43", 3, derived},
+    {"sbeox1PS", "Oxygen, SBE 43, 2 [% saturation]", 1, Quantity::oxygen_percent, "% saturation",
+     "percent", "oxygen saturation, second SBE 43", 3, derived},
     {"sbeox0V", "Oxygen raw, SBE 43 [V]", 0, Quantity::oxygen_voltage, "V", "V",
      "oxygen voltage, SBE 43", 4, Print::fixed},
     {"sbeox1V", "Oxygen raw, SBE 43, 2 [V]", 1, Quantity::oxygen_voltage, "V", "V",
@@ -93,23 +93,22 @@ const VendorColumn table[] = {
      "oxygen voltage's rate of change, SBE 43", 5, derived},
     {"sbox1dV/dT", "Oxygen, SBE 43, 2 [dov/dt]", 1, Quantity::oxygen_slope, "V/s", "V s-1",
      "oxygen voltage's rate of change, second SBE 43", 5, derived},
-    {"oxsolMm/Kg", "Oxygen Saturation, Garcia & Gordon [umol/kg]", 0,
-     Quantity::solubility_umol_kg, "umol/kg", "umol kg-1",
-     "oxygen solubility, Garcia and Gordon", 5, derived},
-    {"oxsolML/L", "Oxygen Saturation, Garcia & Gordon [ml/l]", 0, Quantity::solubility_ml_l,
-     "ml/l", "ml l-1", "oxygen solubility, Garcia and Gordon", 5, derived},
+    {"oxsolMm/Kg", "Oxygen Saturation, Garcia & Gordon [umol/kg]", 0, Quantity::solubility_umol_kg,
+     "umol/kg", "umol kg-1", "oxygen solubility, Garcia and Gordon", 5, derived},
+    {"oxsolML/L", "Oxygen Saturation, Garcia & Gordon [ml/l]", 0, Quantity::solubility_ml_l, "ml/l",
+     "ml l-1", "oxygen solubility, Garcia and Gordon", 5, derived},
     {"oxsatMm/Kg", "Oxygen Saturation, Weiss [umol/kg]", 0, Quantity::weiss_umol_kg, "umol/kg",
      "umol kg-1", "oxygen solubility, Weiss", 5, derived},
     {"oxsatML/L", "Oxygen Saturation, Weiss [ml/l]", 0, Quantity::weiss_ml_l, "ml/l", "ml l-1",
      "oxygen solubility, Weiss", 5, derived},
-    {"sva", "Specific Volume Anomaly [10^-8 * m^3/kg]", 0, Quantity::steric,
-     "10^-8 * m^3/kg", "1e-8 m3 kg-1", "specific volume anomaly", 3, derived},
-    {"tsa", "Thermosteric Anomaly [10^-8 * m^3/kg]", 0, Quantity::thermosteric,
-     "10^-8 * m^3/kg", "1e-8 m3 kg-1", "thermosteric anomaly", 3, derived},
+    {"sva", "Specific Volume Anomaly [10^-8 * m^3/kg]", 0, Quantity::steric, "10^-8 * m^3/kg",
+     "1e-8 m3 kg-1", "specific volume anomaly", 3, derived},
+    {"tsa", "Thermosteric Anomaly [10^-8 * m^3/kg]", 0, Quantity::thermosteric, "10^-8 * m^3/kg",
+     "1e-8 m3 kg-1", "thermosteric anomaly", 3, derived},
     {"dz/dtM", "Descent Rate [m/s]", 0, Quantity::descent_rate, "m/s", "m s-1", "descent rate", 3,
      derived},
-    {"dz/dtF", "Descent Rate [ft/s]", 0, Quantity::descent_feet, "ft/s", "ft s-1",
-     "descent rate", 3, derived},
+    {"dz/dtF", "Descent Rate [ft/s]", 0, Quantity::descent_feet, "ft/s", "ft s-1", "descent rate",
+     3, derived},
     {"accM", "Acceleration [m/s^2]", 0, Quantity::acceleration, "m/s^2", "m s-2",
      "acceleration of the descent", 2, derived},
     {"accF", "Acceleration [ft/s^2]", 0, Quantity::acceleration_feet, "ft/s^2", "ft s-2",
@@ -127,9 +126,10 @@ const VendorColumn *find_column(std::string_view name) {
 }
 
 bool is_oxygen(Quantity q) {
-  return q == Quantity::oxygen_umol_kg || q == Quantity::oxygen_ml_l || q == Quantity::oxygen_slope ||
-         q == Quantity::oxygen_mg_l || q == Quantity::oxygen_umol_l ||
-         q == Quantity::oxygen_percent || q == Quantity::oxygen_voltage;
+  return q == Quantity::oxygen_umol_kg || q == Quantity::oxygen_ml_l ||
+         q == Quantity::oxygen_slope || q == Quantity::oxygen_mg_l ||
+         q == Quantity::oxygen_umol_l || q == Quantity::oxygen_percent ||
+         q == Quantity::oxygen_voltage;
 }
 
 // A column's text in a .cnv name line after "name: ", as a .psa's FullName
@@ -156,8 +156,8 @@ struct Chosen {
   // the scans before this one in its window, oldest first.
   std::size_t of = no_column;
   std::vector<double> behind;
-  long n = 2;     // scans of its window
-  long half = 0;  // Derive's: scans each side
+  long n = 2;             // scans of its window
+  long half = 0;          // Derive's: scans each side
   double previous = 0.0;  // an acceleration's: the descent rate of the scan before
 };
 
@@ -264,8 +264,9 @@ std::optional<Error> VendorStage::place(const VendorColumn &v, Context &ctx, lon
     if (!oxygen_known_[k]) {
       const Calibration *cal = raw_ ? ctx.header.calibration.get() : &own_;
       if (cal->empty())
-        return refuse("the file's header has no sensor list (# <Sensors>) with its SBE 43's "
-                      "coefficients");
+        return refuse(
+            "the file's header has no sensor list (# <Sensors>) with its SBE 43's "
+            "coefficients");
       OxygenSensor sensor;
       if (auto bad = oxygen_sensor(*cal, static_cast<std::size_t>(k), sensor))
         return refuse(bad->message);
@@ -274,8 +275,7 @@ std::optional<Error> VendorStage::place(const VendorColumn &v, Context &ctx, lon
       if (i == no_column) i = ctx.schema.find("v" + std::to_string(sensor.voltage));
       if (i == no_column)
         return refuse("its SBE 43 is on A/D voltage " + std::to_string(sensor.voltage) +
-                      ", which the file does not give (v" +
-                      std::to_string(sensor.voltage) + ")");
+                      ", which the file does not give (v" + std::to_string(sensor.voltage) + ")");
       sbe43_[k] = sensor.coefficients;
       voltage_[k] = i;
       oxygen_known_[k] = true;
@@ -297,12 +297,12 @@ std::optional<Error> VendorStage::place(const VendorColumn &v, Context &ctx, lon
   // Derive's windowed columns say their window.
   if (!raw_ && is_rate(v.quantity)) {
     info.definition += ", WS = ";
-    append_number(info.definition,
-                  is_descent(v.quantity) ? descent_seconds_ : oxygen_seconds_, 0);
+    append_number(info.definition, is_descent(v.quantity) ? descent_seconds_ : oxygen_seconds_, 0);
   }
   if (is_rate(v.quantity)) c.of = is_descent(v.quantity) ? P_ : c.voltage;
   info.role = Role::derived;
   info.changed = true;
+  info.conversion = raw_;
   info.print = v.print;
   info.decimals = v.decimals;
   c.index = ctx.schema.add(std::move(info), "the vendor's derived one");
@@ -395,8 +395,9 @@ void VendorStage::configure(Context &ctx) {
   const auto &settings = ctx.settings.get<VendorSettings>();
   raw_ = ctx.header.traits.raw && ctx.header.calibration;
   if (!raw_ && ctx.settings.get<VendorSettings>().psa) {
-    ctx.fail(Error{0, "", "--psa: the vendor's Data Conversion setup is for a raw .hex; this "
-                          "input is converted already"});
+    ctx.fail(Error{0, "",
+                   "--psa: the vendor's Data Conversion setup is for a raw .hex; this "
+                   "input is converted already"});
     return;
   }
   if (!raw_) {
@@ -421,8 +422,9 @@ void VendorStage::configure(Context &ctx) {
   oxygen_seconds_ = settings.oxygen_window.value_or(2.0);
   descent_seconds_ = settings.descent_window.value_or(raw_ ? 0.0 : derive_window);
   if (raw_ && descent_seconds_ != 0.0) {
-    ctx.fail(Error{0, "", "--descent-rate-window: Data Conversion's descent rate is over this "
-                          "scan and the one before (0 s); another window is not supported"});
+    ctx.fail(Error{0, "",
+                   "--descent-rate-window: Data Conversion's descent rate is over this "
+                   "scan and the one before (0 s); another window is not supported"});
     return;
   }
   find_inputs(ctx);
@@ -624,8 +626,8 @@ bool VendorStage::process(Scan &scan, const Window &ahead, Context & /*ctx*/) {
         break;
       }
       case Quantity::plume:
-        out = plumeAnomaly(values(0).S, values(0).T68, P, plume_.reference_pressure,
-                           plume_.theta_b, plume_.salinity_b, plume_.ratio);
+        out = plumeAnomaly(values(0).S, values(0).T68, P, plume_.reference_pressure, plume_.theta_b,
+                           plume_.salinity_b, plume_.ratio);
         break;
       case Quantity::bottle:
         out = 0.0;
@@ -682,8 +684,9 @@ std::optional<OptionError> check(const Settings &settings) {
     for (const char *option :
          {"oxygen-hysteresis", "oxygen-tau", "oxygen-window", "descent-rate-window"})
       if (settings.given(option))
-        return OptionError{option, "changes nothing here: it is for the vendor's columns, "
-                                   "named by --derive=NAME (sbeox0ML/L, dz/dtM, ...) or a .psa"};
+        return OptionError{option,
+                           "changes nothing here: it is for the vendor's columns, "
+                           "named by --derive=NAME (sbeox0ML/L, dz/dtM, ...) or a .psa"};
   return std::nullopt;
 }
 
