@@ -169,8 +169,7 @@ std::string output_in(const std::string &dir, const std::string &input, const ch
 }
 
 std::optional<std::string> written_already(const std::vector<std::string> &inputs,
-                                           const std::vector<std::string> &outputs,
-                                           std::size_t i) {
+                                           const std::vector<std::string> &outputs, std::size_t i) {
   for (std::size_t j = 0; j < i; ++j)
     if (outputs[j] == outputs[i])
       return inputs[i] + ": " + inputs[j] + " is written to " + outputs[i] +

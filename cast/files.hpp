@@ -47,8 +47,7 @@ std::string output_in(const std::string &dir, const std::string &input, const ch
 // Why input i may not be written to outputs[i]: an input before it is
 // written there already.
 std::optional<std::string> written_already(const std::vector<std::string> &inputs,
-                                           const std::vector<std::string> &outputs,
-                                           std::size_t i);
+                                           const std::vector<std::string> &outputs, std::size_t i);
 
 // The directory of --output-dir, made when it does not exist (by another
 // process at the same moment too); the message and status of why it

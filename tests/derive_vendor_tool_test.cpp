@@ -57,15 +57,18 @@ TEST_F(Tool, DeriveOxygenFromThePrintedVoltage) {
     const char *theirs;
     int decimals;
     double units;
-  } columns[] = {{"sbeox0ML/L", 4, 1}, {"sbeox0Mg/L", 4, 2}, {"sbeox0PS", 3, 2},
-                 {"sbox0Mm/Kg", 3, 5}, {"sbeox0Mm/L", 3, 5}};
+  } columns[] = {{"sbeox0ML/L", 4, 1},
+                 {"sbeox0Mg/L", 4, 2},
+                 {"sbeox0PS", 3, 2},
+                 {"sbox0Mm/Kg", 3, 5},
+                 {"sbeox0Mm/L", 3, 5}};
   for (const auto &c : columns) {
     const std::size_t a = place(ours, std::string(c.theirs) + "_2"), b = place(ours, c.theirs);
     double worst = 0.0;
     long same = 0;
     for (const auto &row : rows) {
-      worst = std::max(worst, std::abs(std::stod(row[a]) - std::stod(row[b])) *
-                                  std::pow(10.0, c.decimals));
+      worst = std::max(
+          worst, std::abs(std::stod(row[a]) - std::stod(row[b])) * std::pow(10.0, c.decimals));
       same += row[a] == row[b] ? 1 : 0;
     }
     EXPECT_LE(worst, c.units + 1e-6) << c.theirs;
@@ -93,8 +96,7 @@ TEST_F(Tool, DeriveOxygenFromThePrintedVoltage) {
       ++noise;
       continue;
     }
-    ADD_FAILURE() << "dV/dt row " << i + 1 << ": " << rows[i][a] << ", the vendor's "
-                  << rows[i][b];
+    ADD_FAILURE() << "dV/dt row " << i + 1 << ": " << rows[i][a] << ", the vendor's " << rows[i][b];
   }
   EXPECT_LE(noise, 2);
   // The first and last 4 rows (of the 9 scans of 2 s at 4 Hz) are 0.
@@ -167,8 +169,8 @@ TEST_F(Tool, ConvertRecordsTheOxygenCorrections) {
   EXPECT_NE(r.out.find("# datcnv_skipover = 0\r\n# datcnv_ox_hysteresis_correction = yes\r\n"
                        "# datcnv_ox_tau_correction = no\r\n"),
             std::string::npos);
-  const Outcome alone = run("convert " + quote(hex.string()) + " --xmlcon " +
-                            quote(xml.string()) + " --oxygen-tau");
+  const Outcome alone =
+      run("convert " + quote(hex.string()) + " --xmlcon " + quote(xml.string()) + " --oxygen-tau");
   EXPECT_EQ(alone.status, 2);
   EXPECT_NE(alone.err.find("--oxygen-tau: changes nothing here"), std::string::npos) << alone.err;
 }
@@ -192,8 +194,8 @@ TEST_F(Tool, DeriveDescentRateAndAccelerationOfARamp) {
   const Outcome r = run("process ramp.cnv --derive=dz/dtM,dz/dtF,accM,accF --output out.cnv");
   ASSERT_EQ(r.status, 0) << r.err;
   const test_files::CnvText out = test_files::split_cnv(slurp(dir_ / "out.cnv"));
-  EXPECT_EQ(out.names, (std::vector<std::string>{"prdM", "dz/dtM", "dz/dtF", "accM", "accF",
-                                                  "flag"}));
+  EXPECT_EQ(out.names,
+            (std::vector<std::string>{"prdM", "dz/dtM", "dz/dtF", "accM", "accF", "flag"}));
   const auto rows = cells(out);
   ASSERT_EQ(rows.size(), 12u);
   for (std::size_t i = 0; i < 12; ++i) {
@@ -207,9 +209,9 @@ TEST_F(Tool, DeriveDescentRateAndAccelerationOfARamp) {
   EXPECT_NE(std::find(out.header.begin(), out.header.end(),
                       "# name 3 = accM: Acceleration [m/s^2], WS = 2"),
             out.header.end());
-  EXPECT_NE(std::find(out.header.begin(), out.header.end(),
-                      "# derive_time_window_dzdt = seconds: 2"),
-            out.header.end());
+  EXPECT_NE(
+      std::find(out.header.begin(), out.header.end(), "# derive_time_window_dzdt = seconds: 2"),
+      out.header.end());
 }
 
 // A voltage with no coefficients: the column is refused, naming what is
@@ -241,8 +243,7 @@ TEST_F(Tool, DeriveRefusals) {
        "    25.3427   0.089667 0.0000e+00\n");
   const Outcome none = run("process nopressure.cnv --derive=tsa");
   EXPECT_EQ(none.status, 2);
-  EXPECT_NE(none.err.find("column tsa: the file gives no pressure"), std::string::npos)
-      << none.err;
+  EXPECT_NE(none.err.find("column tsa: the file gives no pressure"), std::string::npos) << none.err;
   const fs::path o2 = vendor_file("SBE19plus_01906398_2019_07_15_0033-seasoft-convert-o2-full.cnv");
   if (fs::exists(o2)) {
     const Outcome second = run("process " + quote(o2.string()) + " --derive=sbeox1ML/L");

@@ -112,8 +112,8 @@ TEST_F(Tool, ConvertWithTheVendorsSetupWritesItsDerivedColumns) {
                  [&](const std::string &l) { return l.rfind(prefix, 0) == 0; });
     return out;
   };
-  for (const char *prefix : {"# nquan", "# nvalues", "# name ", "# span ", "# datcnv_skipover",
-                             "# datcnv_ox_"})
+  for (const char *prefix :
+       {"# nquan", "# nvalues", "# name ", "# span ", "# datcnv_skipover", "# datcnv_ox_"})
     EXPECT_EQ(lines(ours.header, prefix), lines(theirs.header, prefix)) << prefix;
   ASSERT_EQ(lines(ours.header, "# name ").size(), 30u);
   const std::vector<std::string> date = lines(ours.header, "# datcnv_date");
@@ -267,8 +267,8 @@ TEST_F(Tool, TheVendorsColumnsRefused) {
   }
   file("x.psa", changed("<MiscellaneousDataForCalculations", "ApplyTauCorrection value=\"0\"",
                         "ApplyTauCorrection value=\"1\""));
-  const Outcome tau = run("convert " + quote(hex.string()) + " --xmlcon " + quote(xml.string()) +
-                          " --psa x.psa");
+  const Outcome tau =
+      run("convert " + quote(hex.string()) + " --xmlcon " + quote(xml.string()) + " --psa x.psa");
   EXPECT_EQ(tau.status, 0) << tau.err;
   EXPECT_NE(tau.out.find("# datcnv_ox_hysteresis_correction = no\r\n"
                          "# datcnv_ox_tau_correction = yes\r\n"),

@@ -89,7 +89,7 @@ struct Header {
   double interval_seconds = 0.0;
   // A raw file's calibration, as its reader converted with it.
   std::shared_ptr<const Calibration> calibration;
-  std::string text;      // CSV: the header row as it stands
+  std::string text;  // CSV: the header row as it stands
   // The file's line end, its first line's: "\r\n" (a Windows file, as the
   // vendor's are) or "\n"; a writer of the same form keeps it.
   std::string line_end = "\n";

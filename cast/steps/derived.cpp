@@ -388,10 +388,10 @@ void DeriveStage::configure(Context &ctx) {
         const unsigned needs = (*row)->needs;
         ctx.fail(Error{h.line, name,
                        name + " cannot be derived from this cast: it needs " +
-                           (needs & kNeedsConductivity ? "a conductivity"
-                                                       : "a latitude (" +
-                                                             spelt(ctx.settings.face, "latitude") +
-                                                             ", a column or the header's)")});
+                           (needs & kNeedsConductivity
+                                ? "a conductivity"
+                                : "a latitude (" + spelt(ctx.settings.face, "latitude") +
+                                      ", a column or the header's)")});
         return;
       }
   samples_.emplace(inputs.has_conductivity(), Pr);
@@ -526,8 +526,7 @@ Refusal derive(Settings &s, std::string_view text, int /*choice*/) {
              " is no column derived: " + or_list(names);
     }
     auto &list = our ? ours : vendor;
-    if (std::find(list.begin(), list.end(), name) != list.end())
-      return name + " is named twice";
+    if (std::find(list.begin(), list.end(), name) != list.end()) return name + " is named twice";
     list.push_back(name);
   }
   d.names = std::move(ours);

@@ -52,8 +52,8 @@ void CruiseMember::end(const Context &ctx) {
 void CruiseMember::plan(const Context &ctx) {
   planned_ = true;
   const CastInfo info = cast_info(ctx.header, name_, ctx.clock);
-  const CfPlan plan = cf_plan(ctx.schema, written_columns(ctx.schema), ctx.header, info,
-                              settings_, "", cruise_holds(settings_));
+  const CfPlan plan = cf_plan(ctx.schema, written_columns(ctx.schema), ctx.header, info, settings_,
+                              "", cruise_holds(settings_));
   if (auto why = join(ctx, info, plan)) {
     refusal_ = Error{0, "", *why};
     errno_ = EINVAL;

@@ -890,7 +890,8 @@ PyObject *outputs(PyObject * /*module*/, PyObject *args) {
   const std::string &dir = settings.get<cast::OutputSettings>().output_dir;
   const char *extension = cast::output_format(settings).extension;
   std::vector<std::string> outs(inputs.size());
-  for (std::size_t i = 0; i < inputs.size(); ++i) outs[i] = cast::output_in(dir, inputs[i], extension);
+  for (std::size_t i = 0; i < inputs.size(); ++i)
+    outs[i] = cast::output_in(dir, inputs[i], extension);
   PyObject *out = PyList_New(0);
   for (std::size_t i = 0; out != nullptr && i < inputs.size(); ++i) {
     const auto refused = cast::written_already(inputs, outs, i);
@@ -1003,9 +1004,8 @@ bool attributes_from(PyObject *list, std::vector<cast::Attribute> &out) {
   return ok;
 }
 
-constexpr cast::CfVariable::Type kTypes[] = {cast::CfVariable::Type::number,
-                                             cast::CfVariable::Type::integer,
-                                             cast::CfVariable::Type::text};
+constexpr cast::CfVariable::Type kTypes[] = {
+    cast::CfVariable::Type::number, cast::CfVariable::Type::integer, cast::CfVariable::Type::text};
 
 // A cast's plan as a cruise reads it (join), and back: the vertical, what
 // it lacks for a CF profile, and each variable (name, written column or
@@ -1013,8 +1013,8 @@ constexpr cast::CfVariable::Type kTypes[] = {cast::CfVariable::Type::number,
 PyObject *plan_object(const cast::CfPlan &plan) {
   PyObject *vars = PyList_New(0);
   for (const cast::CfVariable &v : plan.variables) {
-    const int type = static_cast<int>(
-        std::find(std::begin(kTypes), std::end(kTypes), v.type) - std::begin(kTypes));
+    const int type = static_cast<int>(std::find(std::begin(kTypes), std::end(kTypes), v.type) -
+                                      std::begin(kTypes));
     if (vars == nullptr ||
         !append(vars, Py_BuildValue("(NNiNNNdN)", text(v.name),
                                     PyBool_FromLong(v.column != cast::no_column), type,
@@ -1185,10 +1185,9 @@ PyObject *cruise_layout(PyObject * /*module*/, PyObject *args) {
         (history != nullptr && !string_list(history, info.history)) || !plan_from(plan_obj, plan))
       return nullptr;
     if (auto why = layout.join(i, info, plan)) {
-      PyErr_SetString(PyExc_ValueError,
-                      cast::format_error(casts[i] == "-" ? "<stdin>" : casts[i],
-                                         cast::Error{0, "", *why})
-                          .c_str());
+      PyErr_SetString(PyExc_ValueError, cast::format_error(casts[i] == "-" ? "<stdin>" : casts[i],
+                                                           cast::Error{0, "", *why})
+                                            .c_str());
       return nullptr;
     }
     cast::CruiseProfile &p = layout.profile(i);
@@ -1212,20 +1211,20 @@ PyObject *cruise_layout(PyObject * /*module*/, PyObject *args) {
 
   PyObject *dims = PyList_New(0);
   for (const cast::CruiseDimension &d : layout.dimensions())
-    if (dims == nullptr || !append(dims, Py_BuildValue("(NnN)", text(d.name),
-                                                       static_cast<Py_ssize_t>(d.length),
-                                                       PyBool_FromLong(d.unlimited)))) {
+    if (dims == nullptr ||
+        !append(dims, Py_BuildValue("(NnN)", text(d.name), static_cast<Py_ssize_t>(d.length),
+                                    PyBool_FromLong(d.unlimited)))) {
       Py_XDECREF(dims);
       return nullptr;
     }
   PyObject *vars = PyList_New(0);
   for (const cast::CruiseVariable &v : layout.file())
     if (vars == nullptr ||
-        !append(vars, Py_BuildValue("(snNNsNNNd)", kind_name(v.kind),
-                                    static_cast<Py_ssize_t>(v.index), text(v.v.name),
-                                    strings(v.dims), type_name(v.v.type), PyBool_FromLong(v.v.fill),
-                                    attributes(v.v.attributes), text(v.coordinates),
-                                    layout.missing(v.v)))) {
+        !append(vars,
+                Py_BuildValue("(snNNsNNNd)", kind_name(v.kind), static_cast<Py_ssize_t>(v.index),
+                              text(v.v.name), strings(v.dims), type_name(v.v.type),
+                              PyBool_FromLong(v.v.fill), attributes(v.v.attributes),
+                              text(v.coordinates), layout.missing(v.v)))) {
       Py_XDECREF(vars);
       Py_XDECREF(dims);
       return nullptr;
@@ -1251,9 +1250,9 @@ PyObject *cruise_layout(PyObject * /*module*/, PyObject *args) {
   };
   return Py_BuildValue("{sNsNsNsNsNsNsNsNsNsN}", "dimensions", dims, "variables", vars, "globals",
                        attributes(layout.globals()), "members", members, "bins", bins, "centres",
-                       vector(layout.centres()), "names",
-                       strings(names), "latitude", profile("latitude"), "longitude",
-                       profile("longitude"), "time", profile("time"));
+                       vector(layout.centres()), "names", strings(names), "latitude",
+                       profile("latitude"), "longitude", profile("longitude"), "time",
+                       profile("time"));
 }
 
 // derived_columns() -> [(name, unit, long_name, standard_name, definition)]:
