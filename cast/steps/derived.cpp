@@ -382,7 +382,7 @@ void DeriveStage::configure(Context &ctx) {
   if (s.names)
     for (const std::string &name : *s.names)
       if (out_->plan->find(name) == no_column) {
-        const auto rows = derived_columns();
+        const auto &rows = derived_columns();
         const auto row = std::find_if(rows.begin(), rows.end(),
                                       [&](const DerivedColumn *c) { return name == c->name; });
         const unsigned needs = (*row)->needs;
@@ -514,11 +514,12 @@ Refusal derive(Settings &s, std::string_view text, int /*choice*/) {
     const std::size_t comma = std::min(text.find(',', at), text.size());
     const std::string name(trim(text.substr(at, comma - at)));
     at = comma + 1;
-    const auto rows = derived_columns();
+    const auto &rows = derived_columns();
     const bool our = std::any_of(rows.begin(), rows.end(),
                                  [&](const DerivedColumn *c) { return name == c->name; });
     if (!our && !vendor_column(name)) {
       std::vector<std::string_view> names;
+      names.reserve(rows.size());
       for (const DerivedColumn *c : rows) names.emplace_back(c->name);
       const std::vector<std::string_view> theirs = vendor_column_names();
       names.insert(names.end(), theirs.begin(), theirs.end());

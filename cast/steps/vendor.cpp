@@ -120,8 +120,8 @@ const VendorColumn table[] = {
 };
 
 const VendorColumn *find_column(std::string_view name) {
-  const auto c = std::find_if(std::begin(table), std::end(table),
-                              [&](const VendorColumn &v) { return name == v.name; });
+  const auto *const c = std::find_if(std::begin(table), std::end(table),
+                                     [&](const VendorColumn &v) { return name == v.name; });
   return c == std::end(table) ? nullptr : c;
 }
 
@@ -199,7 +199,7 @@ class VendorStage final : public Stage {
   void find_inputs(Context &ctx);
   void header(Context &ctx, std::size_t written) const;
   PairValues pair(const double *v, int k) const;
-  double rate(Chosen &c, const double *v, const Window &ahead);
+  double rate(Chosen &c, const double *v, const Window &ahead) const;
   void oxygen(const double *v, double P, const PairValues *pairs[2], double out[2]);
 
   std::vector<Chosen> chosen_;
@@ -335,9 +335,10 @@ std::optional<Error> VendorStage::choose(Context &ctx) {
   std::vector<std::size_t> written;
   std::vector<bool> listed(ctx.schema.size(), false);
   for (const PsaColumn &c : psa.columns) {
-    const auto v = std::find_if(std::begin(table), std::end(table), [&](const VendorColumn &t) {
-      return c.full_name == t.full_name && c.ordinal == t.ordinal;
-    });
+    const auto *const v =
+        std::find_if(std::begin(table), std::end(table), [&](const VendorColumn &t) {
+          return c.full_name == t.full_name && c.ordinal == t.ordinal;
+        });
     if (v != std::end(table)) {
       // The descent rate's window: 0 s, the one measured.
       const bool window = is_descent(v->quantity) &&
@@ -497,7 +498,7 @@ PairValues VendorStage::pair(const double *v, int k) const {
 
 // A rate at this scan: the slope of its column over the window, from the
 // scans kept behind, this one and those ahead.
-double VendorStage::rate(Chosen &c, const double *v, const Window &ahead) {
+double VendorStage::rate(Chosen &c, const double *v, const Window &ahead) const {
   const double x = v[c.of];
   double out = 0.0;
   const long kept = static_cast<long>(c.behind.size());

@@ -23,7 +23,7 @@ std::string attribute(const CfVariable &v, const char *name) {
 }  // namespace
 
 bool cruise_holds(const Settings &settings) {
-  const BinSettings &bins = settings.get<BinSettings>();
+  const auto &bins = settings.get<BinSettings>();
   return bins.width > 0.0 && (bins.type == BinType::pressure || bins.type == BinType::depth);
 }
 
