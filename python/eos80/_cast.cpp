@@ -836,7 +836,7 @@ bool string_list(PyObject *list, std::vector<std::string> &out, bool paths = fal
 
 // A 1-D array of the values.
 PyObject *vector(const std::vector<double> &values) {
-  npy_intp n = static_cast<npy_intp>(values.size());
+  auto n = static_cast<npy_intp>(values.size());
   PyObject *a = PyArray_SimpleNew(1, &n, NPY_DOUBLE);
   if (a != nullptr && n > 0)
     std::memcpy(PyArray_DATA(reinterpret_cast<PyArrayObject *>(a)), values.data(),
