@@ -77,19 +77,19 @@ RunResult Reduction::run(Source &source, Sink &sink, const std::string &input_na
   const std::optional<double> &bad = settings_.get<ReadSettings>().bad_value;
   source.set_bad_value(bad ? bad : source.header().bad_flag);
   add_inputs(ctx.schema, source.header());
-  const bool steps = !stages_->asked.empty();
+  const bool any_step = !stages_->asked.empty();
   // Unless nothing works on a raw file's values and they are only printed.
-  if (source.header().traits.converted && (steps || sink.numbers()) && !stages_->printed) {
+  if (source.header().traits.converted && (any_step || sink.numbers()) && !stages_->printed) {
     stages_->pipeline.add(place::printed, std::make_unique<PrintedStage>());
     stages_->printed = true;
   }
   // The vendor's modules pad their header lines; a run of no step copies
   // the input's.
-  if (steps) ctx.padding = module_padding;
+  if (any_step) ctx.padding = module_padding;
   // A copy: nothing changes a value, and only the file's own bad value
   // marks one missing.
   const auto &file_bad = source.header().bad_flag;
-  ctx.copy = !steps && (!bad || (file_bad && *file_bad == *bad));
+  ctx.copy = !any_step && (!bad || (file_bad && *file_bad == *bad));
   // A step the header says was run already is run again, as asked.
   const std::vector<std::string> &lines = source.header().lines;
   for (const StepDeclaration *step : stages_->asked) {

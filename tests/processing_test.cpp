@@ -572,9 +572,9 @@ TEST_F(Tool, TheSampleIntervalWithoutItsSpace) {
   file("bare.cnv", cnv({kP, kT, kC, kFlag}, data, "# interval = seconds:1.5"));
   file("spaced.cnv", cnv({kP, kT, kC, kFlag}, data, "# interval = seconds: 1.5"));
   file("fast.cnv", cnv({kP, kT, kC, kFlag}, data, "# interval = seconds: 0.5"));
-  for (const char *step :
-       {"--filter prDM=1", "--align c0S/m=1.5", "--cell-thermal-mass 0.03,7", "--loop-edit 0.25",
-        "--window-filter t090C=gaussian,5,1,0", "--bin 3 --bin-type seconds"}) {
+  for (const char *step : {"--filter prDM=1", "--align c0S/m=1.5", "--cell-thermal-mass 0.03,7",
+                           "--loop-edit 0.25", "--window-filter t090C=gaussian,5,1,0",
+                           "--bin 3 --bin-type seconds", "--derive=dz/dtM,accM"}) {
     SCOPED_TRACE(step);
     const Outcome bare = run(std::string("process bare.cnv ") + step);
     const Outcome spaced = run(std::string("process spaced.cnv ") + step);

@@ -520,6 +520,7 @@ Refusal derive(Settings &s, std::string_view text, int /*choice*/) {
     if (!our && !vendor_column(name)) {
       std::vector<std::string_view> names;
       names.reserve(rows.size());
+      // cppcheck-suppress useStlAlgorithm
       for (const DerivedColumn *c : rows) names.emplace_back(c->name);
       const std::vector<std::string_view> theirs = vendor_column_names();
       names.insert(names.end(), theirs.begin(), theirs.end());

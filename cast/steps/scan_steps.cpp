@@ -16,20 +16,28 @@ Refusal read_column_seconds(std::string_view text, ColumnSeconds &out) {
   return read_finite(text.substr(eq + 1), out.seconds);
 }
 
+std::optional<double> seconds_between_scans(std::string_view interval) {
+  const std::string_view t = trim(interval);
+  double v = 0.0;
+  if (lower(t.substr(0, 8)) == "seconds:" && !parse_number(t.substr(8), v) && v > 0.0 &&
+      std::isfinite(v))
+    return v;
+  return std::nullopt;
+}
+
 bool sample_interval(Context &ctx, const char *option, double &seconds) {
   const std::string &interval = ctx.header.interval;
   const std::string_view t = trim(interval);
+  if (const auto v = seconds_between_scans(t)) {
+    seconds = *v;
+    return true;
+  }
   std::string why;
   if (t.empty()) {
     why = "the header has no sample interval (# interval = seconds: ...)";
   } else if (lower(t.substr(0, 8)) != "seconds:") {
     why = "the header's interval is \"" + printable(t) + "\", not seconds between scans";
   } else {
-    double v = 0.0;
-    if (!parse_number(t.substr(8), v) && v > 0.0 && std::isfinite(v)) {
-      seconds = v;
-      return true;
-    }
     why = "the header's interval \"" + printable(t) + "\" is not a positive number of seconds";
   }
   ctx.fail(

@@ -6,6 +6,7 @@
 #define SEAWATER_CAST_STEPS_SCAN_STEPS_HPP
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,10 @@ struct ColumnSeconds {
   std::string text;  // as given, for a message
 };
 Refusal read_column_seconds(std::string_view text, ColumnSeconds &out);
+
+// The seconds between scans a .cnv's "# interval = seconds: 0.25" states
+// (the space after the colon optional); none for another interval.
+std::optional<double> seconds_between_scans(std::string_view interval);
 
 // The sample interval in seconds, from "# interval = seconds: 0.25"; false,
 // with ctx failed saying why `option` needs it, when the header has none.

@@ -13,6 +13,7 @@
 #include "practical_salinity.hpp"
 #include "read/calibration.hpp"
 #include "read/sensors.hpp"
+#include "scan_steps.hpp"
 #include "text.hpp"
 #include "vocabulary.hpp"
 #include "write/cnv.hpp"
@@ -184,7 +185,7 @@ class VendorStage final : public Stage {
       c.behind.clear();
       c.previous = 0.0;
     }
-    for (OxygenState &o : state_) o = OxygenState{};
+    std::fill(std::begin(state_), std::end(state_), OxygenState{});
   }
   std::size_t lookahead() const override {
     long most = 0;
@@ -196,7 +197,7 @@ class VendorStage final : public Stage {
  private:
   std::optional<Error> choose(Context &ctx);
   std::optional<Error> place(const VendorColumn &v, Context &ctx, long line);
-  void find_inputs(Context &ctx);
+  void find_inputs(const Context &ctx);
   void header(Context &ctx, std::size_t written) const;
   PairValues pair(const double *v, int k) const;
   double rate(Chosen &c, const double *v, const Window &ahead) const;
@@ -226,7 +227,7 @@ class VendorStage final : public Stage {
   long scan_ = 0;
 };
 
-void VendorStage::find_inputs(Context &ctx) {
+void VendorStage::find_inputs(const Context &ctx) {
   const Schema &s = ctx.schema;
   for (const char *name : {"prDM", "prdM", "prM", "prSM"})
     if (P_ == no_column) P_ = s.find(name);
@@ -328,13 +329,13 @@ std::optional<Error> VendorStage::choose(Context &ctx) {
   }
   // The .psa's columns in its order: a converted one by its name line, or
   // one of ours by its name line and sensor.
-  const DataConversionSetup &psa = *settings.psa;
+  const DataConversionSetup &setup = *settings.psa;
   auto refuse = [&](const PsaColumn &c, const std::string &why) {
-    return Error{c.line, "", "\"" + c.full_name + "\": " + why, psa.file};
+    return Error{c.line, "", "\"" + c.full_name + "\": " + why, setup.file};
   };
   std::vector<std::size_t> written;
   std::vector<bool> listed(ctx.schema.size(), false);
-  for (const PsaColumn &c : psa.columns) {
+  for (const PsaColumn &c : setup.columns) {
     const auto *const v =
         std::find_if(std::begin(table), std::end(table), [&](const VendorColumn &t) {
           return c.full_name == t.full_name && c.ordinal == t.ordinal;
@@ -342,15 +343,15 @@ std::optional<Error> VendorStage::choose(Context &ctx) {
     if (v != std::end(table)) {
       // The descent rate's window: 0 s, the one measured.
       const bool window = is_descent(v->quantity) &&
-                          ((c.window && *c.window != 0.0) || psa.descent_rate_window != 0.0);
+                          ((c.window && *c.window != 0.0) || setup.descent_rate_window != 0.0);
       if (window) return refuse(c, "a descent rate window other than 0 s is not supported");
       // The oxygen's corrections and window, the column's or the setup's.
       if (is_oxygen(v->quantity)) {
-        hysteresis_ = hysteresis_ || c.hysteresis.value_or(false) || psa.oxygen_hysteresis;
-        tau_ = tau_ || c.tau.value_or(false) || psa.oxygen_tau;
-        if (!settings.oxygen_window) oxygen_seconds_ = c.window.value_or(psa.oxygen_window);
+        hysteresis_ = hysteresis_ || c.hysteresis.value_or(false) || setup.oxygen_hysteresis;
+        tau_ = tau_ || c.tau.value_or(false) || setup.oxygen_tau;
+        if (!settings.oxygen_window) oxygen_seconds_ = c.window.value_or(setup.oxygen_window);
       }
-      if (v->quantity == Quantity::plume) plume_ = c.plume.value_or(psa.plume);
+      if (v->quantity == Quantity::plume) plume_ = c.plume.value_or(setup.plume);
       if (auto bad = place(*v, ctx, c.line)) return bad;
       written.push_back(chosen_.back().index);
       continue;
@@ -379,7 +380,7 @@ void VendorStage::header(Context &ctx, std::size_t written) const {
     if (line.rfind("# datcnv_date = ", 0) != 0) continue;
     const std::size_t at = line.find("[datcnv_vars = ");
     if (at != std::string::npos)
-      line = line.substr(0, at) + "[datcnv_vars = " + std::to_string(written) + "]";
+      line.replace(at, std::string::npos, "[datcnv_vars = " + std::to_string(written) + "]");
   }
   if (std::none_of(chosen_.begin(), chosen_.end(), [](const Chosen &c) { return c.oxygen >= 0; }))
     return;
@@ -412,11 +413,7 @@ void VendorStage::configure(Context &ctx) {
         ctx.fail(*bad);
         return;
       }
-    const std::string &interval = ctx.header.interval;
-    if (interval.rfind("seconds: ", 0) == 0) {
-      double seconds = 0.0;
-      if (!read_number(trim(interval.substr(9)), seconds) && seconds > 0.0) dt_ = seconds;
-    }
+    if (const auto interval = seconds_between_scans(ctx.header.interval)) dt_ = *interval;
   }
   hysteresis_ = settings.hysteresis;
   tau_ = settings.tau;
@@ -433,19 +430,19 @@ void VendorStage::configure(Context &ctx) {
     ctx.fail(*bad);
     return;
   }
-  const auto rate = std::find_if(chosen_.begin(), chosen_.end(),
-                                 [](const Chosen &c) { return is_rate(c.column->quantity); });
-  if (rate != chosen_.end() && !(dt_ > 0.0)) {
-    ctx.fail(Error{0, rate->column->name,
-                   std::string(rate->column->name) +
+  const auto first_rate = std::find_if(chosen_.begin(), chosen_.end(),
+                                       [](const Chosen &c) { return is_rate(c.column->quantity); });
+  if (first_rate != chosen_.end() && !(dt_ > 0.0)) {
+    ctx.fail(Error{0, first_rate->column->name,
+                   std::string(first_rate->column->name) +
                        ": the sample interval is not known (no \"# interval = seconds: ...\" "
                        "line)"});
     return;
   }
   for (Chosen &c : chosen_) {
     if (!is_rate(c.column->quantity)) continue;
-    const double seconds = is_descent(c.column->quantity) ? descent_seconds_ : oxygen_seconds_;
-    c.n = window_scans(seconds, dt_);
+    const double window = is_descent(c.column->quantity) ? descent_seconds_ : oxygen_seconds_;
+    c.n = window_scans(window, dt_);
     c.half = raw_ ? 0 : c.n / 2;
   }
   if (tau_ && !(dt_ > 0.0)) {
@@ -453,10 +450,11 @@ void VendorStage::configure(Context &ctx) {
     return;
   }
   if (dt_ > 0.0) oxygen_n_ = window_scans(oxygen_seconds_, dt_);
-  std::size_t written = 0;
-  for (const std::size_t i : ctx.schema.order())
-    if (!ctx.schema[i].internal && !ctx.schema[i].omitted && ctx.schema[i].role != Role::flag)
-      ++written;
+  const Schema &schema = ctx.schema;
+  const auto written = static_cast<std::size_t>(
+      std::count_if(schema.order().begin(), schema.order().end(), [&](std::size_t i) {
+        return !schema[i].internal && !schema[i].omitted && schema[i].role != Role::flag;
+      }));
   if (raw_) {
     header(ctx, written);
   } else {
@@ -539,7 +537,7 @@ void VendorStage::oxygen(const double *v, double P, const PairValues *pairs[2], 
                                 : sbe43_hysteresis_step(cal, o.hysteresis, V, P, dt_);
       V = sbe43_hysteresis_voltage(cal, o.hysteresis);
     }
-    double tau = 0.0;
+    double tau_term = 0.0;
     if (tau_) {
       const long first = scan_ - static_cast<long>(o.behind.size());
       const double slope = trailing_slope(scan_, oxygen_n_, dt_, [&](long j) {
@@ -547,9 +545,9 @@ void VendorStage::oxygen(const double *v, double P, const PairValues *pairs[2], 
       });
       o.behind.push_back(V);
       if (static_cast<long>(o.behind.size()) == oxygen_n_) o.behind.erase(o.behind.begin());
-      tau = sbe43_tau(cal, pairs[k]->T90, P) * slope;
+      tau_term = sbe43_tau(cal, pairs[k]->T90, P) * slope;
     }
-    out[k] = sbe43_oxygen(cal, V, tau, pairs[k]->S, pairs[k]->T90, P);
+    out[k] = sbe43_oxygen(cal, V, tau_term, pairs[k]->S, pairs[k]->T90, P);
   }
 }
 
@@ -684,6 +682,7 @@ std::optional<OptionError> check(const Settings &settings) {
   if (!v.psa && v.names.empty())
     for (const char *option :
          {"oxygen-hysteresis", "oxygen-tau", "oxygen-window", "descent-rate-window"})
+      // cppcheck-suppress useStlAlgorithm ; a loop that returns the option it found
       if (settings.given(option))
         return OptionError{option,
                            "changes nothing here: it is for the vendor's columns, "

@@ -196,6 +196,7 @@ std::vector<CruiseDimension> CruiseLayout::dimensions() const {
     return out;
   }
   std::size_t rows = 0;
+  // cppcheck-suppress useStlAlgorithm
   for (const CruiseProfile &p : profiles_) rows += p.count;
   out.push_back({"obs", rows, true});
   return out;

@@ -453,6 +453,7 @@ class NetcdfCruise final : public CruiseWriter {
 
   std::vector<int> dims_of(const CruiseVariable &v) {
     std::vector<int> out;
+    // cppcheck-suppress useStlAlgorithm
     for (const std::string &d : v.dims) out.push_back(dims_[d]);
     return out;
   }
@@ -522,6 +523,7 @@ class NetcdfCruise final : public CruiseWriter {
     const std::size_t chunk = std::max<std::size_t>(1, std::min(total, kBlock));
     ids_.clear();
     for (const CfVariable &v : layout_.variables())
+      // cppcheck-suppress useStlAlgorithm
       ids_.push_back(file_.variable(v, {dims_["obs"]}, {chunk}, ""));
     file_.enddef();
     std::vector<double> column;

@@ -286,6 +286,7 @@ class ArraySink final : public cast::Sink {
   void row(const cast::Scan &scan, const cast::Context &ctx) override {
     if (written_.empty()) columns(ctx);
     summary.add(scan);
+    // cppcheck-suppress useStlAlgorithm
     for (const std::size_t c : written_) values_.push_back(scan.v[c]);
     index_.push_back(static_cast<double>(scan.index));
     ++rows_;
@@ -366,12 +367,12 @@ PyObject *read(PyObject * /*module*/, PyObject *args) {
   // out and order them), then those derived (the vendor's, --derive).
   for (std::size_t k = 0; ok && k < sink->written_.size(); ++k) {
     const std::size_t i = sink->written_[k];
-    const cast::ColumnInfo &info = schema[i];
+    const cast::ColumnInfo &column = schema[i];
     const bool input = i < h.columns.size();
-    const std::string &description = input ? h.columns[i].description : info.description;
-    PyObject *t = Py_BuildValue("(NNNNN)", text(input ? h.columns[i].name : info.name),
-                                text(input ? h.columns[i].unit : info.unit), text(description),
-                                latin1(cast::cnv_definition(info)), text(cast::cnv_form(info)));
+    const std::string &description = input ? h.columns[i].description : column.description;
+    PyObject *t = Py_BuildValue("(NNNNN)", text(input ? h.columns[i].name : column.name),
+                                text(input ? h.columns[i].unit : column.unit), text(description),
+                                latin1(cast::cnv_definition(column)), text(cast::cnv_form(column)));
     ok = t != nullptr && PyList_Append(columns, t) == 0;
     Py_XDECREF(t);
   }
@@ -806,7 +807,7 @@ cast::Command command_named(const char *command) {
 
 // clock() -> int: the run's instant in seconds since 1970, SOURCE_DATE_EPOCH
 // where it is set; ValueError where it is not seconds.
-PyObject *clock(PyObject * /*module*/, PyObject * /*args*/) {
+PyObject *run_clock(PyObject * /*module*/, PyObject * /*args*/) {
   std::time_t now = 0;
   if (auto bad = cast::read_clock(now)) {
     PyErr_SetString(PyExc_ValueError, bad->c_str());
@@ -885,16 +886,16 @@ PyObject *outputs(PyObject * /*module*/, PyObject *args) {
   if (!PyArg_ParseTuple(args, "OOs:outputs", &inputs_obj, &options, &command)) return nullptr;
   cast::Settings settings;
   settings.command = command_named(command);
-  std::vector<std::string> inputs;
-  if (!string_list(inputs_obj, inputs, true) || !settings_of(options, settings)) return nullptr;
+  std::vector<std::string> paths;
+  if (!string_list(inputs_obj, paths, true) || !settings_of(options, settings)) return nullptr;
   const std::string &dir = settings.get<cast::OutputSettings>().output_dir;
   const char *extension = cast::output_format(settings).extension;
-  std::vector<std::string> outs(inputs.size());
-  for (std::size_t i = 0; i < inputs.size(); ++i)
-    outs[i] = cast::output_in(dir, inputs[i], extension);
+  std::vector<std::string> outs(paths.size());
+  for (std::size_t i = 0; i < paths.size(); ++i)
+    outs[i] = cast::output_in(dir, paths[i], extension);
   PyObject *out = PyList_New(0);
-  for (std::size_t i = 0; out != nullptr && i < inputs.size(); ++i) {
-    const auto refused = cast::written_already(inputs, outs, i);
+  for (std::size_t i = 0; out != nullptr && i < paths.size(); ++i) {
+    const auto refused = cast::written_already(paths, outs, i);
     if (!append(out, Py_BuildValue("(NN)", fs_text(outs[i]), refused ? text(*refused) : none()))) {
       Py_DECREF(out);
       return nullptr;
@@ -969,6 +970,7 @@ class CruisePart final : public cast::CruiseMember {
     return std::nullopt;
   }
   void take(const cast::Scan &scan) override {
+    // cppcheck-suppress useStlAlgorithm
     for (const std::size_t c : columns()) values.push_back(scan.v[c]);
   }
 };
@@ -1485,7 +1487,7 @@ PyMethodDef kMethods[] = {
     {"reduce", reduce, METH_VARARGS,
      "reduce(columns, values, format, header, options, command, call) -> dict: the reduction, "
      "and the NetCDF names and attributes of its columns."},
-    {"clock", clock, METH_NOARGS,
+    {"clock", run_clock, METH_NOARGS,
      "clock() -> int: the run's instant (SOURCE_DATE_EPOCH where it is set)."},
     {"check", check, METH_VARARGS,
      "check(options, command): the options checked as a run of the command checks them."},
