@@ -214,6 +214,33 @@ TEST_F(Tool, DeriveDescentRateAndAccelerationOfARamp) {
       out.header.end());
 }
 
+// Depth in salt water, UNESCO 1983 at the cast's latitude: the published
+// check value of 10000 dbar at 30 degrees is 9712.653 m; depSF the same in
+// feet. Without a latitude the column is refused, not worked out at 0.
+TEST_F(Tool, DeriveDepthAtTheCastsLatitude) {
+  const std::string text =
+      "* Sea-Bird SBE19plus Data File:\n# nquan = 2\n# nvalues = 2\n# units = specified\n"
+      "# name 0 = prdM: Pressure, Strain Gauge [db]\n# name 1 = flag: flag\n*END*\n"
+      "      0.000 0.0000e+00\n  10000.000 0.0000e+00\n";
+  file("deep.cnv", text);
+  const Outcome r = run("process deep.cnv --derive=depSM,depSF --latitude 30 --output out.cnv");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const test_files::CnvText out = test_files::split_cnv(slurp(dir_ / "out.cnv"));
+  EXPECT_EQ(out.names, (std::vector<std::string>{"prdM", "depSM", "depSF", "flag"}));
+  const auto rows = cells(out);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][1], "0.000");
+  EXPECT_EQ(rows[1][1], "9712.653");
+  EXPECT_NEAR(std::stod(rows[1][2]), 3.28084 * 9712.653, 0.002);
+  EXPECT_NE(
+      std::find(out.header.begin(), out.header.end(), "# name 1 = depSM: Depth [salt water, m]"),
+      out.header.end());
+  const Outcome none = run("process deep.cnv --derive=depSM");
+  EXPECT_EQ(none.status, 2);
+  EXPECT_NE(none.err.find("depSM: needs the cast's latitude: give --latitude"), std::string::npos)
+      << none.err;
+}
+
 // A voltage with no coefficients: the column is refused, naming what is
 // missing; so is a rate without a sample interval.
 TEST_F(Tool, DeriveRefusals) {

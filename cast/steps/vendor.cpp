@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "cast_quantities.hpp"
+#include "derived.hpp"
 #include "numbers.hpp"
 #include "oxygen.hpp"
 #include "practical_salinity.hpp"
+#include "properties.hpp"
 #include "read/calibration.hpp"
 #include "read/sensors.hpp"
 #include "scan_steps.hpp"
@@ -41,8 +43,10 @@ enum class Quantity {
   descent_feet,  // ft/s
   acceleration,  // m/s^2: the change of the unrounded descent rate from the scan before
   acceleration_feet,
-  plume,   // degC
-  bottle,  // the carousel's position of a bottle fired
+  plume,       // degC
+  bottle,      // the carousel's position of a bottle fired
+  depth,       // m, UNESCO 1983 at the cast's latitude
+  depth_feet,  // ft
 };
 
 struct VendorColumn {
@@ -118,6 +122,8 @@ const VendorColumn table[] = {
      Print::derived_exponent},
     {"bpos", "Bottle Position in Carousel", 0, Quantity::bottle, "", "1",
      "bottle position in carousel", 0, derived},
+    {"depSM", "Depth [salt water, m]", 0, Quantity::depth, "m", "m", "depth", 3, derived},
+    {"depSF", "Depth [salt water, ft]", 0, Quantity::depth_feet, "ft", "ft", "depth", 3, derived},
 };
 
 const VendorColumn *find_column(std::string_view name) {
@@ -167,6 +173,7 @@ bool is_descent(Quantity q) {
          q == Quantity::acceleration || q == Quantity::acceleration_feet;
 }
 bool is_rate(Quantity q) { return is_descent(q) || q == Quantity::oxygen_slope; }
+bool is_depth(Quantity q) { return q == Quantity::depth || q == Quantity::depth_feet; }
 
 // Derive's time window of its rates, seconds.
 constexpr double derive_window = 2.0;
@@ -210,6 +217,7 @@ class VendorStage final : public Stage {
   bool oxygen_known_[2] = {false, false};
   std::size_t voltage_[2] = {no_column, no_column};
   PlumeParameters plume_;
+  double latitude_ = 0.0;  // degrees, of the depths
   double dt_ = 0.0;
   // Data Conversion's (a raw .hex: the unrounded values, windows that end
   // at the scan) or Derive's (a converted .cnv: the printed values, windows
@@ -255,11 +263,25 @@ std::optional<Error> VendorStage::place(const VendorColumn &v, Context &ctx, lon
   if (P_ == no_column && v.quantity != Quantity::bottle && v.quantity != Quantity::oxygen_voltage)
     return refuse("the file gives no pressure");
   const bool needs_pair = v.quantity != Quantity::bottle &&
-                          v.quantity != Quantity::oxygen_voltage && !is_rate(v.quantity);
+                          v.quantity != Quantity::oxygen_voltage && !is_rate(v.quantity) &&
+                          !is_depth(v.quantity);
   if (needs_pair && (pairs_[k].T == no_column || pairs_[k].C == no_column))
     return refuse(std::string("needs the ") + (k == 0 ? "primary" : "secondary") +
                   " temperature and conductivity (t" + std::to_string(k) + "90C, c" +
                   std::to_string(k) + "S/m), which the file does not give");
+  if (is_depth(v.quantity)) {
+    // --latitude, else the .psa's (Data Conversion's own), else the header's.
+    const auto &derive = ctx.settings.get<DeriveSettings>();
+    const auto &setup = ctx.settings.get<VendorSettings>().psa;
+    if (derive.latitude)
+      latitude_ = *derive.latitude;
+    else if (raw_ && setup)
+      latitude_ = setup->latitude;
+    else if (ctx.header.latitude)
+      latitude_ = ctx.header.latitude->value;
+    else
+      return refuse("needs the cast's latitude: give " + spelt(ctx.settings.face, "latitude"));
+  }
   Chosen c{&v, no_column, no_column, -1, no_column, {}};
   if (is_oxygen(v.quantity)) {
     if (!oxygen_known_[k]) {
@@ -630,6 +652,12 @@ bool VendorStage::process(Scan &scan, const Window &ahead, Context & /*ctx*/) {
         break;
       case Quantity::bottle:
         out = 0.0;
+        break;
+      case Quantity::depth:
+        out = depth(P, latitude_);
+        break;
+      case Quantity::depth_feet:
+        out = feet_per_metre * depth(P, latitude_);
         break;
     }
     v[c.index] = out;
