@@ -214,6 +214,28 @@ TEST_F(Tool, DeriveDescentRateAndAccelerationOfARamp) {
       out.header.end());
 }
 
+// Derive runs where the vendor's chain runs it, after Window Filter: in one
+// run with Filter and Align its columns are those of Derive over the
+// output of the two, the oxygen of the aligned voltage, the descent rate of
+// the filtered pressure.
+TEST_F(Tool, DeriveRunsAfterTheOtherSteps) {
+  const fs::path o2 = vendor_file("SBE19plus_01906398_2019_07_15_0033-seasoft-convert-o2-full.cnv");
+  REQUIRE_VENDOR_FILE(o2);
+  const std::string steps = " --filter prdM=1 --align sbeox0V=2";
+  const std::string derive = " --derive=sbeox0ML/L,sbeox0Mm/Kg,dz/dtM";
+  const Outcome one = run("process " + quote(o2.string()) + steps + derive + " -o one.cnv");
+  ASSERT_EQ(one.status, 0) << one.err;
+  const Outcome first = run("process " + quote(o2.string()) + steps + " -o a.cnv");
+  ASSERT_EQ(first.status, 0) << first.err;
+  const Outcome second = run("process a.cnv" + derive + " -o two.cnv");
+  ASSERT_EQ(second.status, 0) << second.err;
+  const test_files::CnvText a = test_files::split_cnv(slurp(dir_ / "one.cnv"));
+  const test_files::CnvText b = test_files::split_cnv(slurp(dir_ / "two.cnv"));
+  EXPECT_EQ(a.names, b.names);
+  ASSERT_EQ(a.rows.size(), 982u);
+  EXPECT_TRUE(a.rows == b.rows);
+}
+
 // Depth in salt water, UNESCO 1983 at the cast's latitude: the published
 // check value of 10000 dbar at 30 degrees is 9712.653 m; depSF the same in
 // feet. Without a latitude the column is refused, not worked out at 0.

@@ -183,8 +183,13 @@ struct PairValues {
   double T90, T68, S, rho, oxsol;
 };
 
+// Data Conversion's columns of a raw file, where it converts, or Derive's of
+// a converted one, at Derive's place in the vendor's chain (after Window
+// Filter, before Bin Average): one stage at each place, each working on its
+// own kind of input.
 class VendorStage final : public Stage {
  public:
+  explicit VendorStage(bool conversion) : conversion_(conversion) {}
   void configure(Context &ctx) override;
   void begin(Context & /*ctx*/) override {
     scan_ = 0;
@@ -223,6 +228,7 @@ class VendorStage final : public Stage {
   // at the scan) or Derive's (a converted .cnv: the printed values, windows
   // centred on it).
   bool raw_ = true;
+  bool conversion_;  // the stage at Data Conversion's place
   Calibration own_;  // a .cnv's sensor list
   // The SBE 43's corrections, and the trailing window of tau's slope.
   bool hysteresis_ = false, tau_ = false;
@@ -418,6 +424,7 @@ void VendorStage::configure(Context &ctx) {
   chosen_.clear();
   const auto &settings = ctx.settings.get<VendorSettings>();
   raw_ = ctx.header.traits.raw && ctx.header.calibration;
+  if (raw_ != conversion_) return;  // the other place's input
   if (!raw_ && ctx.settings.get<VendorSettings>().psa) {
     ctx.fail(Error{0, "",
                    "--psa: the vendor's Data Conversion setup is for a raw .hex; this "
@@ -781,7 +788,8 @@ const StepDeclaration &vendor_step() {
       false,
       asked,
       [](const Settings &, Pipeline &chain) {
-        chain.add(place::data_conversion, std::make_unique<VendorStage>());
+        chain.add(place::data_conversion, std::make_unique<VendorStage>(true));
+        chain.add(place::vendor_derive, std::make_unique<VendorStage>(false));
       },
       check};
   return step;
