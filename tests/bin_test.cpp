@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -782,6 +783,57 @@ TEST_F(Tool, BinOptionsThatCannotGoTogether) {
     const Outcome r = run(std::string("profile ") + c.args, "pressure,temperature,salinity\n");
     EXPECT_EQ(r.status, 2) << c.args;
     EXPECT_EQ(r.err, "seawater: " + std::string(c.message) + "\n") << c.args;
+  }
+}
+
+// A downcast of 64 scans to 16 dbar (scan 63, the last of the first block
+// of scans derived together) and an upcast of 128, all usable. The derived
+// columns of the upcast are worked out only where some row needs them: the
+// downcast's bins need none after the scan past the deepest (scan 64, in
+// bin 16 with scans 62 and 63), the upcast's, both legs' and scan blocks
+// need them all. So every derived mean is a number.
+TEST_F(Tool, EveryRowDerivesFromEveryScanItHolds) {
+  std::string cast = "pressure,temperature,salinity\n";
+  for (int i = 0; i < 64; ++i)
+    cast += std::to_string(0.25 * (i + 1)) + "," + std::to_string(10 + 0.01 * i) + ",35\n";
+  for (int i = 64; i < 192; ++i)
+    cast += std::to_string(16 - 0.125 * (i - 63)) + "," + std::to_string(10.5 - 0.01 * (i - 64)) +
+            ",34.5\n";
+  file("cast.csv", cast);
+  // Past the deepest: the scan it takes, the 127 after it.
+  const std::string down =
+      "seawater: cast.csv: left out of the bins: 127 scans of the upcast (the downcast runs to one "
+      "scan past the deepest scan, 16 dbar at line 65); 2 scans above the first bin (at most 0.5 ";
+  struct Case {
+    const char *args;
+    std::size_t rows;  // with the header
+    const char *err;   // the last line, when it matters
+  } cases[] = {
+      {"--bin 1", 17, nullptr},
+      {"--bin 1 --interpolate", 17, nullptr},
+      {"--bin 1 --cast up", 16, nullptr},
+      {"--bin 1 --cast both", 32, nullptr},
+      {"--bin 10 --bin-type scans", 21, nullptr},
+      // The bins go by the derived depth: the upcast's scans have one, and
+      // are counted as the upcast's, not as missing a value.
+      {"--bin 1 --bin-type depth --latitude 45", 17, "m)\n"},
+  };
+  for (const Case &c : cases) {
+    const Outcome r = run(std::string("profile cast.csv ") + c.args);
+    ASSERT_EQ(r.status, 0) << c.args << ": " << r.err;
+    if (c.err != nullptr) EXPECT_EQ(r.err, down + c.err) << c.args;
+    const auto rows = parse_csv(r.out);
+    ASSERT_EQ(rows.size(), c.rows) << c.args;
+    const auto &h = rows[0];
+    for (std::size_t k = 1; k < rows.size(); ++k)
+      for (std::size_t j = 0; j < h.size(); ++j) {
+        if (h[j] == "n2") continue;  // between rows: none at the first
+        const std::string &cell = rows[k][j];
+        char *end = nullptr;
+        const double v = std::strtod(cell.c_str(), &end);
+        EXPECT_TRUE(!cell.empty() && *end == '\0' && std::isfinite(v))
+            << c.args << ": row " << k << ", " << h[j] << " = " << cell;
+      }
   }
 }
 

@@ -265,6 +265,9 @@ class BinStage final : public Stage {
  private:
   const InputColumns *in_ = nullptr;
   const DerivedColumns *derived_ = nullptr;  // none when nothing is derived
+  // Told when the bins keep no more scans; null when the bins go by a
+  // derived column (their count of missing values needs it).
+  DerivedColumns *settle_ = nullptr;
   std::shared_ptr<const Deepest> deepest_;
   const BinSettings *settings_ = nullptr;
   BinAverage::Rule rule_;
@@ -335,6 +338,7 @@ void BinStage::configure(Context &ctx) {
   rule_.skip = s.skip.value_or(0);
   pressure_ = in_->inputs.pressure;
   units_ = in_->inputs.units;
+  settle_ = derived_ != nullptr ? &ctx.facts.get<DerivedColumns>() : nullptr;
 
   const char *centre_name = nullptr;
   switch (s.type) {
@@ -347,6 +351,7 @@ void BinStage::configure(Context &ctx) {
       // Without one, the derived depth.
       if (x_ == no_column && derived_ != nullptr && derived_->plan)
         x_ = derived_->column(derived_->plan->find("depth"));
+      if (x_ != in_->inputs.depth) settle_ = nullptr;
       if (x_ == no_column) {
         ctx.fail(Error{ctx.header.line, "",
                        "depth bins need a depth column (depSM or depFM in a .cnv, depth in "
@@ -462,6 +467,7 @@ bool BinStage::process(Scan &scan, const Window & /*ahead*/, Context & /*ctx*/) 
         break;
       case ScanRule::Verdict::usable:
         average_->add(scan.index, scan.v.data(), scans_.flagged(scan));
+        if (settle_ != nullptr && average_->closed()) settle_->settled = true;
         break;
     }
   }

@@ -147,6 +147,9 @@ class BinAverage {
   void rows(const std::function<void(const Row &)> &out);
 
   const Counts &counts() const { return counts_; }
+  // Whether every scan still to come only counts as the other leg's: the
+  // downcast's, with its scan after imax taken.
+  bool closed() const { return rule_.part == Part::down && past_taken_; }
   // The bin number of imax (K); NaN before imax is seen.
   double deepest_bin() const { return deepest_k_; }
 

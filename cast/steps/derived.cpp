@@ -335,7 +335,10 @@ class DeriveStage final : public Stage {
  public:
   void configure(Context &ctx) override;
   std::size_t lookahead() const override { return SampleBlock::capacity - 1; }
-  void begin(Context & /*ctx*/) override { missing_ = 0, worked_ = 0; }
+  void begin(Context & /*ctx*/) override {
+    missing_ = 0, worked_ = 0;
+    out_->settled = false;
+  }
   bool process(Scan &scan, const Window &ahead, Context &ctx) override;
   // The samples of the last pass with a missing pressure, temperature,
   // conductivity (or salinity) or latitude.
@@ -437,6 +440,8 @@ bool DeriveStage::process(Scan &scan, const Window &ahead, Context & /*ctx*/) {
     latitudes[k] = lat;
     rows[k] = v + out_->first;
   }
+  worked_ = n - 1;
+  if (out_->settled) return true;
   b.size = n;
   (*samples_)(b, X, latitudes);
   out_->plan->derive(b, rows);
@@ -445,7 +450,6 @@ bool DeriveStage::process(Scan &scan, const Window &ahead, Context & /*ctx*/) {
     v[out_->S] = b.S[k];
     v[out_->gravity] = b.gravity[k];
   }
-  worked_ = n - 1;
   return true;
 }
 

@@ -256,6 +256,10 @@ struct DerivedColumns {
   std::size_t S = no_column;        // internal: practical salinity
   std::size_t gravity = no_column;  // internal: surface gravity, m/s^2
   double latitude = 0.0;            // for every row, when the file has no latitude column
+  // Set by a stage after Derive once it keeps none of the scans still to
+  // come (the bins past the downcast): their columns are left NaN, their
+  // missing inputs still counted.
+  bool settled = false;
   std::size_t column(std::size_t plan_index) const {
     return plan_index == no_column ? no_column : first + plan_index;
   }
