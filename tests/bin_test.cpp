@@ -837,4 +837,25 @@ TEST_F(Tool, EveryRowDerivesFromEveryScanItHolds) {
   }
 }
 
+// Each missing value is counted once, in the blocks of scans derived
+// together (64: scans 126 and 127 end one, 128 starts the next) and in
+// the scans whose columns no bin needs (past the downcast's scan after the
+// deepest, scan 64).
+TEST_F(Tool, AMissingValueIsCountedOnceInEveryBlock) {
+  std::string cast = "pressure,temperature,salinity\n";
+  for (int i = 0; i < 192; ++i) {
+    const double p = i < 64 ? 0.25 * (i + 1) : 16 - 0.125 * (i - 63);
+    cast += std::to_string(p) + "," + (i >= 126 && i <= 128 ? "nan" : "10") + ",35\n";
+  }
+  file("cast.csv", cast);
+  for (const char *args : {"", " --bin 1", " --bin 1 --cast up", " --bin 1 --cast both"}) {
+    const Outcome r = run(std::string("profile cast.csv") + args);
+    ASSERT_EQ(r.status, 0) << args << ": " << r.err;
+    EXPECT_NE(r.err.find("seawater: cast.csv: 3 rows have a missing value (nan): nan in the "
+                         "derived columns that need it\n"),
+              std::string::npos)
+        << args << ": " << r.err;
+  }
+}
+
 }  // namespace
