@@ -31,7 +31,7 @@ def test_units():
     command and the _cast_test_units module, which have them registered;
     SEAWATER_TEST_UNITS names the build's directory of them."""
     import glob
-    import importlib.util
+    import importlib
 
     directory = os.environ.get("SEAWATER_TEST_UNITS")
     if not directory:
@@ -39,7 +39,9 @@ def test_units():
     found = glob.glob(os.path.join(directory, "_cast_test_units*.so"))
     if not found:
         pytest.skip(f"{directory} has no _cast_test_units module (built where numpy is found)")
-    spec = importlib.util.spec_from_file_location("eos80._cast_test_units", found[0])
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    # The test build's extension, imported as a module of the package.
+    import eos80
+    if directory not in eos80.__path__:
+        eos80.__path__.append(directory)
+    module = importlib.import_module("eos80._cast_test_units")
     return os.path.join(directory, "seawater_test_units"), module
